@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+// The one application-wide state record. Plain public fields, read and written on the UI
+// thread only. Every folder string ends in "/".
+struct TGlobalVars {
+    quint8 Mode = 0; // 0 DV, 1 TV, 2 OD, 3 BF (File Browse), 4 Home
+
+    QStringList DVVideoList, TVVideoList, ODVideoList;
+    QStringList DVAudioList, TVAudioList, ODAudioList;
+
+    qint32 DVVideoDevice = 0, TVVideoDevice = 0, ODVideoDevice = 0;
+    qint32 DVAudioDevice = 0, TVAudioDevice = 0, ODAudioDevice = 0;
+
+    bool ShotImageType = false; // true JPEG, false BMP
+    qint32 AutoShotFrameInterval = 0;
+
+    // The picture drawn over live video; null when there is none. Replaced as a whole,
+    // never modified in place, so a prepared copy handed to the streaming thread stays valid.
+    std::shared_ptr<const QImage> OverlayBitmap;
+    QString BitmapFileName;
+    qint32 BitmapOverlayLeft = 0, BitmapOverlayTop = 0;
+    qint32 BitmapOverlaySize = 0;
+    bool BitmapOverlayTransparent = false;
+
+    bool EnableAutoShotFrame = false;
+    bool EnableMonitor = false;
+    bool EnableOverlay = false;
+
+    quint8 DVFilter = 0, TVFilter = 0, ODFilter = 0, BFFilter = 0;
+
+    QString StoragePath;
+    QString DVFolder, TVFolder, ODFolder;
+    QString BFFolder;
+    QString DVDefaultFolder, TVDefaultFolder, ODDefaultFolder;
+    QString BFDefaultFolder;
+    QString DV_Path, TV_Path, OD_Path;
+    QString BF_Path;
+    qint32 DV_PathIndex = 0, TV_PathIndex = 0, OD_PathIndex = 0, BF_PathIndex = 0;
+
+    qint32 TVFrequency = 0;
+
+    QString SkinFolder;
+    QString LanguageFile;
+};
+
+extern TGlobalVars GlobalVars;
+
+// Global strings, fixed by InitGlobalPaths at start-up.
+extern QString ProgramFolder;  // folder of the executable, with a trailing "/"
+extern QString ConfigFile;     // Capture.ini: beside the program when writable, else in
+                               // $XDG_CONFIG_HOME/kavori/
+extern QString LanguageFolder; // ProgramFolder + "Lang/"
+extern QString LanguageName;   // "english.ini" until Capture.ini or the language menu says otherwise
+
+// Product information.
+extern const QString ProductName;         // "Kavori"
+extern const QString ProductTitle;        // title line of the about window
+extern const QString ProductRightsHolder; // rights holder of the notices
+extern const QString ProductOnlineUrl;    // "Online Resources..." of the help menu
+extern const QString ProductSupportEmail; // support address
+extern const QString ProductHomePage;     // home page address
+
+// Fills ProgramFolder, ConfigFile, LanguageFolder, GlobalVars.SkinFolder and
+// GlobalVars.LanguageFile. programFolder overrides the executable's folder (tests);
+// configFolder overrides where Capture.ini goes. Touches no file.
+void InitGlobalPaths(const QString& programFolder = QString(), const QString& configFolder = QString());

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "platform/capture/CaptureSettings.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QPainter;
+class VideoDisplay;
+
+// What the per-frame drawing handler learns about the frame it draws on.
+struct TFrameInfo {
+    qint64 FrameNumber = 0;   // frames since the stream started
+    qint64 FrameTime = 0;     // stream time in 100 ns units
+    int Width = 0;
+    int Height = 0;
+};
+
+// Progress record of the second (re-encoding) pass; the percentage comes first.
+struct TReencodingProgress {
+    int Percent = 0;
+    qint64 FramesDone = 0;
+    qint64 FramesTotal = 0;
+};
+
+// Kind of a capture device as the engine sees it.
+enum class DeviceKind { DVCamcorder, TVTuner, Other, TVAudio, Audio };
+
+// The capture engine: device enumeration and selection, preview, recording with automatic
+// file names, compression after recording, frame capture and bursts, the overlay stage and
+// the player, each on a GStreamer pipeline of its own.
+//
+// Every public method is called on the thread that owns the engine (the UI thread). Every
+// signal is emitted on that thread too (the bus is read there and streaming-thread work is
+// queued to it), except the per-frame drawing handler set with setOnFrameOverlayUsingDC,
+// which runs on the streaming thread.
+class CaptureEngine : public QObject {
+    Q_OBJECT
+public:
+    explicit CaptureEngine(QObject* parent = nullptr);
+    ~CaptureEngine() override;
+
+    // ---- Settings (Capture.ini and the settings dialogs) ----
+    const CaptureSettings& settings() const;
+    // Applies a changed record; effects, overlay text and audio level change live.
+    void setSettings(const CaptureSettings& settings);
+
+    QString StoragePath() const;            // folder with a trailing "/"
+    void setStoragePath(const QString& path);
+
+    // ---- Devices ----
+    // Enumerates once (V4L2, FireWire, audio sources, and the simulated devices when
+    // asked for with --test-devices or KAVORI_TEST_DEVICES=1). Called lazily by the
+    // accessors; call again to refresh.
+    void refreshDevices();
+    int VideoDevicesCount() const;
+    QString VideoDeviceName(int index) const;
+    int VideoDeviceIndex(const QString& name) const;   // -1 when no device has that name
+    int AudioDevicesCount() const;
+    QString AudioDeviceName(int index) const;
+    int AudioDeviceIndex(const QString& name) const;   // -1 when no device has that name
+
+    int VideoDevice() const;              // -1 for none
+    void setVideoDevice(int index);       // a change while previewing rebuilds the preview
+    int AudioDevice() const;              // -1 for none
+    void setAudioDevice(int index);
+
+    bool IsDVCamcorder() const;           // the selected video device is a DV camcorder
+    bool IsTVTunerAvailable() const;      // the selected video device has a tuner
+    bool IsTVAudio() const;               // the selected audio device is a TV card's audio
+
+    // ---- Activities ----
+    bool StartPreview();                  // true when previewing afterwards
+    void StopPreview();
+    bool StartRecording();                // names the file in StoragePath and records
+    void StopRecording();
+    void StopPlayer();
+    bool Stop();                          // true when something was running
+    bool IsPreviewing() const;
+    bool IsRecording() const;
+    bool IsReencoding() const;
+    bool IsPlayerOpened() const;
+    QString RecordingFileName() const;    // the file being recorded, else empty
+
+    // ---- Frames to files ----
+    TFrameGrabber FrameGrabber() const;
+    void setFrameGrabber(TFrameGrabber grabber);
+    // Accepted when a stream runs (or will run for an armed burst); the file arrives with
+    // OnFrameCaptureCompleted. An empty name takes an automatic name in StoragePath.
+    bool CaptureFrameTo(TFrameCaptureDest dest, const QString& fileName = QString());
+    TFrameCaptureDest BurstType() const;
+    void setBurstType(TFrameCaptureDest dest);
+    bool BurstMode() const;
+    void setBurstMode(bool on);           // takes BurstCount frames, then turns itself off
+
+    // The next automatic name for an extension ("avi", "asf", "jpg", "bmp") in StoragePath;
+    // never the name of an existing file.
+    QString NextAutoFileName(const QString& extension);
+
+    // ---- Display ----
+    VideoDisplay* display() const;        // the frames to show; painted by VideoWidget
+    bool Display_FullScreen() const;
+    void setDisplay_FullScreen(bool on);
+
+    // ---- Overlay stage ----
+    // Called on the streaming thread for every frame after the effects, before the tee,
+    // with a painter on the frame in frame pixel coordinates; valid only during the call.
+    using FrameOverlayHandler = std::function<void(QPainter& dc, const TFrameInfo& info)>;
+    void setOnFrameOverlayUsingDC(FrameOverlayHandler handler);
+
+    // ---- Encoders ----
+    int VideoCompressorsCount() const;
+    QString VideoCompressorName(int index) const;
+    int AudioCompressorsCount() const;
+    QString AudioCompressorName(int index) const;
+
+    // ---- Player ----
+    QString PlayerFileName() const;
+    void setPlayerFileName(const QString& fileName);
+    bool OpenPlayer();                     // opens PlayerFileName; starts it (AutoStartPlayer)
+    bool RunPlayer();                      // play; resumes; a clip at its end starts again
+    bool PausePlayer();
+    bool RunPlayerBackwards();
+    bool FastForwardPlayer();              // PlayerFastSeekSpeedRatio times
+    bool RewindPlayer();
+    bool setPlayerFramePosition(qint64 position100ns);
+    qint64 PlayerDuration() const;         // 100 ns units, 0 when unknown
+    qint64 PlayerFramePosition() const;    // 100 ns units
+
+    // ---- DV transport ----
+    bool SendDVCommand(int commandIndex);  // false when the device has no tape transport
+
+signals:
+    void OnPreviewStarted();
+    void OnRecordingStarted(const QString& FileName);
+    void OnRecordingCompleted(const QString& FileName, bool Success);
+    void OnReencodingStarted(const QString& SourceFile, const QString& DestFile);
+    void OnReencodingProgress(const TReencodingProgress& ProgressInfo);
+    void OnReencodingCompleted(const QString& SourceFile, const QString& DestFile, bool Success);
+    void OnFrameCaptureCompleted(const QString& FileName, TFrameCaptureDest DestType, bool Success);
+    void OnPlayerOpened();
+    void OnPlayerEndOfStream();
+    void OnPlayerPositionChanged(qint64 position100ns, qint64 duration100ns);
+    void OnDeviceLost();
+    void OnLog(const QString& message); // the engine's own log; the program shows nothing
+    void OnDisplayFullScreenChanged(bool on);
+
+private:
+    class Private;
+    std::unique_ptr<Private> d;
+};

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+// The settings of the capture engine that the program loads from and saves to Capture.ini,
+// and that the settings dialogs edit. Plain values; CaptureEngine::setSettings applies a
+// changed record to whatever runs (live where the pipeline allows it).
+
+enum TRecordingMethod { rm_AVI = 0, rm_ASF = 1 };
+
+enum TCompressionMode { cm_NoCompression = 0, cm_CompressOnTheFly = 1, cm_CompressAfterRecording = 2 };
+
+enum TCompressionType { ct_Video = 0, ct_Audio = 1, ct_AudioVideo = 2 };
+
+enum TAutoFileName { fn_Sequential = 0, fn_DateTime = 1 };
+
+enum TFrameGrabberRGBFormat {
+    fgf_Default = 0,
+    fgf_RGB32 = 1,
+    fgf_RGB24 = 2,
+    fgf_RGB565 = 3,
+    fgf_RGB555 = 4,
+    fgf_RGB8 = 5
+};
+
+enum TFrameCaptureDest { fc_BmpFile = 0, fc_JpegFile = 1 };
+
+enum TFrameGrabber { fg_Disabled = 0, fg_PreviewStream = 1, fg_CaptureStream = 2, fg_BothStreams = 3 };
+
+enum TTextOverlayAlign { tf_Left = 0, tf_Center = 1, tf_Right = 2 };
+
+enum TVideoRotation {
+    rt_0_deg = 0,
+    rt_90_deg = 1,
+    rt_180_deg = 2,
+    rt_270_deg = 3,
+    rt_0_deg_mirror = 4,
+    rt_90_deg_mirror = 5,
+    rt_180_deg_mirror = 6,
+    rt_270_deg_mirror = 7
+};
+
+enum TVideoDeinterlacing { di_Disabled = 0, di_HalfSize = 1, di_FullSize = 2 };
+
+enum TASFDeinterlaceMode {
+    adm_NotInterlaced = 0,
+    adm_DeinterlaceNormal = 1,
+    adm_DeinterlaceHalfSize = 2,
+    adm_DeinterlaceHalfSizeDoubleRate = 3,
+    adm_DeinterlaceInverseTelecine = 4,
+    adm_DeinterlaceVerticalHalfSizeDoubleRate = 5
+};
+
+// The audio formats offered for recording, in list order: the device's own format first,
+// then every rate from 8000 to 48000 Hz in 8 and 16 bits, mono and stereo.
+enum TAudioFormat {
+    af_default = 0,
+    af_8000_8b_1ch, af_8000_8b_2ch, af_8000_16b_1ch, af_8000_16b_2ch,
+    af_11025_8b_1ch, af_11025_8b_2ch, af_11025_16b_1ch, af_11025_16b_2ch,
+    af_16000_8b_1ch, af_16000_8b_2ch, af_16000_16b_1ch, af_16000_16b_2ch,
+    af_22050_8b_1ch, af_22050_8b_2ch, af_22050_16b_1ch, af_22050_16b_2ch,
+    af_24000_8b_1ch, af_24000_8b_2ch, af_24000_16b_1ch, af_24000_16b_2ch,
+    af_32000_8b_1ch, af_32000_8b_2ch, af_32000_16b_1ch, af_32000_16b_2ch,
+    af_44100_8b_1ch, af_44100_8b_2ch, af_44100_16b_1ch, af_44100_16b_2ch,
+    af_48000_8b_1ch, af_48000_8b_2ch, af_48000_16b_1ch, af_48000_16b_2ch
+};
+
+struct CaptureSettings {
+    // Device
+    double FrameRate = 29.97;
+    int AudioInputLevel = 32768;   // 0..65535
+    int AudioInputBalance = 0;     // -32768..32767
+    int TVInputType = 0;           // 0 antenna, 1 cable
+    int TVCountryCode = 0;
+    int TVChannel = 0;
+    QMap<int, int> TVFrequencyOverrides; // channel -> frequency in Hz
+    bool TVUseFrequencyOverrides = false;
+
+    // Codec
+    TRecordingMethod RecordingMethod = rm_AVI;
+    int VideoCompressor = 0;       // index into EncoderRegistry::videoEncoders()
+    int AudioCompressor = 0;       // index into EncoderRegistry::audioEncoders()
+    TCompressionMode CompressionMode = cm_CompressAfterRecording;
+    TCompressionType CompressionType = ct_AudioVideo;
+    TAudioFormat AudioFormat = af_default;
+
+    // Shot
+    QString AutoFilePrefix = QStringLiteral("File");
+    TAutoFileName AutoFileName = fn_DateTime;
+    int BurstCount = 1;
+    int BurstInterval = 0;
+    TFrameGrabberRGBFormat FrameGrabberRGBFormat = fgf_Default;
+    int FrameCaptureZoomSize = 100; // percent of the frame
+    int JPEGQuality = 100;
+
+    // Text overlay, drawn by the engine's overlay stage
+    bool TextOverlay_Enabled = false;
+    QString TextOverlay_String;
+    int TextOverlay_Left = 0;
+    int TextOverlay_Top = 0;
+    int TextOverlay_Right = 100;
+    bool TextOverlay_Transparent = true;
+    TTextOverlayAlign TextOverlay_Align = tf_Left;
+
+    // Video effects
+    TVideoRotation VideoProcessing_Rotation = rt_0_deg;
+    TVideoDeinterlacing VideoProcessing_Deinterlacing = di_Disabled;
+    bool VideoProcessing_FlipVertical = false;
+    bool VideoProcessing_FlipHorizontal = false;
+    bool VideoProcessing_GrayScale = false;
+    bool VideoProcessing_InvertColors = false;
+    int VideoProcessing_Brightness = 0; // -128..128
+    int VideoProcessing_Contrast = 0;   // -128..128
+    int VideoProcessing_Saturation = 0; // -64..64
+    int VideoProcessing_Hue = 0;        // -180..180
+
+    // Windows Media (ASF); -1 takes the profile's value
+    int ASFVideoWidth = -1;
+    int ASFVideoHeight = -1;
+    int ASFVideoBitRate = -1;
+    int ASFVideoQuality = -1;
+    int ASFVideoMaxKeyFrameSpacing = -1;
+    int ASFAudioChannels = -1;
+    int ASFProfile = -1;
+    bool ASFFixedFrameRate = false;
+    TASFDeinterlaceMode ASFDeinterlaceMode = adm_NotInterlaced;
+
+    // Capture
+    bool AudioRecording = true;
+    bool AudioDeviceRendering = false;
+    bool MuteAudioRendering = true;
+    bool RecordingInNativeFormat = true;
+
+    bool operator==(const CaptureSettings&) const = default;
+};
