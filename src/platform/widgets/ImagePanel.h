@@ -4,8 +4,11 @@
 #include <QWidget>
 
 // A transparent panel that draws its picture unscaled at its top-left corner; its children
-// are drawn over it. autoSizeToPicture makes the panel take the picture's size when one is
-// set (the Home and work pages).
+// are drawn over it and the parent shows through wherever the picture is transparent or
+// missing. autoSizeToPicture makes the panel take the picture's size when one is set (the
+// Home and work pages; the skin's placement applied afterwards sets the final size).
+// A filled panel (the waiting window): setAutoFillBackground(true) and the palette's Window
+// colour.
 class ImagePanel : public QWidget {
     Q_OBJECT
 public:
@@ -15,14 +18,23 @@ public:
     QPixmap picture() const;
     void setAutoSizeToPicture(bool on);
     bool autoSizeToPicture() const;
-    void setCaption(const QString& caption); // drawn centred (the waiting window)
+    void setCaption(const QString& caption); // drawn centred, font and WindowText colour
     QString caption() const;
+
+    // Pressing the left button on the panel drags the top-level window (the product logo).
+    void setDragsWindow(bool on);
+    bool dragsWindow() const;
+
+signals:
+    void pressed(); // left button pressed on the panel itself
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     QPixmap m_picture;
     QString m_caption;
     bool m_autoSize = false;
+    bool m_dragsWindow = false;
 };

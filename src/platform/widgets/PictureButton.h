@@ -4,8 +4,9 @@
 #include <QPixmap>
 
 // An image button with one picture per state (normal, hover, down, disabled); a state
-// without a picture falls back to the normal one. The caption is drawn over the picture;
-// the hint is the tool tip.
+// without a picture falls back to the normal one, and with no normal picture nothing is
+// drawn. Pictures are drawn unscaled at the top-left corner (or centred) over a transparent
+// face; the caption (text()) is drawn over the picture; the hint is the tool tip.
 class PictureButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -16,12 +17,22 @@ public:
     void setPicture(State state, const QPixmap& picture); // a null pixmap clears it
     QPixmap picture(State state) const;
     State currentState() const;
+    // The picture drawn now: the current state's, else the normal one (may be null).
+    QPixmap currentPicture() const;
 
-    // Centre the picture in the button (the File Browse shot button) instead of drawing it
-    // at the top-left corner.
+    // Centre the picture in the button (the File Browse button) instead of drawing it at
+    // the top-left corner.
     void setCentered(bool centered);
+    bool isCentered() const;
 
-    void setHint(const QString& hint);    // tool tip; empty switches it off
+    // Where the caption goes; an empty rectangle means the whole button. The caption is
+    // drawn with the button's font and its palette's ButtonText colour.
+    void setCaptionRect(const QRect& rect);
+    QRect captionRect() const;
+    void setCaptionAlignment(Qt::Alignment alignment); // default Qt::AlignCenter
+    Qt::Alignment captionAlignment() const;
+
+    void setHint(const QString& hint); // tool tip; empty switches it off
     QString hint() const;
 
     QSize sizeHint() const override;
@@ -34,6 +45,8 @@ protected:
 
 private:
     QPixmap m_pictures[4];
+    QRect m_captionRect;
+    Qt::Alignment m_captionAlignment = Qt::AlignCenter;
     bool m_hovered = false;
     bool m_centered = false;
 };

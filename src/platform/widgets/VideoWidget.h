@@ -6,14 +6,18 @@
 
 class VideoDisplay;
 
-// Shows the frames of a VideoDisplay: aspect kept, black around. Double click is signalled
-// (full screen toggle). Runs on the UI thread; takes one frame per repaint.
+// Shows the frames of a VideoDisplay: aspect kept, black around. It tells the display its
+// size so the pipeline scales frames down before converting them, takes a frame on each
+// frameAvailable and repaints. Double click is signalled (full screen toggle). UI thread.
 class VideoWidget : public QWidget {
     Q_OBJECT
 public:
     explicit VideoWidget(QWidget* parent = nullptr);
-    void setDisplay(VideoDisplay* display);
+    void setDisplay(VideoDisplay* display); // null detaches; the widget shows black
+    VideoDisplay* display() const;
     QImage currentFrame() const;
+    // Where the current frame is drawn (aspect kept, centred); empty without a frame.
+    QRect frameRect() const;
 
 signals:
     void doubleClicked();
@@ -25,6 +29,7 @@ protected:
 
 private:
     void takeFrame();
+    void clearFrame();
     QPointer<VideoDisplay> m_display;
     QImage m_frame;
 };
