@@ -1,0 +1,277 @@
+#include "platform/capture/OverlayStage.h"
+
+#include "platform/capture/TextOverlay.h"
+#include "platform/capture/TextOverlayRenderer.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <gst/video/gstvideofilter.h>
+#include <gst/video/video.h>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// One immutable configuration of the element, replaced whole from the UI thread.
+struct StageConfig {
+    CaptureEngine::FrameOverlayHandler handler;
+    OverlayStage::FrameTap tap;
+    std::shared_ptr<const TextOverlay> text;
+    bool invert = false;
+    bool active() const { return handler || tap || text || invert; }
+};
+
+struct StageState {
+    std::mutex mutex; // guards only the config pointer
+    std::shared_ptr<const StageConfig> config;
+    // Streaming thread only.
+    qint64 frameCount = 0;
+    QDateTime dvTime;
+    TextOverlayRenderer renderer;
+};
+
+} // namespace
+
+struct KavoriOverlay {
+    GstVideoFilter parent;
+    StageState* state;
+};
+
+struct KavoriOverlayClass {
+    GstVideoFilterClass parent_class;
+};
+
+G_DEFINE_TYPE(KavoriOverlay, kavori_overlay, GST_TYPE_VIDEO_FILTER)
+
+#define KAVORI_OVERLAY(obj) (reinterpret_cast<KavoriOverlay*>(obj))
+
+namespace {
+
+constexpr const char* kCaps = "video/x-raw, format = (string) { BGRx, BGRA, RGBx, RGBA }, "
+                              "width = (int) [ 1, max ], height = (int) [ 1, max ], "
+                              "framerate = (fraction) [ 0, max ]";
+
+QImage::Format qtFormat(GstVideoFormat format) {
+    switch (format) {
+    case GST_VIDEO_FORMAT_BGRx:
+        return QImage::Format_RGB32;
+    case GST_VIDEO_FORMAT_BGRA:
+        return QImage::Format_ARGB32_Premultiplied;
+    case GST_VIDEO_FORMAT_RGBx:
+        return QImage::Format_RGBX8888;
+    case GST_VIDEO_FORMAT_RGBA:
+        return QImage::Format_RGBA8888_Premultiplied;
+    default:
+        return QImage::Format_Invalid;
+    }
+}
+
+void invertFrame(GstVideoFrame* frame) {
+    // Colour bytes flip, the alpha or padding byte stays: in all four formats it is the
+    // top byte of the little-endian pixel word.
+    const int width = GST_VIDEO_FRAME_WIDTH(frame);
+    const int height = GST_VIDEO_FRAME_HEIGHT(frame);
+    const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0);
+    auto* base = static_cast<guint8*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0));
+    for (int y = 0; y < height; ++y) {
+        auto* px = reinterpret_cast<guint32*>(base + qsizetype(y) * stride);
+        for (int x = 0; x < width; ++x)
+            px[x] ^= 0x00ffffffu;
+    }
+}
+
+std::shared_ptr<const StageConfig> currentConfig(KavoriOverlay* self) {
+    std::lock_guard lock(self->state->mutex);
+    return self->state->config;
+}
+
+gboolean overlayStart(GstBaseTransform* trans) {
+    StageState* s = KAVORI_OVERLAY(trans)->state;
+    s->frameCount = 0;
+    s->dvTime = QDateTime();
+    return TRUE;
+}
+
+void overlayBeforeTransform(GstBaseTransform* trans, GstBuffer*) {
+    // Runs for every frame, also in passthrough, so the frame counter never misses one.
+    ++KAVORI_OVERLAY(trans)->state->frameCount;
+}
+
+gboolean overlaySinkEvent(GstBaseTransform* trans, GstEvent* event) {
+    if (GST_EVENT_TYPE(event) == GST_EVENT_TAG) {
+        GstTagList* tags = nullptr;
+        gst_event_parse_tag(event, &tags);
+        GstDateTime* dateTime = nullptr;
+        if (tags && gst_tag_list_get_date_time(tags, GST_TAG_DATE_TIME, &dateTime)) {
+            if (gst_date_time_has_second(dateTime)) {
+                GDateTime* g = gst_date_time_to_g_date_time(dateTime);
+                if (g) {
+                    KAVORI_OVERLAY(trans)->state->dvTime =
+                        QDateTime::fromSecsSinceEpoch(g_date_time_to_unix(g));
+                    g_date_time_unref(g);
+                }
+            }
+            gst_date_time_unref(dateTime);
+        }
+    }
+    return GST_BASE_TRANSFORM_CLASS(kavori_overlay_parent_class)->sink_event(trans, event);
+}
+
+GstFlowReturn overlayTransformFrameIp(GstVideoFilter* filter, GstVideoFrame* frame) {
+    auto* self = KAVORI_OVERLAY(filter);
+    StageState* s = self->state;
+    const auto config = currentConfig(self);
+    if (!config || !config->active())
+        return GST_FLOW_OK;
+    if (config->invert)
+        invertFrame(frame);
+    if (!config->handler && !config->text && !config->tap)
+        return GST_FLOW_OK;
+
+    const QImage::Format format = qtFormat(GST_VIDEO_FRAME_FORMAT(frame));
+    if (format == QImage::Format_Invalid)
+        return GST_FLOW_OK;
+    QImage image(static_cast<uchar*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0)),
+                 GST_VIDEO_FRAME_WIDTH(frame), GST_VIDEO_FRAME_HEIGHT(frame),
+                 GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0), format);
+
+    TFrameInfo info;
+    info.FrameNumber = s->frameCount;
+    info.Width = image.width();
+    info.Height = image.height();
+    const GstClockTime pts = GST_BUFFER_PTS(frame->buffer);
+    if (GST_CLOCK_TIME_IS_VALID(pts)) {
+        const guint64 streamTime =
+            gst_segment_to_stream_time(&GST_BASE_TRANSFORM(filter)->segment, GST_FORMAT_TIME, pts);
+        if (GST_CLOCK_TIME_IS_VALID(streamTime))
+            info.FrameTime = qint64(streamTime / 100);
+    }
+
+    if (config->handler || config->text) {
+        QPainter dc(&image);
+        if (config->handler)
+            config->handler(dc, info);
+        // Text needs the font database of a GUI application; a program without one (a
+        // headless tool) gets frames without text rather than a crash.
+        if (config->text && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            TextOverlayValues values;
+            values.frameCount = info.FrameNumber;
+            values.frameTime100ns = info.FrameTime;
+            values.dvTime = s->dvTime;
+            if (config->text->usesSystemTime())
+                values.systemTime = QDateTime::currentDateTime();
+            if (GstVideoTimeCodeMeta* meta = gst_buffer_get_video_time_code_meta(frame->buffer)) {
+                gchar* text = gst_video_time_code_to_string(&meta->tc);
+                values.timeCode = QString::fromUtf8(text);
+                g_free(text);
+            }
+            s->renderer.draw(dc, config->text, values, image.size());
+        }
+    }
+    if (config->tap)
+        config->tap(image, info);
+    return GST_FLOW_OK;
+}
+
+void overlayFinalize(GObject* object) {
+    delete KAVORI_OVERLAY(object)->state;
+    G_OBJECT_CLASS(kavori_overlay_parent_class)->finalize(object);
+}
+
+} // namespace
+
+static void kavori_overlay_class_init(KavoriOverlayClass* klass) {
+    G_OBJECT_CLASS(klass)->finalize = overlayFinalize;
+    auto* element = GST_ELEMENT_CLASS(klass);
+    gst_element_class_set_static_metadata(element, "Kavori overlay", "Filter/Effect/Video",
+                                          "Draws the picture and text overlays into frames",
+                                          "Kavori");
+    GstCaps* caps = gst_caps_from_string(kCaps);
+    gst_element_class_add_pad_template(
+        element, gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, caps));
+    gst_element_class_add_pad_template(
+        element, gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS, caps));
+    gst_caps_unref(caps);
+    auto* trans = GST_BASE_TRANSFORM_CLASS(klass);
+    trans->start = overlayStart;
+    trans->before_transform = overlayBeforeTransform;
+    trans->sink_event = overlaySinkEvent;
+    GST_VIDEO_FILTER_CLASS(klass)->transform_frame_ip = overlayTransformFrameIp;
+}
+
+static void kavori_overlay_init(KavoriOverlay* self) {
+    self->state = new StageState;
+    gst_base_transform_set_passthrough(GST_BASE_TRANSFORM(self), TRUE);
+}
+
+namespace {
+
+void setConfig(GstElement* element, std::shared_ptr<const StageConfig> config) {
+    auto* self = KAVORI_OVERLAY(element);
+    const bool active = config && config->active();
+    {
+        std::lock_guard lock(self->state->mutex);
+        self->state->config.swap(config);
+    }
+    gst_base_transform_set_passthrough(GST_BASE_TRANSFORM(element), !active);
+}
+
+} // namespace
+
+bool OverlayStage::registerElement() {
+    static const bool registered =
+        gst_element_register(nullptr, "kavorioverlay", GST_RANK_NONE, kavori_overlay_get_type());
+    return registered;
+}
+
+OverlayStage::OverlayStage() {
+    registerElement();
+    m_bin = gst_bin_new(nullptr);
+    gst_object_ref_sink(m_bin);
+    GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
+    m_element = gst_element_factory_make("kavorioverlay", nullptr);
+    gst_bin_add_many(GST_BIN(m_bin), convert, m_element, nullptr);
+    gst_element_link(convert, m_element);
+    GstPad* sink = gst_element_get_static_pad(convert, "sink");
+    GstPad* src = gst_element_get_static_pad(m_element, "src");
+    gst_element_add_pad(m_bin, gst_ghost_pad_new("sink", sink));
+    gst_element_add_pad(m_bin, gst_ghost_pad_new("src", src));
+    gst_object_unref(sink);
+    gst_object_unref(src);
+}
+
+OverlayStage::~OverlayStage() {
+    setConfig(m_element, nullptr);
+    gst_object_unref(m_bin);
+}
+
+void OverlayStage::publish() {
+    auto config = std::make_shared<StageConfig>();
+    config->handler = m_handler;
+    config->tap = m_tap;
+    if (m_hasSettings) {
+        config->text = TextOverlay::create(m_settings);
+        config->invert = m_settings.VideoProcessing_InvertColors;
+    }
+    setConfig(m_element, std::move(config));
+}
+
+void OverlayStage::setFrameOverlayHandler(CaptureEngine::FrameOverlayHandler handler) {
+    m_handler = std::move(handler);
+    publish();
+}
+
+void OverlayStage::setFrameTap(FrameTap tap) {
+    m_tap = std::move(tap);
+    publish();
+}
+
+void OverlayStage::apply(const CaptureSettings& settings) {
+    m_settings = settings;
+    m_hasSettings = true;
+    publish();
+}
+
+bool OverlayStage::isPassthrough() const {
+    return gst_base_transform_is_passthrough(GST_BASE_TRANSFORM(m_element));
+}

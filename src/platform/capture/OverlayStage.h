@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/capture/CaptureEngine.h"
+#include "platform/capture/CaptureSettings.h"
+
+#include <QImage>
+#include <functional>
+#include <gst/gst.h>
+
+// The overlay stage: our own GStreamer element "kavorioverlay" (registered inside the
+// program, no plugin file) behind a videoconvert, as one bin. It draws into every frame, in
+// place, on the streaming thread: the colour inversion of the video effects, then the
+// per-frame drawing handler (the main window's picture), then the text overlay with its
+// placeholders. Everything downstream (display, recording, snapshots) carries what it
+// drew. With nothing to do it passes frames through untouched.
+//
+// The setters are called on the UI thread while frames flow; each replaces one whole
+// immutable configuration, so a frame sees either the old one or the new one.
+class OverlayStage {
+public:
+    // Streaming thread, after the drawing, with the finished frame (valid only during the
+    // call); the place where snapshots and bursts take their frames.
+    using FrameTap = std::function<void(const QImage& frame, const TFrameInfo& info)>;
+
+    OverlayStage();
+    ~OverlayStage();
+    OverlayStage(const OverlayStage&) = delete;
+    OverlayStage& operator=(const OverlayStage&) = delete;
+
+    // "videoconvert ! kavorioverlay" with ghost pads; add it to a pipeline (the pipeline
+    // takes its own reference). The frames leave it as BGRx, BGRA, RGBx or RGBA. The
+    // pipeline must be stopped (state NULL) before the objects the handlers use go away.
+    GstElement* bin() const { return m_bin; }
+    GstElement* element() const { return m_element; }
+
+    void setFrameOverlayHandler(CaptureEngine::FrameOverlayHandler handler);
+    void setFrameTap(FrameTap tap);
+    // Takes the text overlay (TextOverlay_*) and VideoProcessing_InvertColors.
+    void apply(const CaptureSettings& settings);
+
+    // Registers "kavorioverlay" once; true when the element can be made.
+    static bool registerElement();
+    // Whether the element currently lets frames through untouched.
+    bool isPassthrough() const;
+
+private:
+    GstElement* m_bin = nullptr;
+    GstElement* m_element = nullptr;
+    CaptureEngine::FrameOverlayHandler m_handler;
+    FrameTap m_tap;
+    CaptureSettings m_settings;
+    bool m_hasSettings = false;
+    void publish();
+};

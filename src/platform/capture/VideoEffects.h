@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/capture/CaptureSettings.h"
+
+#include <atomic>
+#include <gst/gst.h>
+
+// The video effects as one bin, "deinterlace ! videoflip ! videobalance ! videoscale !
+// videoconvert ! capsfilter": rotation and flips, deinterlacing, brightness, contrast,
+// saturation, hue and greyscale. The colour inversion is drawn by the overlay stage.
+// Every setting changes live on a running pipeline (properties only, nothing is rebuilt);
+// elements left at their neutral value pass frames through.
+//
+// A rotation by 90 or 270 degrees swaps the frame's width and height. A preview simply
+// renegotiates; a recording cannot change its frame size in the middle of a file, so a
+// recording pipeline calls setKeepOutputCaps(true): from then on the bin's output keeps
+// the caps it has (or first gets), and a turned picture is scaled into that frame with
+// black borders (aspect kept).
+//
+// All methods: UI thread.
+class VideoEffects {
+public:
+    VideoEffects();
+    ~VideoEffects();
+    VideoEffects(const VideoEffects&) = delete;
+    VideoEffects& operator=(const VideoEffects&) = delete;
+
+    GstElement* bin() const { return m_bin; }
+    void apply(const CaptureSettings& settings);
+    void setKeepOutputCaps(bool keep);
+
+    // The videoflip "video-direction" value for a rotation and the two flips.
+    static int orientationMethod(TVideoRotation rotation, bool flipVertical, bool flipHorizontal);
+
+private:
+    static GstPadProbeReturn onCaps(GstPad* pad, GstPadProbeInfo* info, gpointer self);
+    void lockCaps(GstCaps* caps);
+
+    GstElement* m_bin = nullptr;
+    GstElement* m_deinterlace = nullptr;
+    GstElement* m_flip = nullptr;
+    GstElement* m_balance = nullptr;
+    GstElement* m_capsfilter = nullptr;
+    gulong m_probe = 0;
+    std::atomic<bool> m_locked{false};
+};
