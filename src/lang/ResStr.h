@@ -5,7 +5,8 @@
 
 // The text table: one string per language key, named as the key (misspellings included),
 // each starting with its built-in English text. Read and written on the UI thread only; a
-// language switch refills them, so windows read them when they set their captions.
+// language switch refills them, so windows read them when they set their captions. They are
+// set during static initialisation, so no other static initialiser may read them.
 
 extern QString MSG_APPLICATION_TITLE;
 extern QString MSG_APPLICATION_VERSION;
