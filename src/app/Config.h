@@ -3,9 +3,11 @@
 #include "app/Globals.h"
 #include "platform/capture/CaptureSettings.h"
 
+#include <QImage>
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <memory>
 
 class QWidget;
 
@@ -14,10 +16,10 @@ class QWidget;
 struct ConfigTarget {
     TGlobalVars* vars = nullptr;
     CaptureSettings* capture = nullptr;
-    QRect* window = nullptr;       // the main window's geometry
-    QSize screen{1920, 1080};      // size of the screen the window is centred on
-    int videoCompressors = 0;      // how many video encoders the engine offers right now
-    int audioCompressors = 0;      // how many audio encoders
+    QRect* window = nullptr;  // the main window's geometry
+    QSize screen{1920, 1080}; // size of the screen the window is centred on
+    int videoCompressors = 0; // how many video encoders the engine offers right now
+    int audioCompressors = 0; // how many audio encoders
     // Where the default storage root comes from on first run (the XDG videos and documents
     // folders); tests replace them.
     QString videosFolder;
@@ -26,6 +28,16 @@ struct ConfigTarget {
     // null in tests. Set to a function that records the message to test the stop.
     void (*reportError)(const QString& message) = nullptr;
 };
+
+// Fills target.videosFolder and target.documentsFolder from the user's XDG folders.
+void SetUserFolders(ConfigTarget& target);
+
+// Loads the overlay picture (any format Qt reads, judged by content). Null, with a message
+// for the user in *errorMessage, when the file cannot be read, is damaged, or is larger than
+// MaxOverlaySide pixels on a side or MaxOverlayPixels in all.
+constexpr int MaxOverlaySide = 8192;
+constexpr qint64 MaxOverlayPixels = qint64(4096) * 4096;
+std::shared_ptr<const QImage> LoadOverlayBitmap(const QString& fileName, QString* errorMessage);
 
 // Appends "/" to a folder text unless it ends in one; an empty text stays empty.
 QString AddBackslash(const QString& folder);
