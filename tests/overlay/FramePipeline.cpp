@@ -22,6 +22,12 @@ FramePipeline::FramePipeline(const Options& o) {
     gst_caps_unref(sinkCaps);
     gst_bin_add_many(GST_BIN(m_pipeline), src, caps, nullptr);
     GstElement* last = caps;
+    if (o.preStage) {
+        m_preStage = std::make_unique<OverlayStage>();
+        gst_bin_add(GST_BIN(m_pipeline), m_preStage->bin());
+        gst_element_link(last, m_preStage->bin());
+        last = m_preStage->bin();
+    }
     if (o.effects) {
         m_effects = std::make_unique<VideoEffects>();
         gst_bin_add(GST_BIN(m_pipeline), m_effects->bin());

@@ -19,6 +19,7 @@ public:
         bool live = false;
         bool effects = false;
         bool stage = true;
+        bool preStage = false; // an overlay stage before the effects, to mark the source
         QString format = QStringLiteral("BGRx");
     };
     explicit FramePipeline(const Options& options);
@@ -29,6 +30,7 @@ public:
     QImage pull(int timeoutMs = 10000);
 
     OverlayStage* stage() { return m_stage.get(); }
+    OverlayStage* preStage() { return m_preStage.get(); }
     VideoEffects* effects() { return m_effects.get(); }
     GstElement* pipeline() const { return m_pipeline; }
 
@@ -36,6 +38,7 @@ private:
     GstElement* m_pipeline = nullptr;
     GstElement* m_sink = nullptr;
     std::unique_ptr<OverlayStage> m_stage;
+    std::unique_ptr<OverlayStage> m_preStage;
     std::unique_ptr<VideoEffects> m_effects;
 };
 

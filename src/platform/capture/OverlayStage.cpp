@@ -18,7 +18,8 @@ struct StageConfig {
     OverlayStage::FrameTap tap;
     std::shared_ptr<const TextOverlay> text;
     bool invert = false;
-    bool active() const { return handler || tap || text || invert; }
+    bool greyscale = false;
+    bool active() const { return handler || tap || text || invert || greyscale; }
 };
 
 struct StageState {
@@ -80,6 +81,26 @@ void invertFrame(GstVideoFrame* frame) {
     }
 }
 
+void greyscaleFrame(GstVideoFrame* frame) {
+    // Rec. 601 luma in 8-bit fixed point, written to all three colour bytes; the weights of
+    // the red and blue bytes swap with the byte order.
+    const bool bgr = GST_VIDEO_FRAME_FORMAT(frame) == GST_VIDEO_FORMAT_BGRx ||
+                     GST_VIDEO_FRAME_FORMAT(frame) == GST_VIDEO_FORMAT_BGRA;
+    const guint32 w0 = bgr ? 29 : 77;
+    const guint32 w2 = bgr ? 77 : 29;
+    const int width = GST_VIDEO_FRAME_WIDTH(frame);
+    const int height = GST_VIDEO_FRAME_HEIGHT(frame);
+    const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0);
+    auto* base = static_cast<guint8*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0));
+    for (int y = 0; y < height; ++y) {
+        guint8* p = base + qsizetype(y) * stride;
+        for (int x = 0; x < width; ++x, p += 4) {
+            const guint8 luma = guint8((p[0] * w0 + p[1] * 150u + p[2] * w2) >> 8);
+            p[0] = p[1] = p[2] = luma;
+        }
+    }
+}
+
 std::shared_ptr<const StageConfig> currentConfig(KavoriOverlay* self) {
     std::lock_guard lock(self->state->mutex);
     return self->state->config;
@@ -123,6 +144,8 @@ GstFlowReturn overlayTransformFrameIp(GstVideoFilter* filter, GstVideoFrame* fra
     const auto config = currentConfig(self);
     if (!config || !config->active())
         return GST_FLOW_OK;
+    if (config->greyscale)
+        greyscaleFrame(frame);
     if (config->invert)
         invertFrame(frame);
     if (!config->handler && !config->text && !config->tap)
@@ -249,10 +272,9 @@ void OverlayStage::publish() {
     auto config = std::make_shared<StageConfig>();
     config->handler = m_handler;
     config->tap = m_tap;
-    if (m_hasSettings) {
-        config->text = TextOverlay::create(m_settings);
-        config->invert = m_settings.VideoProcessing_InvertColors;
-    }
+    config->text = m_text;
+    config->invert = m_invert;
+    config->greyscale = m_greyscale;
     setConfig(m_element, std::move(config));
 }
 
@@ -266,9 +288,14 @@ void OverlayStage::setFrameTap(FrameTap tap) {
     publish();
 }
 
-void OverlayStage::apply(const CaptureSettings& settings) {
-    m_settings = settings;
-    m_hasSettings = true;
+void OverlayStage::apply(const CaptureSettings& s) {
+    // An unchanged text keeps its prepared layout; the streaming thread lays out again only
+    // when the text object it draws is replaced.
+    auto text = TextOverlay::create(s);
+    if (!text || !m_text || !text->sameAs(*m_text))
+        m_text = std::move(text);
+    m_invert = s.VideoProcessing_InvertColors;
+    m_greyscale = s.VideoProcessing_GrayScale;
     publish();
 }
 

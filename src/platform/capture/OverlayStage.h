@@ -9,9 +9,9 @@
 
 // The overlay stage: our own GStreamer element "kavorioverlay" (registered inside the
 // program, no plugin file) behind a videoconvert, as one bin. It draws into every frame, in
-// place, on the streaming thread: the colour inversion of the video effects, then the
-// per-frame drawing handler (the main window's picture), then the text overlay with its
-// placeholders. Everything downstream (display, recording, snapshots) carries what it
+// place, on the streaming thread: the greyscale and colour inversion of the video effects,
+// then the per-frame drawing handler (the main window's picture), then the text overlay
+// with its placeholders. Everything downstream (display, recording, snapshots) carries what it
 // drew. With nothing to do it passes frames through untouched.
 //
 // The setters are called on the UI thread while frames flow; each replaces one whole
@@ -35,7 +35,8 @@ public:
 
     void setFrameOverlayHandler(CaptureEngine::FrameOverlayHandler handler);
     void setFrameTap(FrameTap tap);
-    // Takes the text overlay (TextOverlay_*) and VideoProcessing_InvertColors.
+    // Takes the text overlay (TextOverlay_*), VideoProcessing_GrayScale and
+    // VideoProcessing_InvertColors.
     void apply(const CaptureSettings& settings);
 
     // Registers "kavorioverlay" once; true when the element can be made.
@@ -48,7 +49,8 @@ private:
     GstElement* m_element = nullptr;
     CaptureEngine::FrameOverlayHandler m_handler;
     FrameTap m_tap;
-    CaptureSettings m_settings;
-    bool m_hasSettings = false;
+    std::shared_ptr<const class TextOverlay> m_text;
+    bool m_invert = false;
+    bool m_greyscale = false;
     void publish();
 };

@@ -31,7 +31,12 @@ std::shared_ptr<const TextOverlay> TextOverlay::create(const CaptureSettings& se
     return overlay;
 }
 
-TextOverlay::TextOverlay(const QString& text) {
+bool TextOverlay::sameAs(const TextOverlay& o) const {
+    return m_source == o.m_source && left == o.left && top == o.top && right == o.right &&
+           align == o.align && transparent == o.transparent && font == o.font;
+}
+
+TextOverlay::TextOverlay(const QString& text) : m_source(text) {
     static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
     for (const QString& line : text.split(breaks))
         m_lines.push_back(parseLine(line, &m_usesSystemTime));

@@ -35,6 +35,8 @@ public:
     QString lineText(int line, const TextOverlayValues& values) const;
     bool lineIsConstant(int line) const;
     bool usesSystemTime() const { return m_usesSystemTime; }
+    // Same text, box, alignment, background and font.
+    bool sameAs(const TextOverlay& other) const;
 
     int left = 0;
     int top = 0;
@@ -64,6 +66,7 @@ private:
     using Line = std::vector<Piece>;
     static Line parseLine(const QString& line, bool* usesSystemTime);
 
+    QString m_source;
     std::vector<Line> m_lines;
     bool m_usesSystemTime = false;
 };

@@ -7,7 +7,8 @@
 
 // The video effects as one bin, "deinterlace ! videoflip ! videobalance ! videoscale !
 // videoconvert ! capsfilter": rotation and flips, deinterlacing, brightness, contrast,
-// saturation, hue and greyscale. The colour inversion is drawn by the overlay stage.
+// saturation and hue. Greyscale and colour inversion are done by the overlay stage, exactly
+// (equal channels, 255 - value) and in place.
 // Every setting changes live on a running pipeline (properties only, nothing is rebuilt);
 // elements left at their neutral value pass frames through.
 //
