@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -14,8 +15,8 @@ class VideoDisplay;
 
 // What the per-frame drawing handler learns about the frame it draws on.
 struct TFrameInfo {
-    qint64 FrameNumber = 0;   // frames since the stream started
-    qint64 FrameTime = 0;     // stream time in 100 ns units
+    qint64 FrameNumber = 0; // frames since the stream started
+    qint64 FrameTime = 0;   // stream time in 100 ns units
     int Width = 0;
     int Height = 0;
 };
@@ -49,7 +50,7 @@ public:
     // Applies a changed record; effects, overlay text and audio level change live.
     void setSettings(const CaptureSettings& settings);
 
-    QString StoragePath() const;            // folder with a trailing "/"
+    QString StoragePath() const; // folder with a trailing "/"
     void setStoragePath(const QString& path);
 
     // ---- Devices ----
@@ -59,32 +60,38 @@ public:
     void refreshDevices();
     int VideoDevicesCount() const;
     QString VideoDeviceName(int index) const;
-    int VideoDeviceIndex(const QString& name) const;   // -1 when no device has that name
+    int VideoDeviceIndex(const QString& name) const; // -1 when no device has that name
     int AudioDevicesCount() const;
     QString AudioDeviceName(int index) const;
-    int AudioDeviceIndex(const QString& name) const;   // -1 when no device has that name
+    int AudioDeviceIndex(const QString& name) const; // -1 when no device has that name
 
-    int VideoDevice() const;              // -1 for none
-    void setVideoDevice(int index);       // a change while previewing rebuilds the preview
-    int AudioDevice() const;              // -1 for none
+    int VideoDevice() const;        // -1 for none
+    void setVideoDevice(int index); // a change while previewing rebuilds the preview
+    int AudioDevice() const;        // -1 for none
     void setAudioDevice(int index);
 
-    bool IsDVCamcorder() const;           // the selected video device is a DV camcorder
-    bool IsTVTunerAvailable() const;      // the selected video device has a tuner
-    bool IsTVAudio() const;               // the selected audio device is a TV card's audio
+    bool IsDVCamcorder() const;      // the selected video device is a DV camcorder
+    bool IsTVTunerAvailable() const; // the selected video device has a tuner
+    bool IsTVAudio() const;          // the selected audio device is a TV card's audio
+
+    // The stream size asked of the video device; empty for the device's own. Takes effect
+    // at the next start of a stream.
+    QSize VideoSize() const;
+    void setVideoSize(const QSize& size);
 
     // ---- Activities ----
-    bool StartPreview();                  // true when previewing afterwards
+    bool StartPreview(); // true when previewing afterwards
     void StopPreview();
-    bool StartRecording();                // names the file in StoragePath and records
+    bool StartRecording(); // names the file in StoragePath and records
     void StopRecording();
     void StopPlayer();
-    bool Stop();                          // true when something was running
+    bool Stop(); // true when something was running
     bool IsPreviewing() const;
     bool IsRecording() const;
     bool IsReencoding() const;
     bool IsPlayerOpened() const;
-    QString RecordingFileName() const;    // the file being recorded, else empty
+    QString RecordingFileName() const; // the file being recorded, else empty
+    qint64 RecordingTime() const;      // 100 ns units recorded so far, 0 when not recording
 
     // ---- Frames to files ----
     TFrameGrabber FrameGrabber() const;
@@ -95,14 +102,14 @@ public:
     TFrameCaptureDest BurstType() const;
     void setBurstType(TFrameCaptureDest dest);
     bool BurstMode() const;
-    void setBurstMode(bool on);           // takes BurstCount frames, then turns itself off
+    void setBurstMode(bool on); // takes BurstCount frames, then turns itself off
 
     // The next automatic name for an extension ("avi", "asf", "jpg", "bmp") in StoragePath;
     // never the name of an existing file.
     QString NextAutoFileName(const QString& extension);
 
     // ---- Display ----
-    VideoDisplay* display() const;        // the frames to show; painted by VideoWidget
+    VideoDisplay* display() const; // the frames to show; painted by VideoWidget
     bool Display_FullScreen() const;
     void setDisplay_FullScreen(bool on);
 
@@ -121,18 +128,18 @@ public:
     // ---- Player ----
     QString PlayerFileName() const;
     void setPlayerFileName(const QString& fileName);
-    bool OpenPlayer();                     // opens PlayerFileName; starts it (AutoStartPlayer)
-    bool RunPlayer();                      // play; resumes; a clip at its end starts again
+    bool OpenPlayer(); // opens PlayerFileName; starts it (AutoStartPlayer)
+    bool RunPlayer();  // play; resumes; a clip at its end starts again
     bool PausePlayer();
     bool RunPlayerBackwards();
-    bool FastForwardPlayer();              // PlayerFastSeekSpeedRatio times
+    bool FastForwardPlayer(); // PlayerFastSeekSpeedRatio times
     bool RewindPlayer();
     bool setPlayerFramePosition(qint64 position100ns);
-    qint64 PlayerDuration() const;         // 100 ns units, 0 when unknown
-    qint64 PlayerFramePosition() const;    // 100 ns units
+    qint64 PlayerDuration() const;      // 100 ns units, 0 when unknown
+    qint64 PlayerFramePosition() const; // 100 ns units
 
     // ---- DV transport ----
-    bool SendDVCommand(int commandIndex);  // false when the device has no tape transport
+    bool SendDVCommand(int commandIndex); // false when the device has no tape transport
 
 signals:
     void OnPreviewStarted();

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/capture/CaptureSettings.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QMutex>
+#include <QSet>
+#include <QString>
+#include <functional>
+
+// The automatic names of recordings and snapshots:
+//   fn_DateTime:   folder + prefix + "yymmdd_hhmmss_zzz" + "." + extension
+//   fn_Sequential: folder + prefix + counter of at least six digits + "." + extension, the
+//                  first of a run one above the highest such counter of a file in the folder
+//                  that begins with the prefix, each later one the next.
+// A name is never that of an existing file or of a name handed out before and not yet
+// written: a date and time name taken within the same millisecond moves on by a millisecond,
+// a counter to the next number. Thread-safe (snapshots are named on the writer thread).
+class AutoFileNamer {
+public:
+    using Clock = std::function<QDateTime()>;
+    explicit AutoFileNamer(Clock clock = {});
+
+    // folder ends in "/". A "/" in the prefix would leave the folder; it becomes "_".
+    QString next(const QString& folder, const QString& prefix, TAutoFileName mode,
+                 const QString& extension);
+
+    // wanted when it is free, else wanted with "_2", "_3" ... before its extension; reserved.
+    QString reserveFree(const QString& wanted);
+
+    // A name handed out was written (or given up): it no longer needs reserving.
+    void release(const QString& fileName);
+
+    // Starts a new run of sequential counters (tests; a program run is one).
+    void resetCounters();
+
+    static QString safePrefix(const QString& prefix);
+
+private:
+    bool taken(const QString& fileName) const;
+    qint64 highestCounter(const QString& folder, const QString& prefix) const;
+
+    Clock m_clock;
+    QMutex m_mutex;
+    QHash<QString, qint64> m_nextCounter; // folder + prefix + extension -> next number
+    QSet<QString> m_reserved;
+};

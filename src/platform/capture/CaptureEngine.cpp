@@ -1,0 +1,258 @@
+#include "platform/capture/CaptureEngine.h"
+
+#include "platform/capture/CaptureEnginePrivate.h"
+#include "platform/capture/EncoderRegistry.h"
+#include "platform/capture/VideoDisplay.h"
+
+CaptureEngine::Private::Private(CaptureEngine* owner) : q(owner) {
+    display = new VideoDisplay(q);
+    grabber = new SnapshotGrabber(&namer, q);
+    reencoder = new Reencoder(q);
+}
+
+CaptureEngine::Private::~Private() {
+    // Every stop path finishes the file; destruction is one of them.
+    if (recording)
+        stopRecording(false, QString());
+    if (preview)
+        stopPreview();
+    delete reencoder; // abandons an unfinished second pass, keeping its source
+    reencoder = nullptr;
+    grabber->cancelBurst();
+    grabber->waitForWriter();
+}
+
+void CaptureEngine::Private::log(const QString& message) {
+    emit q->OnLog(message);
+}
+
+CaptureEngine::CaptureEngine(QObject* parent)
+    : QObject(parent), d(std::make_unique<Private>(this)) {
+    if (!gst_is_initialized())
+        gst_init(nullptr, nullptr);
+    qRegisterMetaType<TReencodingProgress>();
+    qRegisterMetaType<TFrameCaptureDest>();
+    connect(d->grabber, &SnapshotGrabber::frameWritten, this,
+            [this](const QString& file, TFrameCaptureDest dest, bool ok) {
+                emit OnFrameCaptureCompleted(file, dest, ok);
+            });
+    connect(d->grabber, &SnapshotGrabber::burstFinished, this, [this] { d->burstMode = false; });
+    connect(d->grabber, &SnapshotGrabber::log, this, &CaptureEngine::OnLog);
+    connect(d->display, &VideoDisplay::targetSizeChanged, this, [this](const QSize& size) {
+        if (d->preview)
+            d->preview->setDisplayTarget(size);
+        if (d->recording)
+            d->recording->setDisplayTarget(size);
+    });
+    connect(d->reencoder, &Reencoder::log, this, &CaptureEngine::OnLog);
+    connect(d->reencoder, &Reencoder::progress, this,
+            [this](int percent, qint64 done, qint64 total) {
+                const double fps = d->settings.FrameRate > 0 ? d->settings.FrameRate : 30.0;
+                TReencodingProgress info;
+                info.Percent = percent;
+                info.FramesDone = qint64(done / 1e9 * fps + 0.5);
+                info.FramesTotal = qint64(total / 1e9 * fps + 0.5);
+                emit OnReencodingProgress(info);
+            });
+    connect(d->reencoder, &Reencoder::completed, this,
+            [this](const QString& source, const QString& destination, bool success) {
+                d->namer.release(destination);
+                emit OnReencodingCompleted(source, destination, success);
+            });
+}
+
+CaptureEngine::~CaptureEngine() = default;
+
+// ---- Settings ----
+
+const CaptureSettings& CaptureEngine::settings() const {
+    return d->settings;
+}
+
+void CaptureEngine::setSettings(const CaptureSettings& settings) {
+    d->settings = settings;
+    if (d->recording)
+        d->recording->setAudioLevel(settings.AudioInputLevel, settings.AudioInputBalance);
+}
+
+QString CaptureEngine::StoragePath() const {
+    return d->storagePath;
+}
+
+void CaptureEngine::setStoragePath(const QString& path) {
+    d->storagePath = path;
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
+        d->storagePath += QLatin1Char('/');
+}
+
+QSize CaptureEngine::VideoSize() const {
+    return d->videoSize;
+}
+void CaptureEngine::setVideoSize(const QSize& size) {
+    d->videoSize = size;
+}
+
+// ---- Devices ----
+
+void CaptureEngine::Private::ensureDevices() {
+    if (!devicesListed)
+        q->refreshDevices();
+}
+
+const CaptureDevice* CaptureEngine::Private::videoDevice() const {
+    return videoIndex >= 0 && videoIndex < devices.video.size() ? &devices.video[videoIndex]
+                                                                : nullptr;
+}
+
+const CaptureDevice* CaptureEngine::Private::audioDevice() const {
+    return audioIndex >= 0 && audioIndex < devices.audio.size() ? &devices.audio[audioIndex]
+                                                                : nullptr;
+}
+
+void CaptureEngine::refreshDevices() {
+    const QString video = d->videoDevice() ? d->videoDevice()->name : QString();
+    const QString audio = d->audioDevice() ? d->audioDevice()->name : QString();
+    d->devices = enumerateCaptureDevices();
+    d->devicesListed = true;
+    // A refresh keeps the selection on the same devices when they are still there.
+    d->videoIndex = video.isEmpty() ? d->videoIndex : VideoDeviceIndex(video);
+    d->audioIndex = audio.isEmpty() ? d->audioIndex : AudioDeviceIndex(audio);
+    if (d->videoIndex >= d->devices.video.size())
+        d->videoIndex = -1;
+    if (d->audioIndex >= d->devices.audio.size())
+        d->audioIndex = -1;
+}
+
+int CaptureEngine::VideoDevicesCount() const {
+    d->ensureDevices();
+    return int(d->devices.video.size());
+}
+
+QString CaptureEngine::VideoDeviceName(int index) const {
+    d->ensureDevices();
+    return index >= 0 && index < d->devices.video.size() ? d->devices.video[index].name : QString();
+}
+
+int CaptureEngine::VideoDeviceIndex(const QString& name) const {
+    d->ensureDevices();
+    for (int i = 0; i < d->devices.video.size(); ++i)
+        if (d->devices.video[i].name == name)
+            return i;
+    return -1;
+}
+
+int CaptureEngine::AudioDevicesCount() const {
+    d->ensureDevices();
+    return int(d->devices.audio.size());
+}
+
+QString CaptureEngine::AudioDeviceName(int index) const {
+    d->ensureDevices();
+    return index >= 0 && index < d->devices.audio.size() ? d->devices.audio[index].name : QString();
+}
+
+int CaptureEngine::AudioDeviceIndex(const QString& name) const {
+    d->ensureDevices();
+    for (int i = 0; i < d->devices.audio.size(); ++i)
+        if (d->devices.audio[i].name == name)
+            return i;
+    return -1;
+}
+
+int CaptureEngine::VideoDevice() const {
+    return d->videoIndex;
+}
+
+void CaptureEngine::setVideoDevice(int index) {
+    d->ensureDevices();
+    if (index < -1 || index >= d->devices.video.size()) {
+        d->log(QStringLiteral("no video device %1").arg(index));
+        return;
+    }
+    if (index == d->videoIndex)
+        return;
+    d->videoIndex = index;
+    if (d->preview) {
+        d->stopPreview();
+        d->startPreview();
+    }
+}
+
+int CaptureEngine::AudioDevice() const {
+    return d->audioIndex;
+}
+
+void CaptureEngine::setAudioDevice(int index) {
+    d->ensureDevices();
+    if (index < -1 || index >= d->devices.audio.size()) {
+        d->log(QStringLiteral("no audio device %1").arg(index));
+        return;
+    }
+    d->audioIndex = index;
+}
+
+bool CaptureEngine::IsDVCamcorder() const {
+    d->ensureDevices();
+    return d->videoDevice() && d->videoDevice()->kind == DeviceKind::DVCamcorder;
+}
+
+bool CaptureEngine::IsTVTunerAvailable() const {
+    d->ensureDevices();
+    return d->videoDevice() && d->videoDevice()->kind == DeviceKind::TVTuner;
+}
+
+bool CaptureEngine::IsTVAudio() const {
+    d->ensureDevices();
+    return d->audioDevice() && d->audioDevice()->kind == DeviceKind::TVAudio;
+}
+
+// ---- Display ----
+
+VideoDisplay* CaptureEngine::display() const {
+    return d->display;
+}
+
+bool CaptureEngine::Display_FullScreen() const {
+    return d->fullScreen;
+}
+
+void CaptureEngine::setDisplay_FullScreen(bool on) {
+    if (on == d->fullScreen)
+        return;
+    d->fullScreen = on;
+    emit OnDisplayFullScreenChanged(on);
+}
+
+// ---- Overlay stage ----
+
+void CaptureEngine::setOnFrameOverlayUsingDC(FrameOverlayHandler handler) {
+    d->overlayHandler = std::move(handler);
+}
+
+// ---- Encoders ----
+
+int CaptureEngine::VideoCompressorsCount() const {
+    return int(EncoderRegistry::videoEncoders().size());
+}
+
+QString CaptureEngine::VideoCompressorName(int index) const {
+    const auto& list = EncoderRegistry::videoEncoders();
+    return index >= 0 && index < list.size() ? list[index].displayName : QString();
+}
+
+int CaptureEngine::AudioCompressorsCount() const {
+    return int(EncoderRegistry::audioEncoders().size());
+}
+
+QString CaptureEngine::AudioCompressorName(int index) const {
+    const auto& list = EncoderRegistry::audioEncoders();
+    return index >= 0 && index < list.size() ? list[index].displayName : QString();
+}
+
+// ---- DV transport ----
+
+bool CaptureEngine::SendDVCommand(int commandIndex) {
+    // The tape transport arrives with the DV transport commands; until then no device has one.
+    d->log(QStringLiteral("DV command %1: the device has no tape transport").arg(commandIndex));
+    return false;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "platform/capture/AutoFileNamer.h"
+#include "platform/capture/CaptureEngine.h"
+#include "platform/capture/CapturePipeline.h"
+#include "platform/capture/DeviceEnumerator.h"
+#include "platform/capture/Reencoder.h"
+#include "platform/capture/SnapshotGrabber.h"
+
+#include <QPointer>
+#include <QSize>
+#include <chrono>
+#include <memory>
+
+class VideoDisplay;
+
+// The engine's state, shared by its source files (devices, streams, frames, player). Lives
+// on the UI thread.
+class CaptureEngine::Private {
+public:
+    explicit Private(CaptureEngine* q);
+    ~Private();
+
+    // Devices (CaptureEngine.cpp)
+    void ensureDevices();
+    const CaptureDevice* videoDevice() const;
+    const CaptureDevice* audioDevice() const;
+
+    // Streams (CaptureEngineStreams.cpp)
+    bool startPreview();
+    bool stopPreview();
+    bool startRecording();
+    bool stopRecording(bool deviceFault, const QString& reason);
+    void onMessage(CapturePipeline* pipeline, GstMessage* message);
+    void startSecondPass(const QString& source, const QString& destination);
+    PipelineSpec baseSpec() const;
+
+    // Events raised from inside a call reach the program afterwards, from the event loop,
+    // as the program expects of a component that notifies through its timer.
+    template <typename F> void post(F&& f) {
+        QMetaObject::invokeMethod(q, std::forward<F>(f), Qt::QueuedConnection);
+    }
+    void log(const QString& message);
+
+    CaptureEngine* q;
+    CaptureSettings settings;
+    QString storagePath;
+    DeviceList devices;
+    bool devicesListed = false;
+    int videoIndex = -1;
+    int audioIndex = -1;
+    QSize videoSize;
+
+    VideoDisplay* display = nullptr; // child of q
+    AutoFileNamer namer;
+    SnapshotGrabber* grabber = nullptr; // child of q
+    Reencoder* reencoder = nullptr;     // child of q
+
+    std::unique_ptr<CapturePipeline> preview;
+    std::unique_ptr<CapturePipeline> recording;
+    QString recordingName; // the name the program knows the recording by
+    QString recordingFile; // the file being written (a raw first pass has its own name)
+    bool recordingAnnounced = false;
+    bool previewAnnounced = false;
+
+    TFrameCaptureDest burstType = fc_JpegFile;
+    bool burstMode = false;
+    bool fullScreen = false;
+    FrameOverlayHandler overlayHandler;
+    QString playerFileName;
+
+    static constexpr std::chrono::milliseconds recordingEndBound{10000};
+    static constexpr std::chrono::milliseconds previewEndBound{2000};
+};

@@ -1,0 +1,261 @@
+#include "platform/capture/CaptureEngine.h"
+
+#include "platform/capture/CaptureEnginePrivate.h"
+#include "platform/capture/VideoDisplay.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+PipelineSpec CaptureEngine::Private::baseSpec() const {
+    PipelineSpec spec;
+    spec.video = *videoDevice();
+    spec.size = videoSize;
+    // A real device keeps its own rate: forcing one it does not offer would fail; the
+    // simulated devices follow the setting.
+    if (spec.video.source == CaptureDevice::Source::Simulated)
+        spec.frameRate = settings.FrameRate;
+    spec.settings = settings;
+    return spec;
+}
+
+bool CaptureEngine::Private::startPreview() {
+    if (preview)
+        return true;
+    if (recording) {
+        log(QStringLiteral("start preview: recording"));
+        return false;
+    }
+    ensureDevices();
+    if (!videoDevice()) {
+        log(QStringLiteral("start preview: no video device"));
+        return false;
+    }
+    QString error;
+    auto pipeline = CapturePipeline::build(baseSpec(), display, grabber, &error);
+    if (!pipeline) {
+        log(QStringLiteral("start preview: %1").arg(error));
+        return false;
+    }
+    CapturePipeline* raw = pipeline.get();
+    pipeline->setMessageHandler([this, raw](GstMessage* message) { onMessage(raw, message); });
+    if (!pipeline->start(&error)) {
+        log(QStringLiteral("start preview: %1").arg(error));
+        return false;
+    }
+    preview = std::move(pipeline);
+    previewAnnounced = false;
+    return true;
+}
+
+bool CaptureEngine::Private::stopPreview() {
+    if (!preview)
+        return false;
+    QString error;
+    preview->finish(previewEndBound, &error);
+    preview.reset();
+    display->clear();
+    return true;
+}
+
+bool CaptureEngine::Private::startRecording() {
+    if (recording) {
+        log(QStringLiteral("start recording: already recording"));
+        return false;
+    }
+    ensureDevices();
+    const QString extension =
+        settings.RecordingMethod == rm_ASF ? QStringLiteral("asf") : QStringLiteral("avi");
+    const QString name =
+        namer.next(storagePath, settings.AutoFilePrefix, settings.AutoFileName, extension);
+    const bool secondPass = settings.CompressionMode == cm_CompressAfterRecording;
+    QString file = name;
+    if (secondPass) {
+        // The raw first pass sits beside the name the program knows; the second pass writes
+        // that name and the raw file goes once it succeeded.
+        const QString base = name.left(name.size() - extension.size() - 1);
+        file = namer.reserveFree(base + QStringLiteral("_raw.avi"));
+    }
+    auto fail = [&](const QString& reason) {
+        log(QStringLiteral("start recording: %1").arg(reason));
+        namer.release(name);
+        namer.release(file);
+        post([this, name] { emit q->OnRecordingCompleted(name, false); });
+        return false;
+    };
+    if (!videoDevice())
+        return fail(QStringLiteral("no video device"));
+    if (storagePath.isEmpty() || !QFileInfo(storagePath).isDir())
+        return fail(QStringLiteral("storage folder %1 does not exist").arg(storagePath));
+    if (preview)
+        stopPreview();
+
+    PipelineSpec spec = baseSpec();
+    spec.recording = RecordingFormat::firstPass(settings);
+    spec.fileName = file;
+    if (settings.AudioRecording && audioDevice())
+        spec.audio = *audioDevice();
+    QString error;
+    auto pipeline = CapturePipeline::build(spec, display, grabber, &error);
+    if (!pipeline)
+        return fail(error);
+    CapturePipeline* raw = pipeline.get();
+    pipeline->setMessageHandler([this, raw](GstMessage* message) { onMessage(raw, message); });
+    if (!pipeline->start(&error)) {
+        QFile::remove(file); // nothing was recorded into it
+        return fail(error);
+    }
+    recording = std::move(pipeline);
+    recordingName = name;
+    recordingFile = file;
+    recordingAnnounced = false;
+    return true;
+}
+
+bool CaptureEngine::Private::stopRecording(bool deviceFault, const QString& reason) {
+    if (!recording)
+        return false;
+    QString error = reason;
+    const bool clean = recording->finish(recordingEndBound, &error) && reason.isEmpty();
+    recording.reset();
+    display->clear();
+    const QString name = recordingName;
+    const QString file = recordingFile;
+    recordingName.clear();
+    recordingFile.clear();
+    if (!clean)
+        log(QStringLiteral("recording %1 ended with a fault: %2").arg(file, error));
+    if (deviceFault)
+        post([this] { emit q->OnDeviceLost(); });
+    post([this, name, clean] { emit q->OnRecordingCompleted(name, clean); });
+    namer.release(file);
+    if (file != name)
+        startSecondPass(file, name);
+    else
+        namer.release(name);
+    return true;
+}
+
+void CaptureEngine::Private::startSecondPass(const QString& source, const QString& destination) {
+    QString error;
+    post([this, source, destination] { emit q->OnReencodingStarted(source, destination); });
+    // A faulty first pass still holds what was recorded up to the fault; it is compressed
+    // like any other, and kept if that fails.
+    const bool started = QFileInfo(source).size() > 0 &&
+                         reencoder->start(source, destination,
+                                          RecordingFormat::secondPass(settings), settings, &error);
+    if (!started) {
+        log(QStringLiteral("second pass of %1: %2")
+                .arg(source, error.isEmpty() ? QStringLiteral("nothing recorded") : error));
+        post([this, source, destination] {
+            namer.release(destination);
+            emit q->OnReencodingCompleted(source, destination, false);
+        });
+    }
+}
+
+void CaptureEngine::Private::onMessage(CapturePipeline* pipeline, GstMessage* message) {
+    const bool isRecording = pipeline == recording.get();
+    if (!isRecording && pipeline != preview.get())
+        return; // a message still queued for a pipeline already gone
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_STATE_CHANGED: {
+        GstState oldState, newState;
+        gst_message_parse_state_changed(message, &oldState, &newState, nullptr);
+        if (newState != GST_STATE_PLAYING || GST_MESSAGE_SRC(message) == nullptr ||
+            !GST_IS_PIPELINE(GST_MESSAGE_SRC(message)))
+            break;
+        if (isRecording && !recordingAnnounced) {
+            recordingAnnounced = true;
+            emit q->OnRecordingStarted(recordingName);
+        } else if (!isRecording && !previewAnnounced) {
+            previewAnnounced = true;
+            emit q->OnPreviewStarted();
+        }
+        break;
+    }
+    case GST_MESSAGE_ERROR:
+    case GST_MESSAGE_EOS: {
+        QString reason = QStringLiteral("the stream ended");
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+            GError* gerror = nullptr;
+            gst_message_parse_error(message, &gerror, nullptr);
+            reason = QStringLiteral("%1: %2").arg(
+                QString::fromUtf8(GST_OBJECT_NAME(GST_MESSAGE_SRC(message))),
+                QString::fromUtf8(gerror ? gerror->message : "error"));
+            if (gerror)
+                g_error_free(gerror);
+        }
+        const bool deviceFault =
+            pipeline->fromSource(message) || GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+        log(reason);
+        if (isRecording) {
+            stopRecording(deviceFault, reason);
+        } else {
+            preview->teardown();
+            preview.reset();
+            display->clear();
+            if (deviceFault)
+                emit q->OnDeviceLost();
+        }
+        break;
+    }
+    case GST_MESSAGE_WARNING: {
+        GError* gerror = nullptr;
+        gst_message_parse_warning(message, &gerror, nullptr);
+        log(QString::fromUtf8(gerror ? gerror->message : "warning"));
+        if (gerror)
+            g_error_free(gerror);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---- Public activities ----
+
+bool CaptureEngine::StartPreview() {
+    return d->startPreview();
+}
+
+void CaptureEngine::StopPreview() {
+    if (!d->stopPreview())
+        d->log(QStringLiteral("stop preview: not previewing"));
+}
+
+bool CaptureEngine::StartRecording() {
+    return d->startRecording();
+}
+
+void CaptureEngine::StopRecording() {
+    if (!d->stopRecording(false, QString()))
+        d->log(QStringLiteral("stop recording: not recording"));
+}
+
+bool CaptureEngine::Stop() {
+    bool ran = false;
+    ran = d->stopRecording(false, QString()) || ran;
+    ran = d->stopPreview() || ran;
+    if (IsPlayerOpened()) {
+        StopPlayer();
+        ran = true;
+    }
+    return ran;
+}
+
+bool CaptureEngine::IsPreviewing() const {
+    return d->preview != nullptr;
+}
+bool CaptureEngine::IsRecording() const {
+    return d->recording != nullptr;
+}
+bool CaptureEngine::IsReencoding() const {
+    return d->reencoder && d->reencoder->isRunning();
+}
+QString CaptureEngine::RecordingFileName() const {
+    return d->recordingName;
+}
+
+qint64 CaptureEngine::RecordingTime() const {
+    return d->recording ? d->recording->runningTime() / 100 : 0;
+}

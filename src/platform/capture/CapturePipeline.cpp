@@ -1,0 +1,210 @@
+#include "platform/capture/CapturePipeline.h"
+
+#include "platform/capture/BusWatch.h"
+#include "platform/capture/SourceFactory.h"
+#include "platform/capture/VideoDisplay.h"
+
+namespace {
+
+QString errorText(GstMessage* message) {
+    GError* gerror = nullptr;
+    gchar* debug = nullptr;
+    gst_message_parse_error(message, &gerror, &debug);
+    QString text =
+        QStringLiteral("%1: %2").arg(QString::fromUtf8(GST_OBJECT_NAME(GST_MESSAGE_SRC(message))),
+                                     QString::fromUtf8(gerror ? gerror->message : "error"));
+    if (gerror)
+        g_error_free(gerror);
+    g_free(debug);
+    return text;
+}
+
+} // namespace
+
+// The processing point. The video effects and the overlay stage take these places; until
+// they do, identity elements stand in so the topology (and every test of it) stays the same.
+GstElement* CapturePipeline::makeEffectsStage() {
+    return gst_element_factory_make("identity", "video-effects");
+}
+
+GstElement* CapturePipeline::makeOverlayStage() {
+    return gst_element_factory_make("identity", "overlay-stage");
+}
+
+bool CapturePipeline::addProcessingPoint(GstElement* source, GstElement* tee, QString* error) {
+    m_effects = makeEffectsStage();
+    m_overlay = makeOverlayStage();
+    if (!m_effects || !m_overlay) {
+        if (error)
+            *error = QStringLiteral("the processing stages cannot be made");
+        return false;
+    }
+    GstBin* bin = GST_BIN(m_pipeline.get());
+    gst_bin_add_many(bin, m_effects, m_overlay, nullptr);
+    if (!gst_element_link_many(source, m_effects, m_overlay, tee, nullptr)) {
+        if (error)
+            *error = QStringLiteral("cannot link the processing stages");
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<CapturePipeline> CapturePipeline::build(const PipelineSpec& spec,
+                                                        VideoDisplay* display,
+                                                        SnapshotGrabber* grabber, QString* error) {
+    std::unique_ptr<CapturePipeline> p(new CapturePipeline);
+    p->m_spec = spec;
+    p->m_pipeline =
+        gstRef(gst_pipeline_new(spec.recording ? "kavori-recording" : "kavori-preview"));
+
+    GstElementPtr source = createVideoSource(spec.video, spec.size, spec.frameRate, error);
+    GstElement* tee = gst_element_factory_make("tee", "tee");
+    if (!source || !tee) {
+        if (tee)
+            gst_object_unref(gst_object_ref_sink(tee));
+        if (error && error->isEmpty())
+            *error = QStringLiteral("cannot create the video source");
+        return nullptr;
+    }
+    GstBin* bin = GST_BIN(p->m_pipeline.get());
+    p->m_videoSource = source.get();
+    gst_bin_add_many(bin, source.get(), tee, nullptr);
+    if (!p->addProcessingPoint(source.get(), tee, error))
+        return nullptr;
+
+    p->m_display = std::make_unique<DisplayBranch>(display);
+    if (!p->m_display->bin()) {
+        if (error)
+            *error = QStringLiteral("the display elements are missing");
+        return nullptr;
+    }
+    gst_bin_add(bin, p->m_display->bin());
+    if (!gst_element_link(tee, p->m_display->bin())) {
+        if (error)
+            *error = QStringLiteral("cannot link the display");
+        return nullptr;
+    }
+
+    if (spec.recording) {
+        GstElementPtr audio;
+        if (spec.audio) {
+            audio = createAudioSource(*spec.audio, error);
+            if (!audio)
+                return nullptr;
+            p->m_audioSource = audio.get();
+            gst_bin_add(bin, audio.get());
+        }
+        if (!p->m_recorder.build(bin, tee, p->m_audioSource, *spec.recording, spec.settings,
+                                 spec.fileName, error))
+            return nullptr;
+    }
+
+    if (grabber) {
+        GstPad* pad = gst_element_get_static_pad(tee, "sink");
+        p->m_grabProbe = grabber->attach(pad, spec.recording ? SnapshotGrabber::Stream::Capture
+                                                             : SnapshotGrabber::Stream::Preview);
+        gst_object_unref(pad);
+    }
+    return p;
+}
+
+CapturePipeline::~CapturePipeline() {
+    teardown();
+}
+
+void CapturePipeline::setMessageHandler(MessageHandler handler) {
+    if (m_watch) {
+        m_watch->stop();
+        m_watch->deleteLater();
+    }
+    GstBusPtr bus(gst_element_get_bus(m_pipeline.get()));
+    m_watch = new BusWatch(bus.get(), std::move(handler));
+}
+
+bool CapturePipeline::start(QString* error) {
+    const GstStateChangeReturn result = gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING);
+    if (result != GST_STATE_CHANGE_FAILURE) {
+        m_running = true;
+        return true;
+    }
+    // The reason is on the bus: the element that refused its state change posted it.
+    if (error) {
+        GstBusPtr bus(gst_element_get_bus(m_pipeline.get()));
+        GstMessagePtr message(gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR));
+        *error = message ? errorText(message.get()) : QStringLiteral("cannot start the stream");
+    }
+    teardown();
+    return false;
+}
+
+bool CapturePipeline::finish(std::chrono::milliseconds bound, QString* error) {
+    if (!m_running) {
+        teardown();
+        return false;
+    }
+    GstBusPtr bus(gst_element_get_bus(m_pipeline.get()));
+    gst_element_send_event(m_pipeline.get(), gst_event_new_eos());
+    bool clean = true;
+    bool ended = false;
+    const GstClockTime deadline = gst_util_get_timestamp() + GST_MSECOND * bound.count();
+    while (!ended) {
+        const GstClockTime now = gst_util_get_timestamp();
+        if (now >= deadline)
+            break;
+        GstMessagePtr message(gst_bus_timed_pop_filtered(
+            bus.get(), deadline - now, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+        if (!message)
+            break;
+        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_EOS) {
+            ended = true;
+        } else {
+            clean = false;
+            if (error && error->isEmpty())
+                *error = errorText(message.get());
+        }
+    }
+    if (!ended && error && error->isEmpty())
+        *error = QStringLiteral("the stream did not end within %1 ms").arg(bound.count());
+    teardown();
+    return ended && clean;
+}
+
+void CapturePipeline::teardown() {
+    if (m_watch) {
+        m_watch->stop();
+        m_watch->deleteLater();
+        m_watch = nullptr;
+    }
+    if (m_pipeline)
+        gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+    m_running = false;
+    // Probes and signal handlers go before the elements they point into.
+    m_grabProbe.remove();
+}
+
+bool CapturePipeline::fromSource(GstMessage* message) const {
+    GstObject* src = GST_MESSAGE_SRC(message);
+    for (GstElement* source : {m_videoSource, m_audioSource}) {
+        if (source &&
+            (src == GST_OBJECT(source) || gst_object_has_as_ancestor(src, GST_OBJECT(source))))
+            return true;
+    }
+    return false;
+}
+
+qint64 CapturePipeline::runningTime() const {
+    if (!m_running)
+        return 0;
+    GstClock* clock = gst_element_get_clock(m_pipeline.get());
+    if (!clock)
+        return 0;
+    const GstClockTime now = gst_clock_get_time(clock);
+    gst_object_unref(clock);
+    const GstClockTime base = gst_element_get_base_time(m_pipeline.get());
+    return now > base ? qint64(now - base) : 0;
+}
+
+void CapturePipeline::setDisplayTarget(QSize size) {
+    if (m_display)
+        m_display->setTargetSize(size);
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/capture/CaptureDevice.h"
+#include "platform/capture/DisplayBranch.h"
+#include "platform/capture/RecordingBranch.h"
+#include "platform/capture/SnapshotGrabber.h"
+
+#include <QPointer>
+#include <QSize>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class BusWatch;
+class VideoDisplay;
+
+// What one capture pipeline runs: a preview, or a recording (display and file together).
+struct PipelineSpec {
+    CaptureDevice video;
+    std::optional<CaptureDevice> audio; // recorded sound; none in a preview
+    QSize size;                         // wanted stream size, empty for the device's own
+    double frameRate = 0;
+    CaptureSettings settings;
+    std::optional<RecordingFormat> recording;
+    QString fileName; // the file a recording writes
+};
+
+// One capture pipeline:
+//   video source ! [video effects] ! [overlay stage] ! tee
+//     tee ! display branch (leaky, scaled down, appsink -> VideoDisplay)
+//     tee ! file branch (recording only) ! muxer ! filesink, with the audio source beside it
+// Frame grabs are taken where the tee receives its frames. Built, run and torn down on the
+// UI thread; its bus is read there too.
+class CapturePipeline {
+public:
+    using MessageHandler = std::function<void(GstMessage* message)>;
+
+    // Null with a reason when the pipeline cannot be built.
+    static std::unique_ptr<CapturePipeline> build(const PipelineSpec& spec, VideoDisplay* display,
+                                                  SnapshotGrabber* grabber, QString* error);
+    ~CapturePipeline(); // tears down
+
+    const PipelineSpec& spec() const { return m_spec; }
+    bool isRecording() const { return m_spec.recording.has_value(); }
+
+    // Bus messages reach the handler on the UI thread until teardown.
+    void setMessageHandler(MessageHandler handler);
+
+    // Starts streaming; false with a reason when the device or file cannot be opened.
+    bool start(QString* error);
+
+    // Ends the stream in order: end-of-stream into the sources, then waits (on this thread,
+    // at most bound) until every sink has received it, so the muxer has written its index.
+    // True when the end arrived and no error came meanwhile; errors read meanwhile go to
+    // *error. The pipeline is torn down afterwards either way.
+    bool finish(std::chrono::milliseconds bound, QString* error);
+
+    // Stops at once without finishing the file (the pipeline goes to NULL).
+    void teardown();
+
+    // True when the message came from the video or audio source (a device fault).
+    bool fromSource(GstMessage* message) const;
+
+    // Running time of the stream in nanoseconds; 0 before it runs.
+    qint64 runningTime() const;
+
+    void setDisplayTarget(QSize size);
+    void setAudioLevel(int level, int balance) { m_recorder.setAudioLevel(level, balance); }
+
+    // The processing point between the source and the tee, for the stages that change the
+    // picture (tests look it up).
+    GstElement* effectsStage() const { return m_effects; }
+    GstElement* overlayStage() const { return m_overlay; }
+
+private:
+    CapturePipeline() = default;
+    bool addProcessingPoint(GstElement* source, GstElement* tee, QString* error);
+    static GstElement* makeEffectsStage();
+    static GstElement* makeOverlayStage();
+
+    PipelineSpec m_spec;
+    GstElementPtr m_pipeline;
+    GstElement* m_videoSource = nullptr; // owned by the pipeline
+    GstElement* m_audioSource = nullptr;
+    GstElement* m_effects = nullptr;
+    GstElement* m_overlay = nullptr;
+    std::unique_ptr<DisplayBranch> m_display;
+    RecordingBranch m_recorder;
+    PadProbe m_grabProbe;
+    QPointer<BusWatch> m_watch;
+    bool m_running = false;
+};

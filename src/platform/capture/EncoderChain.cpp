@@ -1,0 +1,199 @@
+#include "platform/capture/EncoderChain.h"
+
+#include <QList>
+
+namespace EncoderChain {
+
+namespace {
+
+struct RestampState {
+    GstSegment segment;
+    bool haveSegment = false;
+};
+
+GstClockTime toRunningTime(const GstSegment& segment, GstClockTime ts) {
+    if (!GST_CLOCK_TIME_IS_VALID(ts))
+        return ts;
+    guint64 rt = 0;
+    const int sign = gst_segment_to_running_time_full(&segment, GST_FORMAT_TIME, ts, &rt);
+    return sign > 0 ? rt : 0;
+}
+
+GstPadProbeReturn restamp(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    auto* state = static_cast<RestampState*>(data);
+    if (info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_TYPE(event) != GST_EVENT_SEGMENT)
+            return GST_PAD_PROBE_OK;
+        const GstSegment* segment = nullptr;
+        gst_event_parse_segment(event, &segment);
+        if (segment->format != GST_FORMAT_TIME)
+            return GST_PAD_PROBE_OK;
+        state->segment = *segment;
+        state->haveSegment = true;
+        GstSegment fresh;
+        gst_segment_init(&fresh, GST_FORMAT_TIME);
+        GstEvent* replacement = gst_event_new_segment(&fresh);
+        gst_event_set_seqnum(replacement, gst_event_get_seqnum(event));
+        gst_event_unref(event);
+        GST_PAD_PROBE_INFO_DATA(info) = replacement;
+        return GST_PAD_PROBE_OK;
+    }
+    if (!state->haveSegment)
+        return GST_PAD_PROBE_OK;
+    GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+    GST_BUFFER_PTS(buffer) = toRunningTime(state->segment, GST_BUFFER_PTS(buffer));
+    GST_BUFFER_DTS(buffer) = toRunningTime(state->segment, GST_BUFFER_DTS(buffer));
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    return GST_PAD_PROBE_OK;
+}
+
+GstElementPtr chain(const QList<GstElement*>& elements, QString* error) {
+    for (GstElement* e : elements) {
+        if (!e) {
+            if (error)
+                *error = QStringLiteral("a GStreamer element is missing");
+            for (GstElement* other : elements)
+                if (other)
+                    gst_object_unref(gst_object_ref_sink(other));
+            return {};
+        }
+    }
+    GstElement* bin = gst_bin_new(nullptr);
+    GstElement* previous = nullptr;
+    for (GstElement* e : elements) {
+        gst_bin_add(GST_BIN(bin), e);
+        if (previous && !gst_element_link(previous, e) && error)
+            *error = QStringLiteral("cannot link %1").arg(QString::fromUtf8(GST_ELEMENT_NAME(e)));
+        previous = e;
+    }
+    GstPad* sink = gst_element_get_static_pad(elements.first(), "sink");
+    GstPad* src = gst_element_get_static_pad(elements.last(), "src");
+    gst_element_add_pad(bin, gst_ghost_pad_new("sink", sink));
+    gst_element_add_pad(bin, gst_ghost_pad_new("src", src));
+    gst_object_unref(sink);
+    gst_object_unref(src);
+    return gstRef(bin);
+}
+
+GstElement* capsFilter(GstCaps* caps) {
+    GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
+    if (filter)
+        g_object_set(filter, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+    return filter;
+}
+
+bool hasProperty(GstElement* element, const char* name) {
+    return g_object_class_find_property(G_OBJECT_GET_CLASS(element), name) != nullptr;
+}
+
+// Settings that suit a live source, for the encoders whose defaults do not.
+void tuneVideoEncoder(GstElement* encoder, const QString& factory,
+                      const CaptureSettings& settings) {
+    const int fps = settings.FrameRate > 0 ? qRound(settings.FrameRate) : 30;
+    if (factory == QLatin1String("x264enc")) {
+        gst_util_set_object_arg(G_OBJECT(encoder), "speed-preset", "superfast");
+        gst_util_set_object_arg(G_OBJECT(encoder), "tune", "zerolatency");
+        g_object_set(encoder, "key-int-max", guint(2 * fps), nullptr);
+    } else if (factory.startsWith(QLatin1String("avenc_"))) {
+        if (hasProperty(encoder, "bitrate"))
+            g_object_set(encoder, "bitrate",
+                         settings.ASFVideoBitRate > 0 ? settings.ASFVideoBitRate : 2000000,
+                         nullptr);
+        if (hasProperty(encoder, "gop-size"))
+            g_object_set(encoder, "gop-size",
+                         settings.ASFVideoMaxKeyFrameSpacing > 0
+                             ? settings.ASFVideoMaxKeyFrameSpacing
+                             : 2 * fps,
+                         nullptr);
+    }
+}
+
+} // namespace
+
+void restampInRunningTime(GstPad* pad) {
+    auto* state = new RestampState;
+    gst_segment_init(&state->segment, GST_FORMAT_TIME);
+    gst_pad_add_probe(
+        pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+        restamp, state, [](gpointer data) { delete static_cast<RestampState*>(data); });
+}
+
+GstElementPtr videoEncoder(const QString& factory, const CaptureSettings& settings,
+                           QString* error) {
+    GstElement* encoder = gst_element_factory_make(factory.toUtf8().constData(), nullptr);
+    if (!encoder) {
+        if (error)
+            *error = QStringLiteral("video encoder %1 not available").arg(factory);
+        return {};
+    }
+    tuneVideoEncoder(encoder, factory, settings);
+    QList<GstElement*> elements{gst_element_factory_make("videoconvert", nullptr)};
+    const bool asf = factory.startsWith(QLatin1String("avenc_wmv"));
+    if (asf && settings.ASFVideoWidth > 0 && settings.ASFVideoHeight > 0) {
+        elements << gst_element_factory_make("videoscale", nullptr);
+        elements << capsFilter(gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT,
+                                                   settings.ASFVideoWidth, "height", G_TYPE_INT,
+                                                   settings.ASFVideoHeight, nullptr));
+    }
+    if (factory == QLatin1String("x264enc"))
+        elements << capsFilter(
+            gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", nullptr));
+    elements << encoder;
+    GstPad* pad = gst_element_get_static_pad(encoder, "src");
+    restampInRunningTime(pad);
+    gst_object_unref(pad);
+    return chain(elements, error);
+}
+
+GstElementPtr rawVideo() {
+    return chain(
+        {gst_element_factory_make("videoconvert", nullptr),
+         capsFilter(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", nullptr))},
+        nullptr);
+}
+
+GstElementPtr audioEncoder(const QString& factory, const CaptureSettings& settings,
+                           QString* error) {
+    GstElement* encoder = gst_element_factory_make(factory.toUtf8().constData(), nullptr);
+    if (!encoder) {
+        if (error)
+            *error = QStringLiteral("audio encoder %1 not available").arg(factory);
+        return {};
+    }
+    QList<GstElement*> elements{gst_element_factory_make("audioconvert", nullptr),
+                                gst_element_factory_make("audioresample", nullptr)};
+    if (factory.startsWith(QLatin1String("avenc_wma")) && settings.ASFAudioChannels > 0)
+        elements << capsFilter(gst_caps_new_simple("audio/x-raw", "channels", G_TYPE_INT,
+                                                   settings.ASFAudioChannels, nullptr));
+    elements << encoder;
+    GstPad* pad = gst_element_get_static_pad(encoder, "src");
+    restampInRunningTime(pad);
+    gst_object_unref(pad);
+    return chain(elements, error);
+}
+
+GstCaps* audioFormatCaps(TAudioFormat format) {
+    if (format <= af_default || format > af_48000_16b_2ch)
+        return gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "layout",
+                                   G_TYPE_STRING, "interleaved", nullptr);
+    static const int rates[] = {8000, 11025, 16000, 22050, 24000, 32000, 44100, 48000};
+    const int index = int(format) - int(af_8000_8b_1ch);
+    const int rate = rates[index / 4];
+    const bool sixteenBits = (index % 4) >= 2;
+    const int channels = (index % 2) + 1;
+    // 8-bit PCM in AVI and WAV is unsigned.
+    return gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, sixteenBits ? "S16LE" : "U8",
+                               "layout", G_TYPE_STRING, "interleaved", "rate", G_TYPE_INT, rate,
+                               "channels", G_TYPE_INT, channels, nullptr);
+}
+
+GstElementPtr rawAudio(TAudioFormat format) {
+    return chain({gst_element_factory_make("audioconvert", nullptr),
+                  gst_element_factory_make("audioresample", nullptr),
+                  capsFilter(audioFormatCaps(format))},
+                 nullptr);
+}
+
+} // namespace EncoderChain

@@ -1,0 +1,162 @@
+#include "platform/capture/RecordingBranch.h"
+
+#include "platform/capture/EncoderChain.h"
+#include "platform/capture/EncoderRegistry.h"
+
+namespace {
+
+QString videoFactory(int index) {
+    const auto& list = EncoderRegistry::videoEncoders();
+    if (index >= 0 && index < list.size())
+        return list[index].factoryName;
+    return QStringLiteral("jpegenc");
+}
+
+QString audioFactory(int index) {
+    const auto& list = EncoderRegistry::audioEncoders();
+    if (index >= 0 && index < list.size())
+        return list[index].factoryName;
+    return {};
+}
+
+RecordingFormat compressed(const CaptureSettings& settings) {
+    RecordingFormat format;
+    format.container = settings.RecordingMethod;
+    format.audioFormat = settings.AudioFormat;
+    if (settings.RecordingMethod == rm_ASF) {
+        format.compressVideo = format.compressAudio = true;
+        format.videoEncoder = QStringLiteral("avenc_wmv2");
+        format.audioEncoder = QStringLiteral("avenc_wmav2");
+        return format;
+    }
+    format.compressVideo = settings.CompressionType != ct_Audio;
+    format.compressAudio = settings.CompressionType != ct_Video;
+    format.videoEncoder = videoFactory(settings.VideoCompressor);
+    format.audioEncoder = audioFactory(settings.AudioCompressor);
+    if (format.audioEncoder.isEmpty())
+        format.compressAudio = false;
+    return format;
+}
+
+GstElement* queueElement(guint64 maxTime) {
+    GstElement* queue = gst_element_factory_make("queue", nullptr);
+    if (queue)
+        g_object_set(queue, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", maxTime,
+                     nullptr);
+    return queue;
+}
+
+bool linkToMuxer(GstElement* from, GstElement* mux, const char* templ, QString* error) {
+    GstPad* sink = gst_element_request_pad_simple(mux, templ);
+    GstPad* src = gst_element_get_static_pad(from, "src");
+    const bool ok = sink && src && gst_pad_link(src, sink) == GST_PAD_LINK_OK;
+    if (!ok && error)
+        *error =
+            QStringLiteral("the muxer does not take this %1 stream")
+                .arg(QLatin1String(templ).startsWith(QLatin1String("video")) ? "video" : "audio");
+    if (src)
+        gst_object_unref(src);
+    if (sink)
+        gst_object_unref(sink);
+    return ok;
+}
+
+} // namespace
+
+RecordingFormat RecordingFormat::firstPass(const CaptureSettings& settings) {
+    if (settings.CompressionMode == cm_CompressOnTheFly ||
+        (settings.RecordingMethod == rm_ASF && settings.CompressionMode == cm_NoCompression))
+        return compressed(settings);
+    RecordingFormat raw;
+    raw.audioFormat = settings.AudioFormat;
+    return raw;
+}
+
+RecordingFormat RecordingFormat::secondPass(const CaptureSettings& settings) {
+    return compressed(settings);
+}
+
+double RecordingBranch::gainOf(int level) {
+    return qBound(0, level, 65535) / 32768.0;
+}
+
+double RecordingBranch::panoramaOf(int balance) {
+    return qBound(-1.0, balance / 32768.0, 1.0);
+}
+
+void RecordingBranch::setAudioLevel(int level, int balance) {
+    if (m_volume)
+        g_object_set(m_volume, "volume", gainOf(level), nullptr);
+    if (m_panorama)
+        g_object_set(m_panorama, "panorama", float(panoramaOf(balance)), nullptr);
+}
+
+bool RecordingBranch::build(GstBin* pipeline, GstElement* tee, GstElement* audioSource,
+                            const RecordingFormat& format, const CaptureSettings& settings,
+                            const QString& fileName, QString* error) {
+    GstElement* mux =
+        gst_element_factory_make(format.container == rm_ASF ? "avmux_asf" : "avimux", nullptr);
+    GstElement* sink = gst_element_factory_make("filesink", nullptr);
+    GstElement* videoQueue = queueElement(2 * GST_SECOND);
+    GstElementPtr videoChain =
+        format.compressVideo ? EncoderChain::videoEncoder(format.videoEncoder, settings, error)
+                             : EncoderChain::rawVideo();
+    if (!mux || !sink || !videoQueue || !videoChain) {
+        for (GstElement* e : {mux, sink, videoQueue})
+            if (e)
+                gst_object_unref(gst_object_ref_sink(e));
+        if (error && error->isEmpty())
+            *error = QStringLiteral("a recording element is missing");
+        return false;
+    }
+    g_object_set(sink, "location", fileName.toLocal8Bit().constData(), nullptr);
+    gst_bin_add_many(pipeline, mux, sink, videoQueue, videoChain.get(), nullptr);
+    if (!gst_element_link(mux, sink) || !gst_element_link(tee, videoQueue) ||
+        !gst_element_link(videoQueue, videoChain.get())) {
+        if (error)
+            *error = QStringLiteral("cannot link the file branch");
+        return false;
+    }
+    if (!linkToMuxer(videoChain.get(), mux, "video_%u", error))
+        return false;
+    if (!audioSource)
+        return true;
+
+    GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
+    GstElement* resample = gst_element_factory_make("audioresample", nullptr);
+    GstElement* volume = gst_element_factory_make("volume", nullptr);
+    GstElement* panorama = gst_element_factory_make("audiopanorama", nullptr);
+    GstElement* audioQueue = queueElement(3 * GST_SECOND);
+    GstElementPtr audioChain =
+        format.compressAudio ? EncoderChain::audioEncoder(format.audioEncoder, settings, error)
+                             : EncoderChain::rawAudio(format.audioFormat);
+    if (!convert || !resample || !volume || !panorama || !audioQueue || !audioChain) {
+        for (GstElement* e : {convert, resample, volume, panorama, audioQueue})
+            if (e)
+                gst_object_unref(gst_object_ref_sink(e));
+        if (error && error->isEmpty())
+            *error = QStringLiteral("an audio element is missing");
+        return false;
+    }
+    gst_util_set_object_arg(G_OBJECT(panorama), "method", "simple");
+    gst_bin_add_many(pipeline, convert, resample, volume, panorama, audioQueue, audioChain.get(),
+                     nullptr);
+    // The format's rate and channels are chosen before the level stage, so a mono format
+    // is not panned and then mixed down again.
+    GstCaps* rateAndChannels = EncoderChain::audioFormatCaps(format.audioFormat);
+    gst_structure_remove_field(gst_caps_get_structure(rateAndChannels, 0), "format");
+    GstElement* formatFilter = gst_element_factory_make("capsfilter", nullptr);
+    g_object_set(formatFilter, "caps", rateAndChannels, nullptr);
+    gst_caps_unref(rateAndChannels);
+    gst_bin_add(pipeline, formatFilter);
+    if (!gst_element_link_many(audioSource, convert, resample, formatFilter, volume, panorama,
+                               audioQueue, audioChain.get(), nullptr)) {
+        if (error)
+            *error = QStringLiteral("cannot link the audio branch");
+        return false;
+    }
+    m_volume = volume;
+    m_panorama = panorama;
+    setAudioLevel(settings.AudioInputLevel, settings.AudioInputBalance);
+    return linkToMuxer(audioChain.get(), mux, "audio_%u", error);
+}

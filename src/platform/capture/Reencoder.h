@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/capture/GstPtr.h"
+#include "platform/capture/RecordingBranch.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+class BusWatch;
+
+// The second pass of cm_CompressAfterRecording: decodes a finished raw recording and
+// encodes it into the destination as fast as the machine allows. Runs its own pipeline;
+// progress is read on the owning (UI) thread. The source is deleted only after the
+// destination was written completely (the muxer has finished it); a failed pass keeps the
+// source and removes the incomplete destination.
+class Reencoder : public QObject {
+    Q_OBJECT
+public:
+    explicit Reencoder(QObject* parent = nullptr);
+    ~Reencoder() override; // an unfinished pass is abandoned as failed (without events)
+
+    // False (and no events) when the pass cannot even start; otherwise progress and then
+    // completed follow.
+    bool start(const QString& source, const QString& destination, const RecordingFormat& format,
+               const CaptureSettings& settings, QString* error);
+    bool isRunning() const { return m_pipeline != nullptr; }
+    // Abandons a running pass: completed(false) follows, the source stays.
+    void cancel();
+
+signals:
+    void progress(int percent, qint64 done, qint64 total); // done/total in nanoseconds
+    void completed(const QString& source, const QString& destination, bool success);
+    void log(const QString& message);
+
+private:
+    static void onPadAdded(GstElement* decoder, GstPad* pad, gpointer self);
+    void linkStream(GstPad* pad);
+    void onMessage(GstMessage* message);
+    void poll();
+    void finish(bool success, const QString& reason);
+    void stopPipeline();
+
+    GstElementPtr m_pipeline;
+    GstElement* m_mux = nullptr; // owned by the pipeline
+    SignalConnection m_padAdded;
+    QPointer<BusWatch> m_watch;
+    QTimer m_timer;
+    RecordingFormat m_format;
+    CaptureSettings m_settings;
+    QString m_source;
+    QString m_destination;
+    int m_lastPercent = -1;
+    bool m_linkFailed = false;
+};

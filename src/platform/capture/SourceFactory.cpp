@@ -1,0 +1,108 @@
+#include "platform/capture/SourceFactory.h"
+
+namespace {
+
+// Wraps a chain of already linked elements in a bin whose "src" pad is the last one's.
+GstElementPtr binOf(std::initializer_list<GstElement*> chain) {
+    GstElement* bin = gst_bin_new(nullptr);
+    GstElement* previous = nullptr;
+    for (GstElement* element : chain) {
+        gst_bin_add(GST_BIN(bin), element);
+        if (previous)
+            gst_element_link(previous, element);
+        previous = element;
+    }
+    GstPad* pad = gst_element_get_static_pad(previous, "src");
+    gst_element_add_pad(bin, gst_ghost_pad_new("src", pad));
+    gst_object_unref(pad);
+    return gstRef(bin);
+}
+
+GstCaps* videoCaps(const char* media, QSize size, double frameRate) {
+    GstCaps* caps = gst_caps_new_empty_simple(media);
+    if (size.isValid())
+        gst_caps_set_simple(caps, "width", G_TYPE_INT, size.width(), "height", G_TYPE_INT,
+                            size.height(), nullptr);
+    if (frameRate > 0) {
+        int num = 0, den = 1;
+        gst_util_double_to_fraction(frameRate, &num, &den);
+        gst_caps_set_simple(caps, "framerate", GST_TYPE_FRACTION, num, den, nullptr);
+    }
+    return caps;
+}
+
+} // namespace
+
+GstElementPtr createVideoSource(const CaptureDevice& device, QSize size, double frameRate,
+                                QString* error) {
+    switch (device.source) {
+    case CaptureDevice::Source::Simulated: {
+        GstElement* bin = SimulatedDevices::createVideoSource(device.simulated, size, frameRate);
+        if (!bin && error)
+            *error = QStringLiteral("videotestsrc/textoverlay missing");
+        return gstRef(bin);
+    }
+    case CaptureDevice::Source::DV1394: {
+        // DV arrives as one stream; the demuxer's video pad appears once data flows, so the
+        // parser's delayed linking wires it.
+        const QByteArray description =
+            "dv1394src guid=" + QByteArray::number(device.guid) +
+            " ! queue ! dvdemux name=demux demux.video ! queue ! dvdec ! videoconvert";
+        GError* gerror = nullptr;
+        GstElement* bin = gst_parse_bin_from_description(description.constData(), TRUE, &gerror);
+        if (gerror) {
+            if (error)
+                *error = QString::fromUtf8(gerror->message);
+            g_error_free(gerror);
+        }
+        return gstRef(bin);
+    }
+    case CaptureDevice::Source::Monitored:
+        break;
+    }
+    GstElement* src =
+        device.device ? gst_device_create_element(device.device.get(), nullptr) : nullptr;
+    if (!src) {
+        if (error)
+            *error = QStringLiteral("cannot open %1").arg(device.name);
+        return {};
+    }
+    GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
+    // Webcams often offer only compressed formats at their larger sizes; the decoder
+    // takes MJPEG when the device insists on it.
+    GstElement* decode = gst_element_factory_make("decodebin", nullptr);
+    GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
+    GstCaps* caps = videoCaps("video/x-raw", size, frameRate);
+    gst_caps_append(caps, videoCaps("image/jpeg", size, frameRate));
+    g_object_set(filter, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+    GstElement* bin = gst_bin_new(nullptr);
+    gst_bin_add_many(GST_BIN(bin), src, filter, decode, convert, nullptr);
+    gst_element_link_many(src, filter, decode, nullptr);
+    g_signal_connect(decode, "pad-added", G_CALLBACK(+[](GstElement*, GstPad* pad, gpointer data) {
+                         GstPad* sink = gst_element_get_static_pad(GST_ELEMENT(data), "sink");
+                         if (!gst_pad_is_linked(sink))
+                             gst_pad_link(pad, sink);
+                         gst_object_unref(sink);
+                     }),
+                     convert);
+    GstPad* pad = gst_element_get_static_pad(convert, "src");
+    gst_element_add_pad(bin, gst_ghost_pad_new("src", pad));
+    gst_object_unref(pad);
+    return gstRef(bin);
+}
+
+GstElementPtr createAudioSource(const CaptureDevice& device, QString* error) {
+    GstElement* src = nullptr;
+    if (device.source == CaptureDevice::Source::Simulated)
+        src = SimulatedDevices::createAudioSource(device.simulated);
+    else if (device.device)
+        src = gst_device_create_element(device.device.get(), nullptr);
+    if (!src) {
+        if (error)
+            *error = QStringLiteral("cannot open %1").arg(device.name);
+        return {};
+    }
+    GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
+    return binOf({src, convert});
+}

@@ -1,0 +1,146 @@
+#include "platform/devices/SimulatedDevices.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <cmath>
+
+namespace SimulatedDevices {
+
+namespace {
+
+std::atomic<int>& failSetting() {
+    static std::atomic<int> frames{qEnvironmentVariableIntValue("KAVORI_TEST_DEVICE_FAIL_AFTER")};
+    return frames;
+}
+
+// Per-source state shared by the streaming thread's probe; freed with the probe.
+struct CounterState {
+    GstElement* overlay = nullptr; // weak: the probe is removed with the bin
+    QByteArray label;
+    qint64 frames = 0;
+    int failAfter = 0;
+};
+
+GstPadProbeReturn countFrame(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    auto* state = static_cast<CounterState*>(data);
+    ++state->frames;
+    if (state->failAfter > 0 && state->frames > state->failAfter) {
+        // Streaming thread: the source's push fails as a vanished device's read does, so
+        // the source posts its error and sends end-of-stream downstream on its own.
+        gst_buffer_unref(GST_PAD_PROBE_INFO_BUFFER(info));
+        GST_PAD_PROBE_INFO_DATA(info) = nullptr;
+        GST_PAD_PROBE_INFO_FLOW_RETURN(info) = GST_FLOW_ERROR;
+        return GST_PAD_PROBE_HANDLED;
+    }
+    const QByteArray text = state->label + "\nframe " + QByteArray::number(state->frames);
+    g_object_set(state->overlay, "text", text.constData(), nullptr);
+    return GST_PAD_PROBE_OK;
+}
+
+void freeCounter(gpointer data) {
+    delete static_cast<CounterState*>(data);
+}
+
+const char* patternFor(Id id) {
+    switch (id) {
+    case Id::Camcorder:
+        return "ball";
+    case Id::Tuner:
+        return "smpte";
+    default:
+        return "smpte75";
+    }
+}
+
+} // namespace
+
+bool enabled() {
+    if (qEnvironmentVariableIntValue("KAVORI_TEST_DEVICES") == 1)
+        return true;
+    return QCoreApplication::instance() &&
+           QCoreApplication::arguments().contains(QStringLiteral("--test-devices"));
+}
+
+QList<Info> videoDevices() {
+    return {{Id::Camcorder, QStringLiteral("Kavori Test Camcorder"), true},
+            {Id::Tuner, QStringLiteral("Kavori Test Tuner"), true},
+            {Id::Camera, QStringLiteral("Kavori Test Camera"), true}};
+}
+
+QList<Info> audioDevices() {
+    return {{Id::TunerAudio, QStringLiteral("Kavori Test Tuner Audio"), false},
+            {Id::Microphone, QStringLiteral("Kavori Test Microphone"), false}};
+}
+
+void setFailAfterFrames(int frames) {
+    failSetting() = frames;
+}
+int failAfterFrames() {
+    return failSetting();
+}
+
+GstElement* createVideoSource(Id id, QSize size, double frameRate) {
+    if (!size.isValid())
+        size = QSize(640, 480);
+    if (frameRate <= 0)
+        frameRate = 30;
+    GstElement* bin = gst_bin_new(nullptr);
+    GstElement* src = gst_element_factory_make("videotestsrc", nullptr);
+    GstElement* caps = gst_element_factory_make("capsfilter", nullptr);
+    GstElement* overlay = gst_element_factory_make("textoverlay", nullptr);
+    if (!src || !caps || !overlay) {
+        for (GstElement* e : {src, caps, overlay})
+            if (e)
+                gst_object_unref(gst_object_ref_sink(e));
+        gst_object_unref(gst_object_ref_sink(bin));
+        return nullptr;
+    }
+    gst_util_set_object_arg(G_OBJECT(src), "pattern", patternFor(id));
+    g_object_set(src, "is-live", TRUE, nullptr);
+    if (id != Id::Camcorder)
+        g_object_set(src, "horizontal-speed", 4, nullptr);
+    int num = 0, den = 1;
+    gst_util_double_to_fraction(frameRate, &num, &den);
+    GstCaps* filter = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width",
+                                          G_TYPE_INT, size.width(), "height", G_TYPE_INT,
+                                          size.height(), "framerate", GST_TYPE_FRACTION, num, den,
+                                          "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
+    g_object_set(caps, "caps", filter, nullptr);
+    gst_caps_unref(filter);
+    g_object_set(overlay, "font-desc", "Sans 18", "shaded-background", TRUE, nullptr);
+    gst_util_set_object_arg(G_OBJECT(overlay), "valignment", "top");
+    gst_util_set_object_arg(G_OBJECT(overlay), "halignment", "left");
+
+    gst_bin_add_many(GST_BIN(bin), src, caps, overlay, nullptr);
+    gst_element_link_many(src, caps, overlay, nullptr);
+
+    auto* state = new CounterState;
+    state->overlay = overlay;
+    const auto devices = videoDevices();
+    for (const Info& info : devices)
+        if (info.id == id)
+            state->label = info.name.toUtf8();
+    state->failAfter = failAfterFrames();
+    GstPad* srcPad = gst_element_get_static_pad(src, "src");
+    // The probe lives as long as the pad, which the bin owns; the state goes with it.
+    gst_pad_add_probe(srcPad, GST_PAD_PROBE_TYPE_BUFFER, countFrame, state, freeCounter);
+    gst_object_unref(srcPad);
+
+    GstPad* out = gst_element_get_static_pad(overlay, "src");
+    gst_element_add_pad(bin, gst_ghost_pad_new("src", out));
+    gst_object_unref(out);
+    return bin;
+}
+
+GstElement* createAudioSource(Id id) {
+    GstElement* src = gst_element_factory_make("audiotestsrc", nullptr);
+    if (!src)
+        return nullptr;
+    g_object_set(src, "is-live", TRUE, "volume", 0.3, "freq", id == Id::TunerAudio ? 440.0 : 660.0,
+                 nullptr);
+    if (id == Id::Microphone)
+        gst_util_set_object_arg(G_OBJECT(src), "wave", "ticks");
+    return src;
+}
+
+} // namespace SimulatedDevices

@@ -1,0 +1,93 @@
+#include "MediaProbe.h"
+
+#include "support/TestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QUrl>
+#include <gst/pbutils/pbutils.h>
+
+MediaInfo discover(const QString& fileName) {
+    MediaInfo info;
+    GError* error = nullptr;
+    GstDiscoverer* discoverer = gst_discoverer_new(20 * GST_SECOND, &error);
+    if (!discoverer) {
+        info.error = QString::fromUtf8(error ? error->message : "no discoverer");
+        g_clear_error(&error);
+        return info;
+    }
+    const QByteArray uri = QUrl::fromLocalFile(fileName).toEncoded();
+    GstDiscovererInfo* result = gst_discoverer_discover_uri(discoverer, uri.constData(), &error);
+    if (result && gst_discoverer_info_get_result(result) == GST_DISCOVERER_OK) {
+        info.ok = true;
+        info.duration = gst_discoverer_info_get_duration(result) / 1e9;
+        GList* video = gst_discoverer_info_get_video_streams(result);
+        GList* audio = gst_discoverer_info_get_audio_streams(result);
+        info.videoStreams = int(g_list_length(video));
+        info.audioStreams = int(g_list_length(audio));
+        if (video) {
+            auto* v = GST_DISCOVERER_VIDEO_INFO(video->data);
+            info.width = int(gst_discoverer_video_info_get_width(v));
+            info.height = int(gst_discoverer_video_info_get_height(v));
+        }
+        gst_discoverer_stream_info_list_free(video);
+        gst_discoverer_stream_info_list_free(audio);
+    } else {
+        info.error = QString::fromUtf8(error ? error->message : "not discovered");
+    }
+    g_clear_error(&error);
+    if (result)
+        gst_discoverer_info_unref(result);
+    g_object_unref(discoverer);
+    return info;
+}
+
+MediaInfo ffprobe(const QString& fileName) {
+    MediaInfo info;
+    const QString tool = testsupport::findTool(QStringLiteral("ffprobe"));
+    if (tool.isEmpty()) {
+        info.available = false;
+        return info;
+    }
+    QProcess process;
+    process.start(tool,
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_packets"),
+                   QStringLiteral("-show_streams"), QStringLiteral("-show_format"),
+                   QStringLiteral("-of"), QStringLiteral("json"), fileName});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        info.error = QString::fromUtf8(process.readAllStandardError());
+        return info;
+    }
+    const QJsonObject root = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    double longest = root.value(QStringLiteral("format"))
+                         .toObject()
+                         .value(QStringLiteral("duration"))
+                         .toString()
+                         .toDouble();
+    for (const QJsonValue& value : root.value(QStringLiteral("streams")).toArray()) {
+        const QJsonObject stream = value.toObject();
+        const QString type = stream.value(QStringLiteral("codec_type")).toString();
+        const QString codec = stream.value(QStringLiteral("codec_name")).toString();
+        if (type == QLatin1String("video")) {
+            ++info.videoStreams;
+            info.videoCodec = codec;
+            info.width = stream.value(QStringLiteral("width")).toInt();
+            info.height = stream.value(QStringLiteral("height")).toInt();
+            info.videoFrames =
+                stream.value(QStringLiteral("nb_read_packets")).toString().toLongLong();
+            // Without an index the container states no duration; the frames say it.
+            const QStringList rate =
+                stream.value(QStringLiteral("avg_frame_rate")).toString().split(QLatin1Char('/'));
+            if (longest <= 0 && rate.size() == 2 && rate[0].toDouble() > 0)
+                longest = info.videoFrames * rate[1].toDouble() / rate[0].toDouble();
+        } else if (type == QLatin1String("audio")) {
+            ++info.audioStreams;
+            info.audioCodec = codec;
+        }
+    }
+    info.duration = longest;
+    info.ok = info.videoStreams + info.audioStreams > 0;
+    return info;
+}

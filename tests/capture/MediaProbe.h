@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// What an independent reader makes of a media file.
+struct MediaInfo {
+    bool available = true; // the reader is installed
+    bool ok = false;
+    QString error;
+    double duration = 0; // seconds
+    int videoStreams = 0;
+    int audioStreams = 0;
+    QString videoCodec; // ffprobe's codec names
+    QString audioCodec;
+    qint64 videoFrames = -1; // ffprobe, counted packets
+    int width = 0;
+    int height = 0;
+};
+
+// GStreamer's discoverer.
+MediaInfo discover(const QString& fileName);
+// ffprobe, reading every packet (a file without an index has no stored duration).
+MediaInfo ffprobe(const QString& fileName);
