@@ -416,25 +416,42 @@ TEST_F(IniFileTest, UnwritablePlacesReportFailureAndKeepTheFile) {
 }
 
 TEST_F(IniFileTest, HugeFileIsReadUpToTheLimit) {
+    struct Case {
+        const char* name;
+        QByteArray fillerLine;
+        qint64 fillerLines;
+    };
+    const Case cases[] = {
+        {"over the size limit", QByteArray(1000, 'x') + "=y\n",
+         (IniFile::MaxFileSize + 4 * 1024 * 1024) / 1003},
+        {"over the line limit", "x=y\n", qint64(IniFile::MaxLines) + 1000},
+        {"over both with empty lines", "\n", IniFile::MaxFileSize + 100},
+    };
     const QString file = path(QStringLiteral("huge.ini"));
-    {
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write("[General]\nWidth=800\n[Filler]\n");
-        const QByteArray line = QByteArray(1000, 'x') + "=y\n";
-        while (out.size() < IniFile::MaxFileSize + 4 * 1024 * 1024)
-            out.write(line);
-        out.write("[Tail]\nKey=beyond the limit\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write("[General]\nWidth=800\n[Filler]\n");
+            const QByteArray block = c.fillerLine.repeated(1024);
+            qint64 written = 0;
+            for (; written + 1024 <= c.fillerLines; written += 1024)
+                out.write(block);
+            for (; written < c.fillerLines; ++written)
+                out.write(c.fillerLine);
+            out.write("[Tail]\nKey=beyond the limit\n");
+        }
+        IniFile ini(file);
+        EXPECT_EQ(ini.readInteger(QStringLiteral("General"), QStringLiteral("Width"), -1), 800);
+        EXPECT_FALSE(ini.hasSection(QStringLiteral("Tail")));
+        ini.writeInteger(QStringLiteral("General"), QStringLiteral("Width"), 640);
+        ASSERT_TRUE(ini.flush());
+        EXPECT_LE(QFileInfo(file).size(), IniFile::MaxFileSize);
+        const IniFile back(file);
+        EXPECT_EQ(back.readInteger(QStringLiteral("General"), QStringLiteral("Width"), -1), 640);
+        EXPECT_LE(readBytes(file).count('\n'), IniFile::MaxLines);
     }
-    IniFile ini(file);
-    EXPECT_EQ(ini.readInteger(QStringLiteral("General"), QStringLiteral("Width"), -1), 800);
-    EXPECT_FALSE(ini.hasSection(QStringLiteral("Tail")));
-    EXPECT_EQ(ini.sectionKeys(QStringLiteral("Filler")).size(), 1);
-    ini.writeInteger(QStringLiteral("General"), QStringLiteral("Width"), 640);
-    ASSERT_TRUE(ini.flush());
-    EXPECT_LE(QFileInfo(file).size(), IniFile::MaxFileSize);
-    const IniFile back(file);
-    EXPECT_EQ(back.readInteger(QStringLiteral("General"), QStringLiteral("Width"), -1), 640);
 }
 
 } // namespace

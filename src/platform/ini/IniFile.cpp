@@ -18,18 +18,18 @@ bool isBlank(QChar c) {
     return u == u' ' || u == u'\t' || u == u'\v' || u == u'\f' || u == 0x1A;
 }
 
-QString trimBlanks(QStringView text) {
+QStringView trimBlanks(QStringView text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && isBlank(text[begin]))
         ++begin;
     while (end > begin && isBlank(text[end - 1]))
         --end;
-    return text.mid(begin, end - begin).toString();
+    return text.mid(begin, end - begin);
 }
 
-QString fold(const QString& name) {
-    return trimBlanks(name).toCaseFolded();
+QString fold(QStringView name) {
+    return trimBlanks(name).toString().toCaseFolded();
 }
 
 QString firstLine(const QString& value) {
@@ -95,17 +95,34 @@ IniFile::IniFile(const QString& fileName)
         const qsizetype lastBreak = std::max(text.lastIndexOf(u'\n'), text.lastIndexOf(u'\r'));
         text.truncate(lastBreak < 0 ? 0 : lastBreak + 1);
     }
-    parse(text);
+    m_text = std::move(text);
+    parse();
 }
 
-void IniFile::parse(const QString& text) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r') {
-            m_lineEnd = (i + 1 < text.size() && text[i + 1] == u'\n') ? QStringLiteral("\r\n")
-                                                                      : QStringLiteral("\r");
+QStringView IniFile::text(const Line& line) const {
+    if (line.edit >= 0)
+        return m_edits[line.edit];
+    return QStringView(m_text).mid(line.start, line.length);
+}
+
+void IniFile::setText(Line& line, const QString& text) {
+    if (line.edit < 0) {
+        line.edit = qint32(m_edits.size());
+        m_edits.append(text);
+    } else {
+        m_edits[line.edit] = text;
+    }
+}
+
+void IniFile::parse() {
+    const QString& all = m_text;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (all[i] == u'\r') {
+            m_lineEnd = (i + 1 < all.size() && all[i + 1] == u'\n') ? QStringLiteral("\r\n")
+                                                                    : QStringLiteral("\r");
             break;
         }
-        if (text[i] == u'\n') {
+        if (all[i] == u'\n') {
             m_lineEnd = QStringLiteral("\n");
             break;
         }
@@ -116,22 +133,26 @@ void IniFile::parse(const QString& text) {
     m_sections.push_back(Section{});
 
     qsizetype start = 0;
-    while (start < text.size()) {
+    int count = 0;
+    while (start < all.size() && count < MaxLines) {
         qsizetype end = start;
-        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
+        while (end < all.size() && all[end] != u'\r' && all[end] != u'\n')
             ++end;
-        const QString line = text.mid(start, end - start);
-        if (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n')
+        const Line line{qint32(start), qint32(end - start), -1};
+        if (end + 1 < all.size() && all[end] == u'\r' && all[end + 1] == u'\n')
             start = end + 2;
         else
             start = end + 1;
+        ++count;
 
-        const QString trimmed = trimBlanks(line);
+        const QStringView raw = text(line);
+        const QStringView trimmed = trimBlanks(raw);
         const qsizetype close = trimmed.lastIndexOf(u']');
         if (trimmed.startsWith(u'[') && close > 0) {
             Section section;
-            section.name = trimBlanks(QStringView(trimmed).mid(1, close - 1));
+            section.name = trimBlanks(trimmed.mid(1, close - 1)).toString();
             section.header = line;
+            section.hasHeader = true;
             const QString folded = section.name.toCaseFolded();
             if (!m_sectionIndex.contains(folded))
                 m_sectionIndex.insert(folded, int(m_sections.size()));
@@ -139,15 +160,17 @@ void IniFile::parse(const QString& text) {
             continue;
         }
         Section& section = m_sections.back();
-        Line entry{line, QString()};
-        const qsizetype eq = line.indexOf(u'=');
+        const qsizetype eq = raw.indexOf(u'=');
         if (eq >= 0 && !trimmed.startsWith(u';')) {
-            entry.key = fold(line.left(eq));
-            if (!entry.key.isEmpty() && !section.keyIndex.contains(entry.key))
-                section.keyIndex.insert(entry.key, int(section.lines.size()));
+            const QString key = fold(raw.left(eq));
+            if (!key.isEmpty() && !section.keyIndex.contains(key))
+                section.keyIndex.insert(key, int(section.lines.size()));
         }
-        section.lines.push_back(std::move(entry));
+        section.lines.push_back(line);
     }
+    // Lines past the limit are not kept, so the text ends with the last line that is.
+    if (start < all.size())
+        m_text.truncate(start);
 }
 
 const IniFile::Line* IniFile::findLine(const QString& section, const QString& key) const {
@@ -176,9 +199,13 @@ QStringList IniFile::sectionKeys(const QString& section) const {
         return keys;
     const Section& sec = m_sections[size_t(*s)];
     for (size_t i = 0; i < sec.lines.size(); ++i) {
-        const Line& line = sec.lines[i];
-        if (!line.key.isEmpty() && sec.keyIndex.value(line.key) == int(i))
-            keys.append(trimBlanks(QStringView(line.text).left(line.text.indexOf(u'='))));
+        const QStringView line = text(sec.lines[i]);
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0)
+            continue;
+        const auto k = sec.keyIndex.constFind(fold(line.left(eq)));
+        if (k != sec.keyIndex.constEnd() && *k == int(i))
+            keys.append(trimBlanks(line.left(eq)).toString());
     }
     return keys;
 }
@@ -187,7 +214,8 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
     const Line* line = findLine(section, key);
     if (!line)
         return def;
-    return trimBlanks(QStringView(line->text).mid(line->text.indexOf(u'=') + 1));
+    const QStringView raw = text(*line);
+    return trimBlanks(raw.mid(raw.indexOf(u'=') + 1)).toString();
 }
 
 int IniFile::parseInteger(const QString& text, bool* ok) {
@@ -238,8 +266,9 @@ IniFile::Section& IniFile::sectionForWrite(const QString& section) {
     if (s != m_sectionIndex.constEnd())
         return m_sections[size_t(*s)];
     Section created;
-    created.name = trimBlanks(section);
-    created.header = u'[' + created.name + u']';
+    created.name = trimBlanks(section).toString();
+    created.hasHeader = true;
+    setText(created.header, u'[' + created.name + u']');
     m_sectionIndex.insert(folded, int(m_sections.size()));
     m_sections.push_back(std::move(created));
     return m_sections.back();
@@ -250,22 +279,24 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     if (folded.isEmpty())
         return;
     Section& sec = sectionForWrite(section);
-    const QString text = firstLine(value);
+    const QString value1 = firstLine(value);
     const auto k = sec.keyIndex.constFind(folded);
     if (k != sec.keyIndex.constEnd()) {
         Line& line = sec.lines[size_t(*k)];
-        line.text = trimBlanks(QStringView(line.text).left(line.text.indexOf(u'='))) + u'=' + text;
+        const QStringView raw = text(line);
+        setText(line, trimBlanks(raw.left(raw.indexOf(u'='))).toString() + u'=' + value1);
         return;
     }
     // After the section's last line that is not blank, so a blank line that separates it from
     // the next section stays where it is. Only blank lines follow the insertion point, so no
     // key index moves.
     size_t at = sec.lines.size();
-    while (at > 0 && trimBlanks(sec.lines[at - 1].text).isEmpty())
+    while (at > 0 && trimBlanks(text(sec.lines[at - 1])).isEmpty())
         --at;
+    Line line;
+    setText(line, trimBlanks(key).toString() + u'=' + value1);
     sec.keyIndex.insert(folded, int(at));
-    sec.lines.insert(sec.lines.begin() + qsizetype(at),
-                     Line{trimBlanks(key) + u'=' + text, folded});
+    sec.lines.insert(sec.lines.begin() + qsizetype(at), line);
 }
 
 void IniFile::writeInteger(const QString& section, const QString& key, int value) {
@@ -285,14 +316,19 @@ void IniFile::setLocale(const QLocale& locale) {
 }
 
 QString IniFile::serialize() const {
-    QString text;
+    QString result;
+    result.reserve(m_text.size() + 4096);
     for (const Section& section : m_sections) {
-        if (!section.header.isEmpty())
-            text += section.header + m_lineEnd;
-        for (const Line& line : section.lines)
-            text += line.text + m_lineEnd;
+        if (section.hasHeader) {
+            result += text(section.header);
+            result += m_lineEnd;
+        }
+        for (const Line& line : section.lines) {
+            result += text(line);
+            result += m_lineEnd;
+        }
     }
-    return text;
+    return result;
 }
 
 QByteArray IniFile::encode(const QString& text) const {

@@ -13,12 +13,14 @@
 // every other line (comments, unknown keys, blank lines) kept, new keys appended at the end
 // of their section and new sections at the end of the file.
 //
-// The whole file is read on construction (at most MaxFileSize bytes, so a huge or binary
-// file costs bounded memory) and written back by flush(), in the encoding and with the line
-// ending it was read with. Not thread-safe: one owner at a time.
+// The whole file is read on construction (at most MaxFileSize bytes and MaxLines lines, so a
+// huge or binary file costs bounded memory and time; what lies beyond is neither read nor
+// written back) and written back by flush(), in the encoding and with the line ending it was
+// read with. Not thread-safe: one owner at a time.
 class IniFile {
 public:
     static constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
+    static constexpr int MaxLines = 1 << 20;
 
     // Reads the file if it exists; a missing or unreadable file is an empty one.
     explicit IniFile(const QString& fileName);
@@ -66,18 +68,23 @@ public:
 private:
     enum class Encoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Latin1 };
 
+    // A line is a span of m_text as read, or an entry of m_edits once written.
     struct Line {
-        QString text;
-        QString key; // case-folded key of a "key=value" line, else empty
+        qint32 start = 0;
+        qint32 length = 0;
+        qint32 edit = -1;
     };
     struct Section {
-        QString name;   // between the brackets; empty for the lines before the first header
-        QString header; // the header line as read or written; empty when there is none
+        QString name; // between the brackets; empty for the lines before the first header
+        Line header;  // absent (length 0, no edit) for the lines before the first header
+        bool hasHeader = false;
         std::vector<Line> lines;      // the header line is not among them
         QHash<QString, int> keyIndex; // case-folded key -> first line holding it
     };
 
-    void parse(const QString& text);
+    QStringView text(const Line& line) const;
+    void setText(Line& line, const QString& text);
+    void parse();
     const Line* findLine(const QString& section, const QString& key) const;
     Section& sectionForWrite(const QString& section);
     QByteArray encode(const QString& text) const;
@@ -88,6 +95,8 @@ private:
     Encoding m_encoding = Encoding::Utf8;
     QString m_lineEnd = QStringLiteral("\n");
     QLocale m_locale;
+    QString m_text;
+    QStringList m_edits;
     std::vector<Section> m_sections;
     QHash<QString, int> m_sectionIndex; // case-folded name -> first section of that name
 };
