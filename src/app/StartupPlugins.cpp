@@ -1,0 +1,6 @@
+#include "app/StartupPlugins.h"
+
+MainPlugins DefaultMainPlugins() {
+    MainPlugins plugins;
+    return plugins;
+}

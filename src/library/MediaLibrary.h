@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// What the main window asks of the media library (the folder list, the thumbnail view, the
+// file operations and playback). The library is made for one window and receives it when
+// created, so it connects its own handlers to the window's folder bar, filter buttons, file
+// menu, file actions and transport buttons. The window holds it through a pointer that may
+// be null: without a library the window calls nothing and its browse column stays empty.
+// Every call is on the UI thread.
+class MediaLibrary {
+public:
+    virtual ~MediaLibrary() = default;
+
+    // The thumbnail view (imvViewer), set up for the window (80 x 60 thumbnails, multiple
+    // selection, alpha); the window places it in its browse column.
+    virtual QWidget* view() = 0;
+
+    // Rebuilds cmbPath for the folder set of the current mode.
+    virtual void FillFolderList() = 0;
+    // Removes every item of the view.
+    virtual void ClearView() = 0;
+    // Fills the view for the folder set of the current mode (the caller clears it first).
+    virtual void ShowFolderFiles() = 0;
+    // Clears the view and fills it again for the current mode, with its stored filter.
+    virtual void RefreshView() = 0;
+    // File Browse: browse the folders of another device kind (0 DV, 1 TV, 2 OD).
+    virtual void SelectBrowseKind(int kind) = 0;
+
+    // A new last item standing for a finished capture: its thumbnail is loaded from
+    // pictureFile, caption is the name shown under it. The window has already decided that
+    // the item belongs in the view.
+    virtual void AppendViewItem(const QString& pictureFile, const QString& caption) = 0;
+    // Scrolls the view to its end once pending events are handled, so the newest item shows.
+    virtual void ScrollViewToBottom() = 0;
+};

@@ -1,0 +1,293 @@
+#include "main/MainUnit.h"
+
+#include "app/Config.h"
+#include "dialogs/FormWaiting.h"
+#include "lang/ResStr.h"
+#include "library/CapturedFiles.h"
+#include "library/MediaLibrary.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <exception>
+
+namespace {
+
+// The dialogs' errors are swallowed: a dialog that fails leaves the window as it was.
+template <typename F> void guarded(F&& body) {
+    try {
+        body();
+    } catch (const std::exception&) {
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+void CreateStorageFolders(const TGlobalVars& vars) {
+    QDir dir;
+    if (!vars.StoragePath.isEmpty() && !QFileInfo::exists(vars.StoragePath)) {
+        for (const QString& folder :
+             {vars.StoragePath, vars.DVFolder, vars.DVDefaultFolder, vars.TVFolder,
+              vars.TVDefaultFolder, vars.ODFolder, vars.ODDefaultFolder})
+            if (!folder.isEmpty())
+                dir.mkpath(folder);
+    }
+    for (const QString& folder : {vars.DVFolder, vars.DVDefaultFolder, vars.TVFolder,
+                                  vars.TVDefaultFolder, vars.ODFolder, vars.ODDefaultFolder})
+        if (!folder.isEmpty() && !QFileInfo::exists(folder))
+            dir.mkdir(folder);
+}
+
+void TfrmMain::EnumerateCaptureDevices() {
+    QStringList dv, tv, other;
+    const int videos = VideoGrabber->VideoDevicesCount();
+    for (int index = 0; index < videos; ++index) {
+        VideoGrabber->setVideoDevice(index);
+        const QString name = VideoGrabber->VideoDeviceName(index);
+        if (VideoGrabber->IsDVCamcorder())
+            dv << name;
+        else if (VideoGrabber->IsTVTunerAvailable())
+            tv << name;
+        else
+            other << name;
+    }
+    GlobalVars.DVVideoList = dv;
+    GlobalVars.TVVideoList = tv;
+    GlobalVars.ODVideoList = other;
+
+    // The TV audio list starts with the TV cards themselves (their sound comes with them).
+    other.clear();
+    const int audios = VideoGrabber->AudioDevicesCount();
+    for (int index = 0; index < audios; ++index) {
+        VideoGrabber->setAudioDevice(index);
+        const QString name = VideoGrabber->AudioDeviceName(index);
+        if (VideoGrabber->IsTVAudio())
+            tv << name;
+        else
+            other << name;
+    }
+    GlobalVars.TVAudioList = tv;
+    GlobalVars.DVAudioList = other;
+    GlobalVars.ODAudioList = other;
+}
+
+void TfrmMain::ActionDisconnectExecute() {
+    if (GlobalVars.Mode == 3)
+        return;
+    if (FCaptureState == 2) {
+        if (VideoGrabber->StartPreview()) {
+            FCaptureState = 0;
+            UpdateCaptureButtons(0);
+        }
+        return;
+    }
+    if (VideoGrabber->Stop()) {
+        FCaptureState = 2;
+        UpdateCaptureButtons(2);
+    }
+}
+
+void TfrmMain::btnDVStartClick() {
+    ToggleRecording();
+}
+
+void TfrmMain::btnTVStartClick() {
+    ToggleRecording();
+}
+
+void TfrmMain::btnODStartClick() {
+    ToggleRecording();
+}
+
+void TfrmMain::ChooseCaptureFolder() {
+    TGlobalVars& g = GlobalVars;
+    QString* current = nullptr;
+    const QString* defaultFolder = nullptr;
+    switch (g.Mode) {
+    case 0:
+        current = &g.DV_Path;
+        defaultFolder = &g.DVDefaultFolder;
+        break;
+    case 1:
+        current = &g.TV_Path;
+        defaultFolder = &g.TVDefaultFolder;
+        break;
+    case 2:
+        current = &g.OD_Path;
+        defaultFolder = &g.ODDefaultFolder;
+        break;
+    default:
+        return;
+    }
+    if (!current->isEmpty() && QFileInfo(*current).isDir()) {
+        VideoGrabber->setStoragePath(*current);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning,
+                    g.Mode == 2 ? MSG_APPLICATION_WARNING : MSG_APPLICATION_INFORMATION,
+                    MSG_MAIN_PATHNOTEXIST, QMessageBox::Ok, this);
+    box.exec();
+    *current = *defaultFolder;
+    VideoGrabber->setStoragePath(*current);
+    if (cmbPath->count() > 1) {
+        // Selecting by program raises no change event, as the list's own selection does.
+        const QSignalBlocker blocker(cmbPath);
+        cmbPath->setCurrentIndex(1);
+    }
+}
+
+void TfrmMain::ToggleRecording() {
+    FCaptureState = FCaptureState == 1 ? 0 : 1;
+    if (FCaptureState == 0) {
+        // The look changes when the recording's completion event arrives.
+        VideoGrabber->StopRecording();
+        return;
+    }
+    ChooseCaptureFolder();
+    UpdateCaptureButtons(1);
+    VideoGrabber->StopPreview();
+    VideoGrabber->StartRecording();
+}
+
+void TfrmMain::ActionSettingsExecute() {
+    if (!FPlugins.settingDialog)
+        return;
+    guarded([this] {
+        std::unique_ptr<SettingDialogSeam> dialog = FPlugins.settingDialog(*this);
+        if (!dialog)
+            return;
+        dialog->LoadSettings();
+        if (dialog->execute())
+            dialog->ApplyChangedPages();
+    });
+    UpdateOverlayPicture();
+}
+
+void TfrmMain::ActionDeviceSettingsExecute() {
+    if (!FPlugins.deviceSettingDialog)
+        return;
+    guarded([this] {
+        std::unique_ptr<DeviceSettingDialogSeam> dialog = FPlugins.deviceSettingDialog(*this);
+        if (!dialog)
+            return;
+        dialog->LoadDeviceSettings();
+        if (dialog->execute())
+            VideoGrabber->Stop();
+        dialog->ApplyDeviceSettings();
+        VideoGrabber->StartPreview();
+    });
+}
+
+void TfrmMain::btnDVCaptureSettingClick() {
+    guarded([this] {
+        if (!FPlugins.captureSettingDialog)
+            return;
+        std::unique_ptr<CaptureSettingDialogSeam> dialog = FPlugins.captureSettingDialog(*this);
+        if (!dialog)
+            return;
+        dialog->LoadCaptureSettings();
+        if (dialog->execute()) {
+            dialog->ApplyCaptureSettings();
+            SetStorageRoot(dialog->storagePath());
+        }
+    });
+    UpdateOverlayPicture();
+    if (GlobalVars.EnableAutoShotFrame)
+        tmrAutoShotFrame->start();
+    else
+        tmrAutoShotFrame->stop();
+}
+
+void TfrmMain::btnTVCaptureSettingClick() {
+    btnDVCaptureSettingClick();
+}
+
+void TfrmMain::btnODCaptureSettingClick() {
+    btnDVCaptureSettingClick();
+}
+
+void TfrmMain::SetStorageRoot(const QString& root) {
+    TGlobalVars& g = GlobalVars;
+    g.StoragePath = AddBackslash(root);
+    DeriveStorageFolders(g);
+    CreateStorageFolders(g);
+    g.DV_Path = g.DVDefaultFolder;
+    g.TV_Path = g.TVDefaultFolder;
+    g.OD_Path = g.ODDefaultFolder;
+    g.DV_PathIndex = 0;
+    g.TV_PathIndex = 0;
+    g.OD_PathIndex = 0;
+    switch (g.Mode) {
+    case 0:
+        VideoGrabber->setStoragePath(g.DV_Path);
+        break;
+    case 1:
+        VideoGrabber->setStoragePath(g.TV_Path);
+        break;
+    case 2:
+        VideoGrabber->setStoragePath(g.OD_Path);
+        break;
+    case 3:
+        VideoGrabber->setStoragePath(g.BF_Path);
+        break;
+    default:
+        break;
+    }
+    if (FLibrary) {
+        FLibrary->FillFolderList();
+        FLibrary->RefreshView();
+    }
+}
+
+void TfrmMain::VideoGrabberPreviewStarted() {
+    UpdateCaptureButtons(0);
+}
+
+void TfrmMain::VideoGrabberRecordingStarted(const QString& FileName) {
+    UpdateCaptureButtons(1);
+    FLastRecording = FileName;
+    VideoGrabber->CaptureFrameTo(fc_JpegFile, PosterFileFor(FileName));
+}
+
+void TfrmMain::VideoGrabberRecordingCompleted(const QString& FileName, bool) {
+    AppendCapturedFile(true, FileName);
+    if (FShutDown)
+        return;
+    if (VideoGrabber->settings().CompressionMode != cm_CompressAfterRecording &&
+        FCaptureState != 2) {
+        UpdateCaptureButtons(0);
+        VideoGrabber->StartPreview();
+    }
+}
+
+void TfrmMain::VideoGrabberReencodingStarted(const QString&, const QString&) {
+    if (!frmWaiting)
+        frmWaiting = new TfrmWaiting();
+    setEnabled(false);
+    frmWaiting->showCentredOn(this);
+}
+
+void TfrmMain::VideoGrabberReencodingProgress(const TReencodingProgress& ProgressInfo) {
+    if (frmWaiting)
+        frmWaiting->setText(QString::number(ProgressInfo.Percent) + MSG_MAIN_COMPELETEDPERCENT);
+}
+
+void TfrmMain::VideoGrabberReencodingCompleted(const QString& SourceFile, const QString& DestFile,
+                                               bool Success) {
+    // The source goes only when the second pass wrote its result completely; a failed pass
+    // keeps the recording as it was.
+    if (Success && SourceFile != DestFile && QFileInfo(DestFile).size() > 0)
+        QFile::remove(SourceFile);
+    if (FCaptureState != 2 && !FShutDown) {
+        VideoGrabber->StartPreview();
+        UpdateCaptureButtons(0);
+    }
+    setEnabled(true);
+    if (frmWaiting)
+        frmWaiting->hide();
+}

@@ -1,0 +1,16 @@
+#include "main/MainUnit.h"
+
+#include "main/OverlayPicture.h"
+
+#include <QPainter>
+
+void TfrmMain::VideoGrabberFrameOverlayUsingDC(QPainter& Dc, const TFrameInfo&) {
+    // Streaming thread: only the prepared picture is read, never a control or GlobalVars.
+    FOverlay->draw(Dc);
+}
+
+void TfrmMain::UpdateOverlayPicture() {
+    const TGlobalVars& g = GlobalVars;
+    FOverlay->update(g.OverlayBitmap, g.EnableOverlay, g.BitmapOverlayLeft, g.BitmapOverlayTop,
+                     g.BitmapOverlaySize, g.BitmapOverlayTransparent);
+}

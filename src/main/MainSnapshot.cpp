@@ -1,0 +1,60 @@
+#include "main/MainUnit.h"
+
+#include "library/CapturedFiles.h"
+#include "library/MediaLibrary.h"
+
+#include <QFileInfo>
+
+void TfrmMain::StartBurst() {
+    VideoGrabber->setBurstType(GlobalVars.ShotImageType ? fc_JpegFile : fc_BmpFile);
+    VideoGrabber->setBurstMode(true);
+}
+
+void TfrmMain::actShotFrameExecute() {
+    StartBurst();
+}
+
+void TfrmMain::btnBFShotFrameClick() {
+    StartBurst();
+    if (FLibrary)
+        FLibrary->RefreshView();
+}
+
+void TfrmMain::tmrAutoShotFrameTimer() {
+    if (!GlobalVars.EnableAutoShotFrame || FCaptureState == 2)
+        return;
+    if (GlobalVars.Mode < 3)
+        VideoGrabber->CaptureFrameTo(GlobalVars.ShotImageType ? fc_JpegFile : fc_BmpFile);
+}
+
+void TfrmMain::VideoGrabberFrameCaptureCompleted(const QString& FileName, TFrameCaptureDest, bool) {
+    AppendCapturedFile(false, FileName);
+}
+
+void TfrmMain::AppendCapturedFile(bool recording, const QString& fileName) {
+    quint8 filter = 0;
+    switch (GlobalVars.Mode) {
+    case 0:
+        filter = GlobalVars.DVFilter;
+        break;
+    case 1:
+        filter = GlobalVars.TVFilter;
+        break;
+    case 2:
+        filter = GlobalVars.ODFilter;
+        break;
+    default:
+        break;
+    }
+    if (recording) {
+        if (FLibrary && RecordingBelongsInView(fileName, filter, VideoGrabber->StoragePath()))
+            FLibrary->AppendViewItem(PosterFileFor(fileName), QFileInfo(fileName).fileName());
+    } else {
+        if (IsPoster(fileName, FLastRecording))
+            return;
+        if (FLibrary && (filter & FilterPictures))
+            FLibrary->AppendViewItem(fileName, QFileInfo(fileName).fileName());
+    }
+    if (FLibrary)
+        FLibrary->ScrollViewToBottom();
+}

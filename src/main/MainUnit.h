@@ -1,0 +1,257 @@
+#pragma once
+
+#include "app/Globals.h"
+#include "main/MainPlugins.h"
+#include "platform/capture/CaptureEngine.h"
+#include "skin/SkinUnit.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+
+class CaptureEngine;
+class ImagePanel;
+class MediaLibrary;
+class OverlayPicture;
+class PictureButton;
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPainter;
+class QSessionManager;
+class QSlider;
+class QTimer;
+class SkinBackground;
+class TfrmWaiting;
+class VideoWidget;
+struct ConfigTarget;
+struct CaptureSettings;
+
+// The main window: a borderless 640 x 480 skinned window that shows one of five modes
+// (0 DV, 1 TV, 2 OD capture, 3 File Browse, 4 Home), previews and records the capture
+// devices through VideoGrabber and takes snapshots. Controls, actions and handlers carry the
+// names the rest of the program knows them by. Everything here runs on the UI thread, except
+// VideoGrabberFrameOverlayUsingDC (the engine's streaming thread).
+//
+// The body is split by area: MainUnit.cpp (controls, actions, menus, timers, creation),
+// MainLayout.cpp (docking of the work space), MainModes.cpp, MainCapture.cpp,
+// MainSnapshot.cpp, MainTexts.cpp, MainLanguage.cpp, MainHelp.cpp, MainOverlay.cpp,
+// MainShutdown.cpp.
+class TfrmMain : public QWidget {
+    Q_OBJECT
+public:
+    // Creates the window and runs FormCreate. InitGlobalPaths must have run.
+    explicit TfrmMain(const MainPlugins& plugins = MainPlugins(), QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // ---- Window (imgMain is the whole background) ----
+    SkinBackground* imgMain = nullptr;
+    ImagePanel* imgSoftName = nullptr;
+    PictureButton *btnClose = nullptr, *btnHelp = nullptr, *btnMin = nullptr;
+    PictureButton* btnHome = nullptr;
+    PictureButton *btnEmail = nullptr, *btnSetting = nullptr, *btnDeviceSetting = nullptr,
+                  *btnFullScreen = nullptr, *btnConnect = nullptr;
+
+    // ---- Home page ----
+    ImagePanel* pnlHome = nullptr;
+    PictureButton *btnDV = nullptr, *btnTV = nullptr, *btnOD = nullptr, *btnBF = nullptr;
+    QLabel* lblExplain = nullptr;
+
+    // ---- Work page: browse column ----
+    ImagePanel* pnlDV = nullptr;
+    ImagePanel* pnlBrowse = nullptr;
+    ImagePanel* pnlPathCommand = nullptr;
+    QComboBox* cmbPath = nullptr;
+    PictureButton *btnSelectPath = nullptr, *btnNewPath = nullptr, *btnRenamePath = nullptr,
+                  *btnDeletePath = nullptr;
+    QWidget* imvViewer = nullptr; // the library's thumbnail view, or an empty area without one
+    ImagePanel* pnlBrowseCommand = nullptr;
+    PictureButton *btnShowAll = nullptr, *btnShowImage = nullptr, *btnShowVideo = nullptr;
+
+    // ---- Work page: video and command bars ----
+    ImagePanel* pnlWorkSpace = nullptr;
+    QWidget* pnlImage = nullptr;
+    VideoWidget* VideoView = nullptr; // shows VideoGrabber's display
+    ImagePanel *pnlDVCommand = nullptr, *pnlTVCommand = nullptr, *pnlODCommand = nullptr,
+               *pnlBFCommand = nullptr;
+    PictureButton *btnDVCaptureSetting = nullptr, *btnDVCommand = nullptr, *btnDVStart = nullptr,
+                  *btnDVShotFrame = nullptr;
+    PictureButton *btnTVCaptureSetting = nullptr, *btnTVStart = nullptr, *btnTVShotFrame = nullptr;
+    PictureButton *btnODCaptureSetting = nullptr, *btnODStart = nullptr, *btnODShotFrame = nullptr;
+    QSlider* trkPlayProccess = nullptr;
+    PictureButton *btnHead = nullptr, *btnBack = nullptr, *btnPause = nullptr, *btnPlay = nullptr,
+                  *btnStop = nullptr, *btnRewinds = nullptr, *btnFastForwards = nullptr,
+                  *btnEnd = nullptr, *btnBFShotFrame = nullptr;
+
+    // ---- Actions ----
+    QAction *ActionDVCapture = nullptr, *ActionTVTunerCapture = nullptr,
+            *ActionOtherDeviceCapture = nullptr, *ActionFileBrowse = nullptr, *ActionHome = nullptr;
+    QAction *ActionEmail = nullptr, *ActionPrint = nullptr, *ActionSettings = nullptr,
+            *ActionDeviceSettings = nullptr, *ActionDisconnect = nullptr,
+            *ActionFullScreen = nullptr, *ActionNavigate = nullptr, *ActionClose = nullptr,
+            *ActionHelp = nullptr;
+    QAction *ActionOpen = nullptr, *ActionCopy = nullptr, *ActionDelete = nullptr,
+            *ActionRename = nullptr, *ActionPlay = nullptr, *ActionRefresh = nullptr;
+    QAction* actShotFrame = nullptr;
+
+    // ---- Menus ----
+    QMenu* PopupMenuNavigate = nullptr;
+    QAction *mniDV = nullptr, *mniTV = nullptr, *mniOD = nullptr, *mniBF = nullptr;
+    QMenu* mnuSelectDeviceType = nullptr;
+    QAction *mniSelect_DV = nullptr, *mniSelect_TV = nullptr, *mniSelect_OD = nullptr;
+    QMenu* mnuHelp = nullptr;
+    QAction *mniHelp = nullptr, *mniOnlineResources = nullptr, *mniAbout = nullptr;
+    QMenu* mnuLanguage = nullptr;
+    QMenu* mnuDVCommand = nullptr;
+    QAction *mniDVPlay = nullptr, *mniStop = nullptr, *mniFreeze = nullptr, *mniThaw = nullptr,
+            *mniFf = nullptr, *mniRew = nullptr, *mniRecord = nullptr, *mniRecordFreeze = nullptr,
+            *mniRecordStrobe = nullptr, *mniStepFwd = nullptr, *mniStepRev = nullptr,
+            *mniModeShuttle = nullptr, *mniPlayFastestFwd = nullptr, *mniPlaySlowestFwd = nullptr,
+            *mniPlayFastestRev = nullptr, *mniPlaySlowestRev = nullptr;
+    QMenu* mnuFile = nullptr;
+    QAction *mniFile_Open = nullptr, *mniFile_Copy = nullptr, *mniFile_Delete = nullptr,
+            *mniFile_Rename = nullptr, *mniFile_Refresh = nullptr, *mniFile_Play = nullptr;
+
+    // ---- Timers ----
+    QTimer* TimerShowControls = nullptr;
+    QTimer* tmrAutoShotFrame = nullptr;
+    QTimer* tmrPlayMediaFiles = nullptr;
+
+    // ---- Capture ----
+    CaptureEngine* VideoGrabber = nullptr;
+    quint8 FCaptureState = 0; // 0 previewing, 1 recording, 2 disconnected
+    QString FLastRecording;   // the recording most recently started
+
+    // Playback run (File Browse): the files of the run, the next entry, their number, the
+    // player free for the next entry, no run in progress.
+    QStringList FPlayList;
+    int FPlayCursor = 0;
+    int FPlayCount = 0;
+    bool FPlayReady = true;
+    bool FPlayIdle = true;
+
+    TfrmWaiting* frmWaiting = nullptr; // made on the first re-encoding, kept
+    MediaLibrary* library() const { return FLibrary.get(); }
+    SkinTargets& skinTargets() { return FSkin; }
+
+    // ---- Start-up and shutdown ----
+    void FormShow();
+    void TimerShowControlsTimer();
+    void ActionCloseExecute();
+    void btnMinClick();
+    // Saves Capture.ini and stops everything the engine runs (the recording is finalised);
+    // every way of ending the program comes here, once.
+    void ShutDown();
+    bool isShutDown() const { return FShutDown; }
+    void SaveConfiguration();
+
+    // ---- Modes ----
+    void ActionHomeExecute();
+    void ActionDVCaptureExecute();
+    void ActionTVTunerCaptureExecute();
+    void ActionOtherDeviceCaptureExecute();
+    void ActionFileBrowseExecute();
+    void SwitchMode(int mode);
+    void ShowToolbarButtons(bool visible);
+    void UpdateCaptureButtons(int look);
+    void ActionFullScreenExecute();
+    void VideoGrabberDblClick();
+    void ActionNavigateExecute();
+    void btnDVMouseEnter(PictureButton* button);
+    void btnDVMouseExit();
+    void mniSelect_DVClick();
+    void mniSelect_TVClick();
+    void mniSelect_ODClick();
+
+    // ---- Capture ----
+    void EnumerateCaptureDevices();
+    void ActionDisconnectExecute();
+    void btnDVStartClick();
+    void btnTVStartClick();
+    void btnODStartClick();
+    void ToggleRecording();
+    void ActionSettingsExecute();
+    void ActionDeviceSettingsExecute();
+    void btnDVCaptureSettingClick();
+    void btnTVCaptureSettingClick();
+    void btnODCaptureSettingClick();
+    void SetStorageRoot(const QString& root);
+    void VideoGrabberPreviewStarted();
+    void VideoGrabberRecordingStarted(const QString& FileName);
+    void VideoGrabberRecordingCompleted(const QString& FileName, bool Success);
+    void VideoGrabberReencodingStarted(const QString& SourceFile, const QString& DestFile);
+    void VideoGrabberReencodingProgress(const TReencodingProgress& ProgressInfo);
+    void VideoGrabberReencodingCompleted(const QString& SourceFile, const QString& DestFile,
+                                         bool Success);
+
+    // ---- Snapshots ----
+    void StartBurst();
+    void actShotFrameExecute();
+    void btnBFShotFrameClick();
+    void tmrAutoShotFrameTimer();
+    void VideoGrabberFrameCaptureCompleted(const QString& FileName, TFrameCaptureDest DestType,
+                                           bool Success);
+    // Hands a finished recording or picture to the thumbnail view.
+    void AppendCapturedFile(bool recording, const QString& fileName);
+
+    // ---- DV transport ----
+    void btnDVCommandClick();
+    void DVCommandClick(int commandIndex);
+
+    // ---- Texts and language ----
+    void ApplyMainTexts();
+    void BuildLanguageMenu();
+    void SwitchLanguage(QAction* item);
+
+    // ---- Help ----
+    void btnHelpClick();
+    void ActionHelpExecute();
+    void ActionEmailExecute();
+    void mniOnlineResourcesClick();
+    void mniAboutClick();
+
+    // ---- Overlay ----
+    // Streaming thread: draws the prepared overlay picture into the frame.
+    void VideoGrabberFrameOverlayUsingDC(QPainter& Dc, const TFrameInfo& FrameInfo);
+    // UI thread: prepares the overlay picture again from GlobalVars (after Capture.ini and
+    // after the settings dialogs).
+    void UpdateOverlayPicture();
+
+signals:
+    // The window has been shown and laid out (start-up measurements, screenshots).
+    void shown();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void CreateControls();
+    void CreateActions();
+    void CreateMenus();
+    void CreateTimers();
+    void ConnectEngine();
+    void FillSkinTargets();
+    void DockWorkSpace();
+    void DockBrowseColumn();
+    void ShowDisplayFullScreen(bool on);
+    void EnterCaptureMode(int mode);
+    void ChooseCaptureFolder();
+    void commitDataRequest(QSessionManager& manager);
+    ConfigTarget MakeConfigTarget(CaptureSettings& capture, QRect& window);
+
+    MainPlugins FPlugins;
+    std::unique_ptr<MediaLibrary> FLibrary;
+    std::unique_ptr<OverlayPicture> FOverlay;
+    SkinTargets FSkin;
+    bool FShownOnce = false;
+    bool FShutDown = false;
+};
+
+// Creates every storage folder that does not exist: when the root is missing, the root and
+// the kind and Default folders in order; then each kind and Default folder still missing.
+// Failures are silent (a missing folder is handled when recording starts).
+void CreateStorageFolders(const TGlobalVars& vars);
