@@ -1,0 +1,113 @@
+#pragma once
+
+#include "platform/capture/OverlayStage.h"
+
+#include <QMutex>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QTimer>
+#include <atomic>
+#include <gst/gst.h>
+#include <memory>
+
+class VideoDisplay;
+
+// The player: playbin on one file, its pictures to the engine's display (scaled down to
+// the display's target size, aspect kept), its sound to the desktop's audio output (or to
+// nowhere when the machine has none). A picture file (JPEG, BMP, ...) is shown as a still
+// frame that stays until the next file. Every frame passes an overlay stage with nothing
+// to draw, whose frame tap is where snapshots and bursts take frames of the playing file.
+//
+// UI thread only; every signal arrives on the UI thread.
+class PlayerPipeline : public QObject {
+    Q_OBJECT
+public:
+    enum class State {
+        Closed,
+        Stopped,
+        Playing,
+        Paused,
+        PlayingBackwards,
+        Rewinding,
+        FastForwarding
+    };
+
+    explicit PlayerPipeline(VideoDisplay* display, QObject* parent = nullptr);
+    ~PlayerPipeline() override;
+
+    // Opens the file and, with autoStart, plays it; a picture is shown at once. False when
+    // the file cannot be opened (a missing file, no name).
+    bool open(const QString& fileName, bool autoStart);
+    void close();
+    bool isOpened() const { return m_pipeline != nullptr; }
+    bool isStill() const { return m_still; }
+    QString fileName() const { return m_fileName; }
+
+    // Resumes at normal speed; a clip standing at its end starts again from its beginning.
+    bool play();
+    bool pause();
+    // Stays opened at the clip's first picture.
+    bool stop();
+    bool playBackwards();
+    bool fastForward();
+    bool rewind();
+    bool setPosition(qint64 position100ns);
+
+    qint64 position() const; // 100 ns units
+    qint64 duration() const; // 100 ns units, 0 when unknown
+    State state() const { return m_state; }
+
+    // Times normal speed of fastForward and rewind (PlayerFastSeekSpeedRatio).
+    void setFastSeekSpeedRatio(double ratio) { m_fastRatio = ratio > 0 ? ratio : 4.0; }
+    void setAudioRendering(bool on) { m_audio = on; }
+
+    // The stage every frame passes (frame tap for snapshots and bursts).
+    OverlayStage* stage() const { return m_stage.get(); }
+
+    // Where a picture of sourceSize (with that pixel aspect) is shown within target: its
+    // shape kept, never larger than itself, even sizes.
+    static QSize fittedSize(QSize sourceSize, double pixelAspect, QSize target);
+
+signals:
+    void opened();
+    void endOfStream();
+    // While playing, about ten times a second, and after every seek.
+    void positionChanged(qint64 position100ns, qint64 duration100ns);
+    void failed(const QString& message);
+
+private:
+    bool ensurePrerolled();
+    bool seekAt(double rate, qint64 positionNs);
+    void onMessage(GstMessage* message);
+    void reportPosition();
+    void updateCaps();
+    GstElement* makeVideoSink();
+    GstElement* makePlaybin(const QString& fileName);
+    GstElement* makeStillPipeline(const QString& fileName);
+    GstElement* makeAudioSink();
+    static GstBusSyncReply onSyncMessage(GstBus* bus, GstMessage* message, gpointer self);
+    static GstPadProbeReturn onScaleCaps(GstPad* pad, GstPadProbeInfo* info, gpointer self);
+    static GstFlowReturn onNewSample(GstElement* sink, gpointer self);
+    static GstFlowReturn onNewPreroll(GstElement* sink, gpointer self);
+    void show(GstSample* sample); // takes the sample
+
+    VideoDisplay* m_display;
+    GstElement* m_pipeline = nullptr;
+    GstElement* m_filter = nullptr;
+    std::unique_ptr<OverlayStage> m_stage;
+    QTimer m_positionTimer;
+    QString m_fileName;
+    State m_state = State::Closed;
+    bool m_still = false;
+    bool m_atEnd = false;
+    bool m_audio = true;
+    double m_fastRatio = 4.0;
+    std::atomic<quint64> m_generation{0}; // messages of an older pipeline are ignored
+
+    QMutex m_sizeMutex; // the display sizes, read on the streaming thread
+    QSize m_sourceSize;
+    double m_pixelAspect = 1.0;
+    QSize m_target;
+    QSize m_applied;
+};
