@@ -1,0 +1,94 @@
+#include "app/Globals.h"
+#include "app/StartupPlugins.h"
+#include "app/frmSplash.h"
+#include "dialogs/frmAbout.h"
+#include "lang/ResStr.h"
+#include "lang/SafeFormat.h"
+#include "main/MainUnit.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QTextStream>
+#include <QTimer>
+
+namespace {
+
+struct Options {
+    bool splash = true;
+    bool quitAfterShow = false; // start-up measurement: print the time and end
+    QString screenshot;         // look at the window: save it to this PNG and end
+    int screenshotMode = 4;     // the mode entered before the screenshot
+};
+
+Options readOptions(const QStringList& arguments) {
+    Options options;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == QLatin1String("--no-splash"))
+            options.splash = false;
+        else if (argument == QLatin1String("--quit-after-show"))
+            options.quitAfterShow = true;
+        else if (argument == QLatin1String("--screenshot") && i + 1 < arguments.size())
+            options.screenshot = arguments.at(++i);
+        else if (argument == QLatin1String("--screenshot-mode") && i + 1 < arguments.size()) {
+            const QString mode = arguments.at(++i).toLower();
+            const QStringList modes = {QStringLiteral("dv"), QStringLiteral("tv"),
+                                       QStringLiteral("od"), QStringLiteral("bf"),
+                                       QStringLiteral("home")};
+            options.screenshotMode = qMax(0, int(modes.indexOf(mode)));
+        }
+        // Anything else (--test-devices) is the engine's.
+    }
+    return options;
+}
+
+void enterMode(TfrmMain& window, int mode) {
+    QAction* actions[] = {window.ActionDVCapture, window.ActionTVTunerCapture,
+                          window.ActionOtherDeviceCapture, window.ActionFileBrowse,
+                          window.ActionHome};
+    actions[mode]->trigger();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+
+    QApplication application(argc, argv);
+    const Options options = readOptions(QCoreApplication::arguments());
+    InitGlobalPaths();
+    QApplication::setApplicationName(ProductName);
+    QApplication::setApplicationDisplayName(ProductName);
+
+    if (options.splash)
+        ShowSplash(GlobalVars.SkinFolder,
+                   FormatText(IDS_SPLASHFORM_LABEL_Copyright, {ProductRightsHolder}));
+
+    TfrmMain frmMain(DefaultMainPlugins());
+    // Made at start-up and kept hidden for the whole run; each About command makes its own.
+    TAboutForm aboutForm(&frmMain);
+    aboutForm.hide();
+
+    if (options.quitAfterShow) {
+        QObject::connect(&frmMain, &TfrmMain::shown, &frmMain, [&] {
+            QTextStream(stdout) << "shown " << sinceStart.nsecsElapsed() / 1000 << " us"
+                                << Qt::endl;
+            frmMain.ActionCloseExecute();
+        });
+    }
+    if (!options.screenshot.isEmpty()) {
+        QObject::connect(&frmMain, &TfrmMain::shown, &frmMain, [&] {
+            enterMode(frmMain, options.screenshotMode);
+            // Long enough for a preview to deliver frames to the video area.
+            QTimer::singleShot(2500, &frmMain, [&] {
+                frmMain.grab().save(options.screenshot);
+                frmMain.ActionCloseExecute();
+            });
+        });
+    }
+
+    frmMain.show();
+    return application.exec();
+}
