@@ -84,6 +84,10 @@ QList<EncoderInfo> collect(std::initializer_list<const char*> klasses, GstCaps* 
 const Lists& lists() {
     // Built once; a function-local static is initialised thread-safely.
     static const Lists instance = [] {
+        // The program initialises GStreamer first thing; a tool that asks before it did still
+        // gets the real lists rather than empty ones kept for the whole run.
+        if (!gst_is_initialized())
+            gst_init(nullptr, nullptr);
         Lists result;
         GstCaps* video = muxerSinkCaps("avimux", "video_");
         video = gst_caps_merge(video, muxerSinkCaps("avmux_asf", "video_"));
