@@ -1,6 +1,10 @@
 #include "platform/capture/EncoderRegistry.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSet>
+#include <QTemporaryDir>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 #include <thread>
@@ -39,7 +43,8 @@ TEST(EncoderRegistryTest, OffersTheEncodersTheMuxersTake) {
         {"flacenc", false, false},
         {"opusenc", false, false},
         {"vorbisenc", false, false},
-        {"videoconvert", true, false}, // not an encoder
+        {"avenc_h264_omx", true, false}, // needs an OpenMAX board
+        {"videoconvert", true, false},   // not an encoder
         {"jpegdec", true, false},
     };
     int checked = 0;
@@ -118,6 +123,69 @@ TEST(EncoderRegistryTest, FirstUseFromManyThreadsBuildsOneList) {
         t.join();
     for (const auto* list : seen)
         EXPECT_EQ(list, &EncoderRegistry::audioEncoders());
+}
+
+} // namespace
+
+namespace {
+
+// Runs src ! enc ! muxer ! filesink over a few frames; true when it reached the end without
+// an error and wrote something.
+bool encodes(const QString& source, const QString& encoder, const char* muxer) {
+    static QTemporaryDir folder;
+    const QString file = folder.filePath(encoder + QStringLiteral(".out"));
+    const QString description = QStringLiteral("%1 ! %2 ! %3 ! filesink location=\"%4\"")
+                                    .arg(source, encoder, QString::fromLatin1(muxer), file);
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
+    if (error) {
+        g_error_free(error);
+        if (pipeline)
+            gst_object_unref(pipeline);
+        return false;
+    }
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* msg = gst_bus_timed_pop_filtered(
+        bus, 20 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool ok = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS;
+    if (msg)
+        gst_message_unref(msg);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    const bool written = QFileInfo(file).size() > 0;
+    QFile::remove(file);
+    return ok && written;
+}
+
+TEST(EncoderRegistryTest, EveryOfferedEncoderRecordsIntoAMuxer) {
+    // Encoders differ in the sizes they take (DV only PAL or NTSC, H.263 only CIF and its
+    // multiples), so each gets a few common formats; one must record.
+    const QStringList videoSources = {
+        QStringLiteral("videotestsrc num-buffers=5 ! video/x-raw,width=720,height=576,"
+                       "framerate=25/1 ! videoconvert"),
+        QStringLiteral("videotestsrc num-buffers=5 ! video/x-raw,width=352,height=288,"
+                       "framerate=25/1 ! videoconvert"),
+    };
+    for (const EncoderInfo& info : EncoderRegistry::videoEncoders()) {
+        SCOPED_TRACE(info.factoryName.toStdString());
+        bool recorded = false;
+        for (const QString& source : videoSources) {
+            for (const char* muxer : {"avimux", "avmux_asf"}) {
+                recorded = recorded || encodes(source, info.factoryName, muxer);
+            }
+        }
+        EXPECT_TRUE(recorded);
+    }
+    const QString audioSource = QStringLiteral(
+        "audiotestsrc num-buffers=20 ! audio/x-raw,rate=44100,channels=2 ! audioconvert ! "
+        "audioresample");
+    for (const EncoderInfo& info : EncoderRegistry::audioEncoders()) {
+        SCOPED_TRACE(info.factoryName.toStdString());
+        EXPECT_TRUE(encodes(audioSource, info.factoryName, "avimux") ||
+                    encodes(audioSource, info.factoryName, "avmux_asf"));
+    }
 }
 
 } // namespace

@@ -55,6 +55,16 @@ bool feedsMuxer(GstElementFactory* factory, GstCaps* muxerCaps) {
     return fits;
 }
 
+// Encoders that are registered but cannot record here. libav's OpenMAX IL wrappers open only
+// on the embedded boards that have an OpenMAX implementation. gst-libav 1.22 hands the MPEG-1
+// and MPEG-2 encoders of FFmpeg 5 a nanosecond time base, which they refuse as a frame rate
+// ("MPEG-1/2 does not support 1000000000/1 fps"), so they never negotiate; mpeg2enc records
+// MPEG-2 instead.
+bool unusable(const gchar* factory) {
+    return g_str_has_suffix(factory, "_omx") || g_str_equal(factory, "avenc_mpeg1video") ||
+           g_str_equal(factory, "avenc_mpeg2video");
+}
+
 QList<EncoderInfo> collect(std::initializer_list<const char*> klasses, GstCaps* muxerCaps) {
     QList<EncoderInfo> list;
     GList* factories =
@@ -66,7 +76,8 @@ QList<EncoderInfo> collect(std::initializer_list<const char*> klasses, GstCaps* 
             continue;
         const bool wanted = std::any_of(klasses.begin(), klasses.end(),
                                         [&](const char* k) { return strstr(klass, k) != nullptr; });
-        if (!wanted || !feedsMuxer(factory, muxerCaps))
+        if (!wanted || unusable(gst_plugin_feature_get_name(factory)) ||
+            !feedsMuxer(factory, muxerCaps))
             continue;
         const gchar* longName =
             gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_LONGNAME);
