@@ -55,6 +55,8 @@ bool FramePipeline::start() {
 }
 
 QImage FramePipeline::pull(int timeoutMs) {
+    if (!GST_IS_APP_SINK(m_sink))
+        return QImage();
     GstSample* sample =
         gst_app_sink_try_pull_sample(GST_APP_SINK(m_sink), GstClockTime(timeoutMs) * GST_MSECOND);
     if (!sample)

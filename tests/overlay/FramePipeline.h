@@ -20,6 +20,7 @@ public:
         bool effects = false;
         bool stage = true;
         bool preStage = false; // an overlay stage before the effects, to mark the source
+        bool pull = true;      // false: frames end in a fakesink (check them at the stage's tap)
         QString format = QStringLiteral("BGRx");
     };
     explicit FramePipeline(const Options& options);
