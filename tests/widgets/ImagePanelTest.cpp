@@ -1,0 +1,95 @@
+#include "platform/widgets/ImagePanel.h"
+#include "WidgetTestUtil.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const QColor Backdrop(250, 0, 0);
+const QColor Blue(0, 0, 250);
+
+TEST(ImagePanel, TransparentWherePictureIsMissingOrTransparent) {
+    std::unique_ptr<QWidget> backdrop(makeBackdrop(Backdrop, QSize(100, 100)));
+    auto* panel = new ImagePanel(backdrop.get());
+    panel->setGeometry(10, 10, 60, 60);
+    EXPECT_EQ(pixelAt(backdrop.get(), QPoint(30, 30)), Backdrop);
+
+    QImage picture(40, 40, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 20; ++x)
+            picture.setPixelColor(x, y, Blue);
+    panel->setPicture(QPixmap::fromImage(picture));
+
+    EXPECT_EQ(pixelAt(backdrop.get(), QPoint(10, 10)), Blue);     // picture at top-left
+    EXPECT_EQ(pixelAt(backdrop.get(), QPoint(29, 49)), Blue);     // unscaled: 20 wide
+    EXPECT_EQ(pixelAt(backdrop.get(), QPoint(35, 20)), Backdrop); // its transparent half
+    EXPECT_EQ(pixelAt(backdrop.get(), QPoint(60, 60)), Backdrop); // beyond the picture
+}
+
+TEST(ImagePanel, ChildrenAreDrawnOverThePicture) {
+    std::unique_ptr<QWidget> backdrop(makeBackdrop(Backdrop, QSize(50, 50)));
+    auto* panel = new ImagePanel(backdrop.get());
+    panel->setGeometry(0, 0, 50, 50);
+    panel->setPicture(solidPixmap(50, 50, Blue));
+    QWidget* child = makeBackdrop(Qt::green, QSize(10, 10));
+    child->setParent(panel);
+    child->move(20, 20);
+    child->show();
+    EXPECT_EQ(pixelAt(backdrop.get(), QPoint(25, 25)), QColor(Qt::green));
+    EXPECT_EQ(pixelAt(backdrop.get(), QPoint(5, 5)), Blue);
+}
+
+struct AutoSizeCase {
+    const char* name;
+    bool autoSize;
+    QSize picture;
+    QSize expected;
+};
+
+class ImagePanelAutoSize : public ::testing::TestWithParam<AutoSizeCase> {};
+
+TEST_P(ImagePanelAutoSize, TakesThePictureSizeOnlyWhenAsked) {
+    const AutoSizeCase& c = GetParam();
+    ImagePanel panel;
+    panel.setGeometry(0, 0, 200, 100);
+    panel.setAutoSizeToPicture(c.autoSize);
+    panel.setPicture(
+        c.picture.isEmpty() ? QPixmap() : solidPixmap(c.picture.width(), c.picture.height(), Blue));
+    EXPECT_EQ(panel.size(), c.expected);
+    // The placement applied afterwards has the last word.
+    panel.setGeometry(3, 4, 50, 60);
+    EXPECT_EQ(panel.size(), QSize(50, 60));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImagePanelAutoSize,
+    ::testing::Values(AutoSizeCase{"AutoSize", true, QSize(120, 80), QSize(120, 80)},
+                      AutoSizeCase{"Fixed", false, QSize(120, 80), QSize(200, 100)},
+                      AutoSizeCase{"AutoSizeNoPicture", true, QSize(), QSize(200, 100)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ImagePanel, CaptionIsDrawn) {
+    std::unique_ptr<QWidget> backdrop(makeBackdrop(Backdrop, QSize(120, 40)));
+    auto* panel = new ImagePanel(backdrop.get());
+    panel->setGeometry(0, 0, 120, 40);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    panel->setPalette(palette);
+    const auto countWhite = [&] {
+        const QImage image = backdrop->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixelColor(x, y) == QColor(Qt::white);
+        return n;
+    };
+    EXPECT_EQ(countWhite(), 0);
+    panel->setCaption(QStringLiteral("42%  completed..."));
+    EXPECT_EQ(panel->caption(), QStringLiteral("42%  completed..."));
+    EXPECT_GT(countWhite(), 10);
+}
+
+} // namespace
