@@ -1,0 +1,86 @@
+#include "SkinFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QColor Home(200, 0, 0), Work(0, 0, 200), Other(0, 150, 0);
+
+TEST(SkinReload, RememberedValueStartsAsTheDefault) {
+    SkinTargets t;
+    EXPECT_EQ(t.rememberedBackgroundImage1, QStringLiteral("imgMain1.bmp"));
+}
+
+// After ApplySkin read Background_Image1=work.bmp, the file is edited; each mode change
+// reads its background key again.
+struct ReloadCase {
+    const char* name;
+    QStringList iniAfter;
+    int mode;
+    QColor expected; // invalid: no picture
+    bool unchanged;  // the background keeps what it showed
+};
+
+class SkinReloadBackground : public ::testing::TestWithParam<ReloadCase> {};
+
+TEST_P(SkinReloadBackground, ReadsTheModesKeyAgain) {
+    const ReloadCase& c = GetParam();
+    SkinFolder folder;
+    folder.writePicture(QStringLiteral("home.bmp"), Home);
+    folder.writePicture(QStringLiteral("work.bmp"), Work);
+    folder.writePicture(QStringLiteral("other.bmp"), Other);
+    folder.writePicture(QStringLiteral("imgMain.bmp"), Other);
+    folder.writePicture(QStringLiteral("imgMain1.bmp"), Other);
+    folder.writePicture(QStringLiteral("pic.png"), Other);
+    folder.writeBytes(QStringLiteral("broken.bmp"), "BM broken");
+    folder.writeIni({QStringLiteral("Background_Image=home.bmp"),
+                     QStringLiteral("Background_Image1=work.bmp")});
+    SkinWindow w;
+    ASSERT_TRUE(ApplySkin(w.t, folder.path()));
+    ASSERT_EQ(colorOf(w.t.imgMain->picture()), Home);
+    const QRegion outline = w.t.imgMain->outline();
+
+    folder.writeIni(c.iniAfter);
+    ReloadBackground(w.t, folder.path(), c.mode);
+    const QColor expected = c.unchanged ? Home : c.expected;
+    EXPECT_EQ(colorOf(w.t.imgMain->picture()), expected);
+    EXPECT_EQ(w.t.imgMain->outline(), outline);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SkinReloadBackground,
+    ::testing::Values(
+        ReloadCase{"WorkModeRemembered", {}, 0, Work, false},
+        ReloadCase{"EveryWorkMode", {}, 3, Work, false},
+        ReloadCase{
+            "WorkModeEdited", {QStringLiteral("Background_Image1=other.bmp")}, 1, Other, false},
+        ReloadCase{"HomeDefaultName", {}, 4, Other, false},
+        ReloadCase{"HomeEdited", {QStringLiteral("Background_Image=home.bmp")}, 4, Home, false},
+        ReloadCase{"NoneClears", {QStringLiteral("Background_Image1= none ")}, 2, QColor(), false},
+        ReloadCase{
+            "MissingClears", {QStringLiteral("Background_Image=gone.bmp")}, 4, QColor(), false},
+        ReloadCase{
+            "DamagedKeeps", {QStringLiteral("Background_Image1=broken.bmp")}, 0, QColor(), true},
+        ReloadCase{"PngKeeps", {QStringLiteral("Background_Image=pic.png")}, 4, QColor(), true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SkinReload, RememberedValueIsTheOneReadAtStartUp) {
+    SkinFolder folder;
+    folder.writePicture(QStringLiteral("imgMain1.bmp"), Work);
+    folder.writeIni({});
+    SkinWindow w;
+    ASSERT_TRUE(ApplySkin(w.t, folder.path()));
+    EXPECT_EQ(w.t.rememberedBackgroundImage1, QStringLiteral("imgMain1.bmp"));
+    ReloadBackground(w.t, folder.path(), 0);
+    EXPECT_EQ(colorOf(w.t.imgMain->picture()), Work);
+}
+
+TEST(SkinReload, WithoutBackgroundNothingHappens) {
+    SkinTargets t;
+    SkinFolder folder;
+    folder.writePicture(QStringLiteral("imgMain.bmp"), Home);
+    ReloadBackground(t, folder.path(), 4); // must not crash
+    SUCCEED();
+}
+
+} // namespace
