@@ -1,7 +1,7 @@
 #include "FramePipeline.h"
-#include "TestSupport.h"
 #include "main/OverlayPicture.h"
 
+#include <QDeadlineTimer>
 #include <QPainter>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -39,20 +39,24 @@ TEST(OverlaySwap, PicturesAndTextSwappedWhileFramesFlow) {
     CaptureSettings text;
     text.TextOverlay_Enabled = true;
     text.TextOverlay_Top = 80;
-    for (int i = 0; i < 40; ++i) {
+    // The UI thread swaps as fast as it can, with no wait on the frames in between, so the
+    // swaps really overlap the drawing; relaxed reads of the counter order nothing.
+    const QDeadlineTimer deadline(std::chrono::seconds(60));
+    for (int i = 0; frames.load(std::memory_order_relaxed) < 60 && !deadline.hasExpired(); ++i) {
         // A new image object each time, so the old one is freed while a frame may hold it.
         QImage image(40, 20, QImage::Format_RGB32);
         image.fill(colours[i % 2]);
         picture.update(std::make_shared<const QImage>(image), true, 10, 10, 100 + (i % 2) * 50,
                        false);
-        text.TextOverlay_String = QStringLiteral("swap %1 %frame_count%").arg(i);
-        pipe.stage()->apply(text);
-        const int target = frames + 2;
-        ASSERT_TRUE(testsupport::waitFor([&] { return frames >= target; }));
+        if (i % 64 == 0) {
+            text.TextOverlay_String = QStringLiteral("swap %1 %frame_count%").arg(i);
+            pipe.stage()->apply(text);
+        }
     }
+    ASSERT_GE(frames.load(), 60);
     pipe.stage()->setFrameTap(nullptr);
     // The first frames may come before the first picture.
     EXPECT_LE(torn.load(), 2);
-    EXPECT_GT(seen[0].load(), 10);
-    EXPECT_GT(seen[1].load(), 10);
+    EXPECT_GT(seen[0].load(), 0);
+    EXPECT_GT(seen[1].load(), 0);
 }

@@ -226,3 +226,26 @@ TEST(TextOverlay, FrameCounterCountsEveryFrame) {
         frame = pipe.pull();
     EXPECT_GT(lastSeen.load(), 5);
 }
+
+// Frames that are not RGB keep their format: the drawing lands on them through a copy.
+TEST(OverlayStage, DrawsOnFramesOfOtherFormats) {
+    for (const char* format : {"I420", "YUY2", "NV12", "RGB"}) {
+        FramePipeline::Options o;
+        o.format = QString::fromLatin1(format);
+        FramePipeline pipe(o);
+        pipe.stage()->setFrameOverlayHandler([](QPainter& dc, const TFrameInfo&) {
+            dc.fillRect(20, 20, 40, 20, QColor(255, 0, 0));
+        });
+        CaptureSettings s;
+        s.VideoProcessing_InvertColors = true;
+        pipe.stage()->apply(s);
+        ASSERT_TRUE(pipe.start());
+        const QImage frame = pipe.pull();
+        ASSERT_FALSE(frame.isNull()) << format;
+        const QRgb red = frame.pixel(30, 30), white = frame.pixel(120, 100);
+        EXPECT_GT(qRed(red), 230) << format;
+        EXPECT_LT(qGreen(red), 30) << format;
+        EXPECT_LT(qBlue(red), 30) << format;
+        EXPECT_GT(qGray(white), 240) << format; // the black frame, inverted
+    }
+}

@@ -23,9 +23,26 @@ struct StageConfig {
 };
 
 struct StageState {
+    ~StageState() { dropConverters(); }
+    void dropConverters() {
+        if (toRgb)
+            gst_video_converter_free(toRgb);
+        if (fromRgb)
+            gst_video_converter_free(fromRgb);
+        if (scratch)
+            gst_buffer_unref(scratch);
+        toRgb = fromRgb = nullptr;
+        scratch = nullptr;
+    }
+
     std::mutex mutex; // guards only the config pointer
     std::shared_ptr<const StageConfig> config;
-    // Streaming thread only.
+    // Streaming thread only. Frames in a format QImage cannot wrap are drawn on a BGRx copy
+    // that is converted back; only when something is drawn, so a passing frame costs nothing.
+    GstVideoConverter* toRgb = nullptr;
+    GstVideoConverter* fromRgb = nullptr;
+    GstBuffer* scratch = nullptr;
+    GstVideoInfo rgbInfo;
     qint64 frameCount = 0;
     QDateTime dvTime;
     TextOverlayRenderer renderer;
@@ -48,7 +65,9 @@ G_DEFINE_TYPE(KavoriOverlay, kavori_overlay, GST_TYPE_VIDEO_FILTER)
 
 namespace {
 
-constexpr const char* kCaps = "video/x-raw, format = (string) { BGRx, BGRA, RGBx, RGBA }, "
+constexpr const char* kCaps = "video/x-raw, format = (string) { BGRx, BGRA, RGBx, RGBA, xRGB, "
+                              "xBGR, ARGB, ABGR, RGB, BGR, I420, YV12, NV12, NV21, YUY2, UYVY, "
+                              "YVYU, Y42B, Y444, Y41B, AYUV, GRAY8 }, "
                               "width = (int) [ 1, max ], height = (int) [ 1, max ], "
                               "framerate = (fraction) [ 0, max ]";
 
@@ -138,12 +157,52 @@ gboolean overlaySinkEvent(GstBaseTransform* trans, GstEvent* event) {
     return GST_BASE_TRANSFORM_CLASS(kavori_overlay_parent_class)->sink_event(trans, event);
 }
 
+gboolean overlaySetInfo(GstVideoFilter* filter, GstCaps*, GstVideoInfo* in, GstCaps*,
+                        GstVideoInfo*) {
+    StageState* s = KAVORI_OVERLAY(filter)->state;
+    s->dropConverters();
+    if (qtFormat(GST_VIDEO_INFO_FORMAT(in)) != QImage::Format_Invalid)
+        return TRUE;
+    gst_video_info_set_format(&s->rgbInfo, GST_VIDEO_FORMAT_BGRx, GST_VIDEO_INFO_WIDTH(in),
+                              GST_VIDEO_INFO_HEIGHT(in));
+    // The converter changes the pixels only: rate, shape and interlacing stay the frame's.
+    GST_VIDEO_INFO_FPS_N(&s->rgbInfo) = GST_VIDEO_INFO_FPS_N(in);
+    GST_VIDEO_INFO_FPS_D(&s->rgbInfo) = GST_VIDEO_INFO_FPS_D(in);
+    GST_VIDEO_INFO_PAR_N(&s->rgbInfo) = GST_VIDEO_INFO_PAR_N(in);
+    GST_VIDEO_INFO_PAR_D(&s->rgbInfo) = GST_VIDEO_INFO_PAR_D(in);
+    GST_VIDEO_INFO_INTERLACE_MODE(&s->rgbInfo) = GST_VIDEO_INFO_INTERLACE_MODE(in);
+    s->toRgb = gst_video_converter_new(in, &s->rgbInfo, nullptr);
+    s->fromRgb = gst_video_converter_new(&s->rgbInfo, in, nullptr);
+    s->scratch = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&s->rgbInfo), nullptr);
+    return s->toRgb && s->fromRgb && s->scratch;
+}
+
+GstFlowReturn processRgb(GstVideoFilter* filter, GstVideoFrame* frame, GstBuffer* source,
+                         const StageConfig* config);
+
 GstFlowReturn overlayTransformFrameIp(GstVideoFilter* filter, GstVideoFrame* frame) {
     auto* self = KAVORI_OVERLAY(filter);
     StageState* s = self->state;
     const auto config = currentConfig(self);
     if (!config || !config->active())
         return GST_FLOW_OK;
+    if (qtFormat(GST_VIDEO_FRAME_FORMAT(frame)) != QImage::Format_Invalid)
+        return processRgb(filter, frame, frame->buffer, config.get());
+    if (!s->toRgb || !s->fromRgb || !s->scratch)
+        return GST_FLOW_OK;
+    GstVideoFrame rgb;
+    if (!gst_video_frame_map(&rgb, &s->rgbInfo, s->scratch, GST_MAP_READWRITE))
+        return GST_FLOW_OK;
+    gst_video_converter_frame(s->toRgb, frame, &rgb);
+    const GstFlowReturn ret = processRgb(filter, &rgb, frame->buffer, config.get());
+    gst_video_converter_frame(s->fromRgb, &rgb, frame);
+    gst_video_frame_unmap(&rgb);
+    return ret;
+}
+
+GstFlowReturn processRgb(GstVideoFilter* filter, GstVideoFrame* frame, GstBuffer* source,
+                         const StageConfig* config) {
+    StageState* s = KAVORI_OVERLAY(filter)->state;
     if (config->greyscale)
         greyscaleFrame(frame);
     if (config->invert)
@@ -152,8 +211,6 @@ GstFlowReturn overlayTransformFrameIp(GstVideoFilter* filter, GstVideoFrame* fra
         return GST_FLOW_OK;
 
     const QImage::Format format = qtFormat(GST_VIDEO_FRAME_FORMAT(frame));
-    if (format == QImage::Format_Invalid)
-        return GST_FLOW_OK;
     QImage image(static_cast<uchar*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0)),
                  GST_VIDEO_FRAME_WIDTH(frame), GST_VIDEO_FRAME_HEIGHT(frame),
                  GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0), format);
@@ -162,7 +219,7 @@ GstFlowReturn overlayTransformFrameIp(GstVideoFilter* filter, GstVideoFrame* fra
     info.FrameNumber = s->frameCount;
     info.Width = image.width();
     info.Height = image.height();
-    const GstClockTime pts = GST_BUFFER_PTS(frame->buffer);
+    const GstClockTime pts = GST_BUFFER_PTS(source);
     if (GST_CLOCK_TIME_IS_VALID(pts)) {
         const guint64 streamTime =
             gst_segment_to_stream_time(&GST_BASE_TRANSFORM(filter)->segment, GST_FORMAT_TIME, pts);
@@ -183,7 +240,7 @@ GstFlowReturn overlayTransformFrameIp(GstVideoFilter* filter, GstVideoFrame* fra
             values.dvTime = s->dvTime;
             if (config->text->usesSystemTime())
                 values.systemTime = QDateTime::currentDateTime();
-            if (GstVideoTimeCodeMeta* meta = gst_buffer_get_video_time_code_meta(frame->buffer)) {
+            if (GstVideoTimeCodeMeta* meta = gst_buffer_get_video_time_code_meta(source)) {
                 gchar* text = gst_video_time_code_to_string(&meta->tc);
                 values.timeCode = QString::fromUtf8(text);
                 g_free(text);
@@ -219,6 +276,7 @@ static void kavori_overlay_class_init(KavoriOverlayClass* klass) {
     trans->start = overlayStart;
     trans->before_transform = overlayBeforeTransform;
     trans->sink_event = overlaySinkEvent;
+    GST_VIDEO_FILTER_CLASS(klass)->set_info = overlaySetInfo;
     GST_VIDEO_FILTER_CLASS(klass)->transform_frame_ip = overlayTransformFrameIp;
 }
 
@@ -251,11 +309,9 @@ OverlayStage::OverlayStage() {
     registerElement();
     m_bin = gst_bin_new(nullptr);
     gst_object_ref_sink(m_bin);
-    GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
     m_element = gst_element_factory_make("kavorioverlay", nullptr);
-    gst_bin_add_many(GST_BIN(m_bin), convert, m_element, nullptr);
-    gst_element_link(convert, m_element);
-    GstPad* sink = gst_element_get_static_pad(convert, "sink");
+    gst_bin_add(GST_BIN(m_bin), m_element);
+    GstPad* sink = gst_element_get_static_pad(m_element, "sink");
     GstPad* src = gst_element_get_static_pad(m_element, "src");
     gst_element_add_pad(m_bin, gst_ghost_pad_new("sink", sink));
     gst_element_add_pad(m_bin, gst_ghost_pad_new("src", src));

@@ -8,18 +8,20 @@
 #include <gst/gst.h>
 
 // The overlay stage: our own GStreamer element "kavorioverlay" (registered inside the
-// program, no plugin file) behind a videoconvert, as one bin. It draws into every frame, in
+// program, no plugin file), in a bin. It draws into every frame, in
 // place, on the streaming thread: the greyscale and colour inversion of the video effects,
 // then the per-frame drawing handler (the main window's picture), then the text overlay
 // with its placeholders. Everything downstream (display, recording, snapshots) carries what it
-// drew. With nothing to do it passes frames through untouched.
+// drew. Frames keep their format: RGB frames are drawn on in place; frames in other formats
+// (I420, YUY2, ...) are drawn on a BGRx copy converted back. With nothing to do it passes
+// frames through untouched, at no cost.
 //
 // The setters are called on the UI thread while frames flow; each replaces one whole
 // immutable configuration, so a frame sees either the old one or the new one.
 class OverlayStage {
 public:
-    // Streaming thread, after the drawing, with the finished frame (valid only during the
-    // call); the place where snapshots and bursts take their frames.
+    // Streaming thread, after the drawing, with the finished frame as RGB (valid only during
+    // the call); a place where snapshots and bursts can take their frames.
     using FrameTap = std::function<void(const QImage& frame, const TFrameInfo& info)>;
 
     OverlayStage();
@@ -27,9 +29,9 @@ public:
     OverlayStage(const OverlayStage&) = delete;
     OverlayStage& operator=(const OverlayStage&) = delete;
 
-    // "videoconvert ! kavorioverlay" with ghost pads; add it to a pipeline (the pipeline
-    // takes its own reference). The frames leave it as BGRx, BGRA, RGBx or RGBA. The
-    // pipeline must be stopped (state NULL) before the objects the handlers use go away.
+    // The stage with ghost pads; add it to a pipeline (the pipeline takes its own
+    // reference). The pipeline must be stopped (state NULL) before the objects the handlers
+    // use go away.
     GstElement* bin() const { return m_bin; }
     GstElement* element() const { return m_element; }
 

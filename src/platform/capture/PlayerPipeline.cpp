@@ -68,10 +68,11 @@ QSize PlayerPipeline::fittedSize(QSize sourceSize, double pixelAspect, QSize tar
 }
 
 GstElement* PlayerPipeline::makeVideoSink() {
-    // stage (full-size BGRx frames, the frame tap) ! videoscale ! capsfilter ! appsink
+    // stage (full-size frames, the frame tap) ! videoscale ! videoconvert ! capsfilter ! appsink
     GstElement* bin = gst_bin_new("player-video");
     m_stage = std::make_unique<OverlayStage>();
     GstElement* scale = gst_element_factory_make("videoscale", nullptr);
+    GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
     m_filter = gst_element_factory_make("capsfilter", nullptr);
     GstElement* sink = gst_element_factory_make("appsink", nullptr);
     GstCaps* caps = gst_caps_from_string("video/x-raw,format=BGRx");
@@ -81,8 +82,8 @@ GstElement* PlayerPipeline::makeVideoSink() {
     gst_caps_unref(caps);
     g_signal_connect(sink, "new-sample", G_CALLBACK(&PlayerPipeline::onNewSample), this);
     g_signal_connect(sink, "new-preroll", G_CALLBACK(&PlayerPipeline::onNewPreroll), this);
-    gst_bin_add_many(GST_BIN(bin), m_stage->bin(), scale, m_filter, sink, nullptr);
-    gst_element_link_many(m_stage->bin(), scale, m_filter, sink, nullptr);
+    gst_bin_add_many(GST_BIN(bin), m_stage->bin(), scale, convert, m_filter, sink, nullptr);
+    gst_element_link_many(m_stage->bin(), scale, convert, m_filter, sink, nullptr);
     GstPad* scaleSink = gst_element_get_static_pad(scale, "sink");
     gst_pad_add_probe(scaleSink, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &PlayerPipeline::onScaleCaps,
                       this, nullptr);
@@ -237,8 +238,12 @@ bool PlayerPipeline::seekAt(double rate, qint64 positionNs) {
     else
         ok = gst_element_seek(m_pipeline, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, 0,
                               GST_SEEK_TYPE_SET, pos);
-    if (ok)
+    if (ok) {
         m_atEnd = false;
+        // The flushing seek prerolls again; waiting for it lets the position and the shown
+        // picture be the new ones when the call returns.
+        ensurePrerolled();
+    }
     return ok;
 }
 
