@@ -1,8 +1,10 @@
 // Lays the skin out on the real widgets, the way the main window holds them, and saves the
-// Home screen and a work-mode screen as PNG (outside the window's outline in grey).
+// Home screen and the work-mode screens (outside the window's outline in grey), the splash
+// card on a light desktop and a sheet of every button's four pictures as PNG.
 //
 //   kavori-skin-preview <skin folder/> <output folder>
 
+#include "app/frmSplash.h"
 #include "platform/widgets/ImagePanel.h"
 #include "platform/widgets/PictureButton.h"
 #include "platform/widgets/SkinBackground.h"
@@ -54,7 +56,8 @@ QImage stateSheet(const QString& skin) {
         const int x0 = (i % 2) * cell * 4, y0 = (i / 2) * row;
         int s = 0;
         for (const char* state : {"Normal", "Hover", "Down", "Disabled"}) {
-            QString file = skin + stem + QLatin1Char('_') + QLatin1String(state) + QStringLiteral(".png");
+            QString file =
+                skin + stem + QLatin1Char('_') + QLatin1String(state) + QStringLiteral(".png");
             if (stem == QLatin1String("btnHead") && s == 3)
                 file = skin + QStringLiteral("btnHead_Diabled.png");
             p.drawImage(x0 + s * cell + 4, y0 + 4, QImage(file));
@@ -210,5 +213,14 @@ int main(int argc, char** argv) {
     app.processEvents();
     shot(&window, outline).save(out.filePath(QStringLiteral("work-bf.png")));
     stateSheet(skin).save(out.filePath(QStringLiteral("states.png")));
+
+    TSplashForm splash(skin, QStringLiteral("Copyright (C) 2026 The Kavori developers.\n"
+                                            "Licensed to the person who installed it."));
+    QImage card(splash.size(), QImage::Format_ARGB32);
+    card.fill(QColor(236, 238, 242));
+    QPainter cardPainter(&card);
+    cardPainter.drawImage(0, 0, splash.grab().toImage());
+    cardPainter.end();
+    card.save(out.filePath(QStringLiteral("splash.png")));
     return applied ? 0 : 1;
 }
