@@ -81,7 +81,7 @@ TEST_P(ShippedArtwork, HasItsSizeAndTransparency) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShippedArtwork,
                          ::testing::Values(ArtworkCase{"Splash.png", {505, 206}, true},
-                                           ArtworkCase{"imgAbout.png", {125, 278}, true},
+                                           ArtworkCase{"About.png", {125, 278}, true},
                                            ArtworkCase{"SoftName.png", {305, 62}, true},
                                            ArtworkCase{"btnHead_Diabled.png", {26, 26}, true},
                                            ArtworkCase{"btnBF_Disabled.png", {139, 103}, true}));

@@ -2,6 +2,7 @@
 # Rebuilds every rendered picture of the default skin from resources/skin/src/ and, with
 # --preview, saves the Home and work-mode screens as laid out by the real widgets.
 set -euo pipefail
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 cmake -S "$root" -B "$build" >/dev/null
@@ -11,5 +12,5 @@ if [ "${1:-}" = "--preview" ]; then
   cmake --build "$build" --target kavori-skin-preview
   out="${2:-$build/skin-preview}"
   mkdir -p "$out"
-  QT_QPA_PLATFORM=offscreen "$build/tools/kavori-skin-preview" "$root/resources/skin/" "$out"
+  "$build/tools/kavori-skin-preview" "$root/resources/skin/" "$out"
 fi

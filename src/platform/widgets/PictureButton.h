@@ -20,8 +20,8 @@ public:
     // The picture drawn now: the current state's, else the normal one (may be null).
     QPixmap currentPicture() const;
 
-    // Centre the picture in the button (the File Browse button) instead of drawing it at
-    // the top-left corner.
+    // Centre the picture in the button instead of drawing it at the top-left corner (btnBF,
+    // the Home page's File Browse button).
     void setCentered(bool centered);
     bool isCentered() const;
 
