@@ -1,10 +1,17 @@
 #include "CaptureFixture.h"
 
+#include "platform/devices/SimulatedDevices.h"
 #include "support/TestSupport.h"
+
+#include <cstdio>
 
 void CaptureTest::SetUp() {
     ASSERT_TRUE(m_dir.isValid());
     engine = std::make_unique<CaptureEngine>();
+    // The engine's own log goes with the test output, for the reader of a failed run.
+    QObject::connect(engine.get(), &CaptureEngine::OnLog, [](const QString& message) {
+        std::fprintf(stderr, "[engine] %s\n", qPrintable(message));
+    });
     engine->setStoragePath(folder());
     CaptureSettings settings = engine->settings();
     settings.FrameRate = 30;
@@ -16,6 +23,7 @@ void CaptureTest::SetUp() {
 
 void CaptureTest::TearDown() {
     engine.reset();
+    SimulatedDevices::setFailAfterFrames(0);
 }
 
 void CaptureTest::selectVideo(const QString& name) {

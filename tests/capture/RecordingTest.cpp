@@ -67,6 +67,8 @@ TEST_P(RecordingFormats, TwoSecondsReadBackByTwoReaders) {
     ASSERT_TRUE(ff.ok) << ff.error.toStdString();
     EXPECT_NEAR(ff.duration, rec.seconds, 0.2);
     EXPECT_EQ(ff.videoCodec.toStdString(), c.videoCodec);
+    // Every frame of the live source is in the file: none dropped on the way.
+    EXPECT_NEAR(double(ff.videoFrames), rec.seconds * 30, 6);
     EXPECT_EQ(ff.audioCodec.toStdString(), c.audioCodec);
 }
 

@@ -30,7 +30,10 @@ public:
     bool startPreview();
     bool stopPreview();
     bool startRecording();
-    bool stopRecording(bool deviceFault, const QString& reason);
+    // reason: the fault that ends the recording, empty for a stop on request. A fault of the
+    // file side (a full disk) leaves nothing that could still finish the file: the wait for
+    // the end of the stream is short then.
+    bool stopRecording(bool deviceFault, const QString& reason, bool fileFault = false);
     void onMessage(CapturePipeline* pipeline, GstMessage* message);
     void startSecondPass(const QString& source, const QString& destination);
     PipelineSpec baseSpec() const;
@@ -71,4 +74,5 @@ public:
 
     static constexpr std::chrono::milliseconds recordingEndBound{10000};
     static constexpr std::chrono::milliseconds previewEndBound{2000};
+    static constexpr std::chrono::milliseconds brokenFileEndBound{1000};
 };

@@ -111,11 +111,14 @@ bool CaptureEngine::Private::startRecording() {
     return true;
 }
 
-bool CaptureEngine::Private::stopRecording(bool deviceFault, const QString& reason) {
+bool CaptureEngine::Private::stopRecording(bool deviceFault, const QString& reason,
+                                           bool fileFault) {
     if (!recording)
         return false;
     QString error = reason;
-    const bool clean = recording->finish(recordingEndBound, &error) && reason.isEmpty();
+    const bool clean =
+        recording->finish(fileFault ? brokenFileEndBound : recordingEndBound, &error) &&
+        reason.isEmpty();
     recording.reset();
     display->clear();
     const QString name = recordingName;
@@ -189,7 +192,7 @@ void CaptureEngine::Private::onMessage(CapturePipeline* pipeline, GstMessage* me
             pipeline->fromSource(message) || GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
         log(reason);
         if (isRecording) {
-            stopRecording(deviceFault, reason);
+            stopRecording(deviceFault, reason, !deviceFault);
         } else {
             preview->teardown();
             preview.reset();

@@ -195,6 +195,13 @@ bool CapturePipeline::fromSource(GstMessage* message) const {
 qint64 CapturePipeline::runningTime() const {
     if (!m_running)
         return 0;
+    // A recording has what its frames span, from its first frame of video: the time the
+    // device delivered, whatever delay its own clock has.
+    if (isRecording()) {
+        const qint64 start = m_recorder.videoStart();
+        const qint64 end = m_recorder.videoEnd();
+        return start < 0 || end < start ? 0 : end - start;
+    }
     GstClock* clock = gst_element_get_clock(m_pipeline.get());
     if (!clock)
         return 0;

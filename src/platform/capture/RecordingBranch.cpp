@@ -61,7 +61,54 @@ bool linkToMuxer(GstElement* from, GstElement* mux, const char* templ, QString* 
     return ok;
 }
 
+qint64 runningTimeOf(GstPad* pad, GstClockTime ts) {
+    if (!GST_CLOCK_TIME_IS_VALID(ts))
+        return -1;
+    GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
+    if (!event)
+        return qint64(ts);
+    const GstSegment* segment = nullptr;
+    gst_event_parse_segment(event, &segment);
+    const guint64 rt = gst_segment_to_running_time(segment, GST_FORMAT_TIME, ts);
+    gst_event_unref(event);
+    return GST_CLOCK_TIME_IS_VALID(rt) ? qint64(rt) : -1;
+}
+
 } // namespace
+
+GstPadProbeReturn RecordingBranch::onVideo(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+    // Streaming thread of the tee, once per frame.
+    auto* alignment = static_cast<Alignment*>(data);
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    const qint64 start = runningTimeOf(pad, GST_BUFFER_PTS(buffer));
+    if (start < 0)
+        return GST_PAD_PROBE_OK;
+    if (alignment->videoStart.load() < 0)
+        alignment->videoStart = start;
+    const GstClockTime duration = GST_BUFFER_DURATION(buffer);
+    alignment->videoEnd = start + (GST_CLOCK_TIME_IS_VALID(duration) ? qint64(duration) : 0);
+    return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn RecordingBranch::onAudio(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+    auto* alignment = static_cast<Alignment*>(data);
+    if (alignment->audioStarted.load())
+        return GST_PAD_PROBE_OK;
+    const qint64 videoStart = alignment->videoStart.load();
+    if (videoStart < 0)
+        return GST_PAD_PROBE_DROP;
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    const GstClockTime pts = GST_BUFFER_PTS(buffer);
+    const GstClockTime duration = GST_BUFFER_DURATION(buffer);
+    const qint64 end = runningTimeOf(
+        pad,
+        GST_CLOCK_TIME_IS_VALID(duration) && GST_CLOCK_TIME_IS_VALID(pts) ? pts + duration : pts);
+    if (end >= 0 && end <= videoStart)
+        return GST_PAD_PROBE_DROP;
+    // Streaming thread of the audio source: from here on every buffer passes.
+    alignment->audioStarted = true;
+    return GST_PAD_PROBE_OK;
+}
 
 RecordingFormat RecordingFormat::firstPass(const CaptureSettings& settings) {
     if (settings.CompressionMode == cm_CompressOnTheFly ||
@@ -109,7 +156,9 @@ bool RecordingBranch::build(GstBin* pipeline, GstElement* tee, GstElement* audio
             *error = QStringLiteral("a recording element is missing");
         return false;
     }
-    g_object_set(sink, "location", fileName.toLocal8Bit().constData(), nullptr);
+    // Every muxed chunk goes to the kernel at once: a killed process loses no more than what
+    // the queues held, not a user-space write buffer of many small compressed frames.
+    g_object_set(sink, "location", fileName.toLocal8Bit().constData(), "buffer-mode", 2, nullptr);
     gst_bin_add_many(pipeline, mux, sink, videoQueue, videoChain.get(), nullptr);
     if (!gst_element_link(mux, sink) || !gst_element_link(tee, videoQueue) ||
         !gst_element_link(videoQueue, videoChain.get())) {
@@ -119,6 +168,12 @@ bool RecordingBranch::build(GstBin* pipeline, GstElement* tee, GstElement* audio
     }
     if (!linkToMuxer(videoChain.get(), mux, "video_%u", error))
         return false;
+    {
+        GstPad* pad = gst_element_get_static_pad(videoQueue, "sink");
+        m_videoProbe =
+            PadProbe(pad, GST_PAD_PROBE_TYPE_BUFFER, &RecordingBranch::onVideo, m_alignment.get());
+        gst_object_unref(pad);
+    }
     if (!audioSource)
         return true;
 
@@ -157,6 +212,12 @@ bool RecordingBranch::build(GstBin* pipeline, GstElement* tee, GstElement* audio
     }
     m_volume = volume;
     m_panorama = panorama;
+    {
+        GstPad* pad = gst_element_get_static_pad(convert, "sink");
+        m_audioProbe =
+            PadProbe(pad, GST_PAD_PROBE_TYPE_BUFFER, &RecordingBranch::onAudio, m_alignment.get());
+        gst_object_unref(pad);
+    }
     setAudioLevel(settings.AudioInputLevel, settings.AudioInputBalance);
     return linkToMuxer(audioChain.get(), mux, "audio_%u", error);
 }

@@ -4,6 +4,8 @@
 #include "platform/capture/GstPtr.h"
 
 #include <QString>
+#include <atomic>
+#include <memory>
 
 // What goes into a recording file, decided from the settings by the engine.
 struct RecordingFormat {
@@ -38,10 +40,29 @@ public:
     // -32768..32767 (full left .. full right).
     void setAudioLevel(int level, int balance);
 
+    // Running time (ns) of the first video frame that reached the file branch; -1 before.
+    qint64 videoStart() const { return m_alignment->videoStart.load(); }
+    // Running time (ns) of the end of the newest video frame that reached the file branch.
+    qint64 videoEnd() const { return m_alignment->videoEnd.load(); }
+
     static double gainOf(int level);
     static double panoramaOf(int balance);
 
 private:
+    // AVI stores no start times: a stream that starts later than the other would play out
+    // of step by the difference (a source's first frame can take half a second while the
+    // sound already runs). Sound before the first frame of video is left out.
+    struct Alignment {
+        std::atomic<qint64> videoStart{-1};
+        std::atomic<qint64> videoEnd{-1};
+        std::atomic<bool> audioStarted{false};
+    };
+    static GstPadProbeReturn onVideo(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+    static GstPadProbeReturn onAudio(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+
+    std::shared_ptr<Alignment> m_alignment = std::make_shared<Alignment>();
+    PadProbe m_videoProbe;
+    PadProbe m_audioProbe;
     GstElement* m_volume = nullptr;   // owned by the pipeline
     GstElement* m_panorama = nullptr; // owned by the pipeline
 };
