@@ -31,6 +31,8 @@ TSplashForm::TSplashForm(const QString& skinFolder, const QString& notice, QWidg
     tmrShow = new QTimer(this);
     tmrShow->setObjectName(QStringLiteral("tmrShow"));
     tmrShow->setSingleShot(true);
+    // A coarse timer may fire up to 5% early; the card is promised for the full 1.5 s.
+    tmrShow->setTimerType(Qt::PreciseTimer);
     tmrShow->setInterval(1500);
     connect(tmrShow, &QTimer::timeout, this, &TSplashForm::tmrShowTimer);
     tmrShow->start();

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -66,6 +67,11 @@ struct ArtworkCase {
     QSize size;
     bool alpha;
 };
+
+// Names the case in test listings (the raw bytes would differ from run to run).
+void PrintTo(const ArtworkCase& c, std::ostream* os) {
+    *os << c.file;
+}
 
 class ShippedArtwork : public ::testing::TestWithParam<ArtworkCase> {};
 

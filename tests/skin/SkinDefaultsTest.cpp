@@ -1,6 +1,7 @@
 #include "SkinFixture.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -81,6 +82,11 @@ struct DefaultNameCase {
     PictureButton::State state;
     bool loaded;
 };
+
+// Names the case in test listings (the raw bytes would differ from run to run).
+void PrintTo(const DefaultNameCase& c, std::ostream* os) {
+    *os << c.file;
+}
 
 class SkinDefaultNames : public ::testing::TestWithParam<DefaultNameCase> {};
 

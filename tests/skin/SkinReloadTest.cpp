@@ -1,6 +1,7 @@
 #include "SkinFixture.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -20,6 +21,11 @@ struct ReloadCase {
     QColor expected; // invalid: no picture
     bool unchanged;  // the background keeps what it showed
 };
+
+// Names the case in test listings (the raw bytes would differ from run to run).
+void PrintTo(const ReloadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SkinReloadBackground : public ::testing::TestWithParam<ReloadCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -24,6 +25,11 @@ struct StopCase {
     const char* file;
     QByteArray content;
 };
+
+// Names the case in test listings (the raw bytes would differ from run to run).
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SkinStopsAtDamagedPicture : public ::testing::TestWithParam<StopCase> {};
 
@@ -88,6 +94,11 @@ struct BackgroundCase {
     QByteArray content;
     bool applies;
 };
+
+// Names the case in test listings (the raw bytes would differ from run to run).
+void PrintTo(const BackgroundCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SkinBackgroundFormat : public ::testing::TestWithParam<BackgroundCase> {};
 

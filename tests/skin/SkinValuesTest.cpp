@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -13,6 +14,11 @@ const QColor Green(10, 200, 30);
 struct NoneCase {
     const char* value;
 };
+
+// Names the case in test listings (the raw bytes would differ from run to run).
+void PrintTo(const NoneCase& c, std::ostream* os) {
+    *os << "\"" << c.value << "\"";
+}
 
 class SkinNoneValues : public ::testing::TestWithParam<NoneCase> {};
 
@@ -59,6 +65,11 @@ struct StateNoneCase {
     PictureButton::State state;
 };
 
+// Names the case in test listings (the raw bytes would differ from run to run).
+void PrintTo(const StateNoneCase& c, std::ostream* os) {
+    *os << c.key;
+}
+
 class SkinStateNone : public ::testing::TestWithParam<StateNoneCase> {};
 
 TEST_P(SkinStateNone, ShowsTheNormalPicture) {
@@ -98,6 +109,11 @@ struct WindowButtonCase {
     const char* stem;
     PictureButton* SkinTargets::*button;
 };
+
+// Names the case in test listings (the raw bytes would differ from run to run).
+void PrintTo(const WindowButtonCase& c, std::ostream* os) {
+    *os << c.prefix;
+}
 
 class SkinWindowButtons : public ::testing::TestWithParam<WindowButtonCase> {};
 
@@ -171,6 +187,11 @@ struct PlacementCase {
     int expected;
 };
 
+// Names the case in test listings (the raw bytes would differ from run to run).
+void PrintTo(const PlacementCase& c, std::ostream* os) {
+    *os << "\"" << c.value << "\"";
+}
+
 class SkinPlacementValues : public ::testing::TestWithParam<PlacementCase> {};
 
 TEST_P(SkinPlacementValues, ReadAsNumberOrDefault) {
@@ -218,6 +239,11 @@ struct PathCase {
     const char* value; // %1 stands for a file outside the skin folder (absolute)
     bool loaded;
 };
+
+// Names the case in test listings (the raw bytes would differ from run to run).
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << c.value;
+}
 
 class SkinPicturePaths : public ::testing::TestWithParam<PathCase> {};
 

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -48,6 +49,11 @@ struct AutoSizeCase {
     QSize picture;
     QSize expected;
 };
+
+// Names the case in test listings (the raw bytes would differ from run to run).
+void PrintTo(const AutoSizeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ImagePanelAutoSize : public ::testing::TestWithParam<AutoSizeCase> {};
 

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -20,6 +21,11 @@ struct StateCase {
     PictureButton::State expectedState;
     int expectedColor; // index into Colors, -1 for the backdrop (no picture)
 };
+
+// Names the case in test listings (the raw bytes would differ from run to run).
+void PrintTo(const StateCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PictureButtonState : public ::testing::TestWithParam<StateCase> {};
 

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -28,6 +29,11 @@ struct RegionCase {
     const char* name;
     std::vector<const char*> rows;
 };
+
+// Names the case in test listings (the raw bytes would differ from run to run).
+void PrintTo(const RegionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SkinBackgroundRegion : public ::testing::TestWithParam<RegionCase> {};
 

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -50,6 +51,11 @@ struct WaitCase {
     const char* name;
     QByteArray pictureBytes; // empty: no Splash.png at all
 };
+
+// Names the case in test listings (the raw bytes would differ from run to run).
+void PrintTo(const WaitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SplashWait : public ::testing::TestWithParam<WaitCase> {};
 

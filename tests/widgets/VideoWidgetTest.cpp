@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -15,6 +16,11 @@ struct AspectCase {
     QSize frame;
     QRect expected;
 };
+
+// Names the case in test listings (the raw bytes would differ from run to run).
+void PrintTo(const AspectCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class VideoWidgetAspect : public ::testing::TestWithParam<AspectCase> {};
 

@@ -49,8 +49,7 @@ QRegion SkinBackground::regionOf(const QImage& image, const QColor& transparent)
     if (image.isNull())
         return QRegion();
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    return QRegion(
-        QBitmap::fromImage(rgb.createMaskFromColor(transparent.rgb(), Qt::MaskInColor)));
+    return QRegion(QBitmap::fromImage(rgb.createMaskFromColor(transparent.rgb(), Qt::MaskInColor)));
 }
 
 bool SkinBackground::startWindowDrag(QWidget* anyChild) {
