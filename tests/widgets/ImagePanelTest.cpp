@@ -1,7 +1,9 @@
 #include "platform/widgets/ImagePanel.h"
 #include "WidgetTestUtil.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -96,6 +98,19 @@ TEST(ImagePanel, CaptionIsDrawn) {
     panel->setCaption(QStringLiteral("42%  completed..."));
     EXPECT_EQ(panel->caption(), QStringLiteral("42%  completed..."));
     EXPECT_GT(countWhite(), 10);
+}
+
+TEST(ImagePanel, LeftPressIsSignalled) {
+    ImagePanel panel;
+    panel.setDragsWindow(true);
+    int presses = 0;
+    QObject::connect(&panel, &ImagePanel::pressed, [&] { ++presses; });
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::LeftButton}) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), QPointF(2, 2),
+                          button, button, Qt::NoModifier);
+        QApplication::sendEvent(&panel, &press);
+    }
+    EXPECT_EQ(presses, 1);
 }
 
 } // namespace
