@@ -209,6 +209,9 @@ void TfrmMain::CreateControls() {
     btnODCaptureSetting = makeButton(pnlODCommand, "btnODCaptureSetting", 10, 20, 130, 26);
     btnODStart = makeButton(pnlODCommand, "btnODStart", 190, 20, 60, 26);
     btnODShotFrame = makeButton(pnlODCommand, "btnODShotFrame", 280, 20, 80, 26);
+    // The capture setting caption sits right of the button's icon.
+    for (PictureButton* button : {btnDVCaptureSetting, btnTVCaptureSetting, btnODCaptureSetting})
+        button->setCaptionRect(QRect(26, 0, 100, 26));
 
     pnlBFCommand = makePanel(pnlWorkSpace, "pnlBFCommand", 0, 337, 383, 57);
     trkPlayProccess = new QSlider(Qt::Horizontal, pnlBFCommand);

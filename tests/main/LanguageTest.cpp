@@ -1,0 +1,139 @@
+#include "MainFixture.h"
+#include "lang/ResStr.h"
+#include "platform/ini/IniFile.h"
+#include "platform/widgets/PictureButton.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+
+namespace {
+
+QAction* entry(TfrmMain& w, const QString& caption) {
+    for (QAction* item : w.mnuLanguage->actions())
+        if (item->data().toString() == caption)
+            return item;
+    return nullptr;
+}
+
+QString germanText(const QString& folder, const char* key) {
+    return ExpandLineBreaks(
+        IniFile(folder + "Lang/german.ini").readString("LANGRES", QLatin1String(key), QString()));
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, LanguageMenuSwitchesTextsAndWritesTheLanguageKey) {
+    {
+        QFile small(programFolder + "Lang/pt.br.ini");
+        ASSERT_TRUE(small.open(QIODevice::WriteOnly));
+        small.write("[LANGRES]\nIDS_MAIN_BUTTON_CLOSE=Fechar\n");
+    }
+    TfrmMain& w = create();
+    ASSERT_TRUE(QFile::exists(programFolder + "Lang/german.ini"));
+    const QString germanClose = germanText(programFolder, "IDS_MAIN_BUTTON_CLOSE");
+    const QString germanReady = germanText(programFolder, "IDS_MAIN_LABEL_EXPLAIN");
+    ASSERT_FALSE(germanClose.isEmpty());
+    ASSERT_NE(germanClose, QStringLiteral("Close"));
+
+    QAction* english = entry(w, "english");
+    QAction* german = entry(w, "german");
+    QAction* pt = entry(w, "pt");
+    ASSERT_TRUE(english && german && pt);
+    EXPECT_TRUE(english->isChecked());
+    EXPECT_FALSE(german->isChecked());
+
+    // Disconnected in OD: the switch must give btnConnect the Connect text of the language.
+    w.ActionOtherDeviceCapture->trigger();
+    w.ActionDisconnect->trigger();
+    ASSERT_EQ(w.FCaptureState, 2);
+
+    german->trigger();
+    EXPECT_TRUE(german->isChecked());
+    EXPECT_FALSE(english->isChecked());
+    EXPECT_EQ(w.btnClose->hint(), germanClose);
+    EXPECT_EQ(w.lblExplain->text(), germanReady);
+    EXPECT_EQ(w.btnConnect->hint(), germanText(programFolder, "IDS_MAIN_BUTTON_CONNECT"));
+    EXPECT_EQ(w.mniAbout->text(), germanText(programFolder, "IDS_MAIN_MENU_ABOUT"));
+    EXPECT_EQ(LanguageName, QStringLiteral("german.ini"));
+    EXPECT_EQ(GlobalVars.LanguageFile, programFolder + "Lang/german.ini");
+    EXPECT_EQ(iniValue("General", "Language"), QStringLiteral("german.ini"));
+
+    // "pt" stands for pt.ini, which does not exist: nothing changes.
+    pt->trigger();
+    EXPECT_FALSE(pt->isChecked());
+    EXPECT_TRUE(german->isChecked());
+    EXPECT_EQ(w.btnClose->hint(), germanClose);
+    EXPECT_EQ(iniValue("General", "Language"), QStringLiteral("german.ini"));
+
+    english->trigger();
+    EXPECT_EQ(w.btnClose->hint(), QStringLiteral("Close"));
+    EXPECT_EQ(w.lblExplain->text(), QStringLiteral("Ready!"));
+    EXPECT_EQ(iniValue("General", "Language"), QStringLiteral("english.ini"));
+}
+
+TEST_F(MainWindowTest, StartsInTheLanguageOfCaptureIni) {
+    configure("General", "Language", "german.ini");
+    TfrmMain& w = create();
+    EXPECT_EQ(w.btnClose->hint(), germanText(programFolder, "IDS_MAIN_BUTTON_CLOSE"));
+    EXPECT_TRUE(entry(w, "german")->isChecked());
+    // The file name prefix always comes from the language, not from the ShotFrame key.
+    EXPECT_EQ(w.VideoGrabber->settings().AutoFilePrefix, IDS_SETTING_SHOTFRAME_FILEPREFIX);
+}
+
+TEST_F(MainWindowTest, MainTextsReachEveryControl) {
+    TfrmMain& w = create();
+    const struct {
+        PictureButton* button;
+        const QString* hint;
+        bool caption; // the caption carries the text too
+    } cases[] = {
+        {w.btnClose, &IDS_MAIN_BUTTON_CLOSE, false},
+        {w.btnEmail, &IDS_MAIN_BUTTON_EMAIL, false},
+        {w.btnSetting, &IDS_MAIN_BUTTON_SETTINGS, false},
+        {w.btnShowAll, &IDS_MAIN_BUTTON_SHOWALL, false},
+        {w.btnShowImage, &IDS_MAIN_BUTTON_SHOWIMAGE, false},
+        {w.btnShowVideo, &IDS_MAIN_BUTTON_SHOWVIDEO, false},
+        {w.btnDeviceSetting, &IDS_MAIN_BUTTON_DEVICESETTING, false},
+        {w.btnFullScreen, &IDS_MAIN_BUTTON_FULLSCREEN, false},
+        {w.btnConnect, &IDS_MAIN_BUTTON_DISCONNECT, false},
+        {w.btnHome, &IDS_MAIN_BUTTON_STARTPAGE, false},
+        {w.btnMin, &IDS_MAIN_BUTTON_MIN, false},
+        {w.btnHelp, &IDS_MAIN_BUTTON_HELP, false},
+        {w.btnDeletePath, &IDS_MAIN_BUTTON_DELETEPATH, false},
+        {w.btnNewPath, &IDS_MAIN_BUTTON_NEWPATH, false},
+        {w.btnRenamePath, &IDS_MAIN_BUTTON_RENAMEPATH, false},
+        {w.btnDVCaptureSetting, &IDS_MAIN_BUTTON_CAPTURESETTING, true},
+        {w.btnTVCaptureSetting, &IDS_MAIN_BUTTON_CAPTURESETTING, true},
+        {w.btnODCaptureSetting, &IDS_MAIN_BUTTON_CAPTURESETTING, true},
+        {w.btnDVStart, &IDS_MAIN_BUTTON_STARTRECORDING, true},
+        {w.btnTVStart, &IDS_MAIN_BUTTON_STARTRECORDING, true},
+        {w.btnODStart, &IDS_MAIN_BUTTON_STARTRECORDING, true},
+        {w.btnDVShotFrame, &IDS_MAIN_BUTTON_SHOTFRAME, false},
+        {w.btnBFShotFrame, &IDS_MAIN_BUTTON_SHOTFRAME, false},
+        {w.btnDVCommand, &IDS_MAIN_BUTTON_DVCOMMAND, false},
+        {w.btnHead, &IDS_MAIN_BUTTON_HEAD, false},
+        {w.btnEnd, &IDS_MAIN_BUTTON_END, false},
+        {w.btnBack, &IDS_MAIN_BUTTON_BACK, false},
+        {w.btnPause, &IDS_MAIN_BUTTON_PAUSE, false},
+        {w.btnPlay, &IDS_MAIN_BUTTON_PLAY, false},
+        {w.btnStop, &IDS_MAIN_BUTTON_STOP, false},
+        {w.btnRewinds, &IDS_MAIN_BUTTON_REWINDS, false},
+        {w.btnFastForwards, &IDS_MAIN_BUTTON_FASTFORWARDS, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button->objectName().toStdString());
+        EXPECT_EQ(c.button->hint(), *c.hint);
+        EXPECT_EQ(c.button->text(), c.caption ? *c.hint : QString());
+    }
+    for (PictureButton* mode : {w.btnDV, w.btnTV, w.btnOD, w.btnBF}) {
+        EXPECT_TRUE(mode->hint().isEmpty());
+        EXPECT_TRUE(mode->text().isEmpty());
+    }
+    EXPECT_EQ(w.mniDV->text(), QStringLiteral("DV Capture"));
+    EXPECT_EQ(w.mniModeShuttle->text(), QStringLiteral("ModeShuttl"));
+    EXPECT_EQ(w.mniSelect_OD->text(), QStringLiteral("Other Devices"));
+    EXPECT_EQ(w.mnuLanguage->title(), QStringLiteral("Language"));
+    EXPECT_EQ(w.mnuDVCommand->actions().size(), 16);
+}

@@ -1,0 +1,245 @@
+#include "MainFixture.h"
+#include "lang/ResStr.h"
+#include "platform/widgets/ImagePanel.h"
+#include "platform/widgets/PictureButton.h"
+#include "support/TestSupport.h"
+
+#include "platform/widgets/VideoWidget.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+
+namespace {
+
+struct ModeCase {
+    int mode;
+    bool toolbar, connectEnabled, newPath, selectPath, play, home, logo, work;
+    bool navDV, navTV, navOD, navBF;
+    bool panelDV, panelTV, panelOD, panelBF;
+};
+
+// What each mode shows, hides, enables and disables, entered from Home.
+const ModeCase modeCases[] = {
+    //  mode tool  conn  new    sel    play   home   logo   work  nav DV TV OD BF    panels
+    {0, true, true, true, false, false, true, false, true, false, true, true, true, true, false,
+     false, false},
+    {1, true, true, true, false, false, true, false, true, true, false, true, true, false, true,
+     false, false},
+    {2, true, true, true, false, false, true, false, true, true, true, false, true, false, false,
+     true, false},
+    {3, true, false, false, true, true, true, false, true, true, true, true, false, false, false,
+     false, true},
+    {4, false, true, true, false, false, false, true, false, true, true, true, true, false, false,
+     false, false},
+};
+
+QAction* modeAction(TfrmMain& w, int mode) {
+    QAction* actions[] = {w.ActionDVCapture, w.ActionTVTunerCapture, w.ActionOtherDeviceCapture,
+                          w.ActionFileBrowse, w.ActionHome};
+    return actions[mode];
+}
+
+} // namespace
+
+class ModeTable : public MainWindowTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(ModeTable, EnteringTheModeFromHome) {
+    const ModeCase c = GetParam();
+    TfrmMain& w = create();
+    if (c.mode == 4) // leave Home first, so Home is entered for real
+        w.ActionOtherDeviceCapture->trigger();
+    library->calls.clear();
+    modeAction(w, c.mode)->trigger();
+
+    EXPECT_EQ(GlobalVars.Mode, c.mode);
+    for (QWidget* b : {(QWidget*)w.btnEmail, (QWidget*)w.btnSetting, (QWidget*)w.btnDeviceSetting,
+                       (QWidget*)w.btnConnect, (QWidget*)w.btnFullScreen})
+        EXPECT_EQ(b->isVisible(), c.toolbar) << b->objectName().toStdString();
+    if (c.mode != 4) {
+        EXPECT_EQ(w.btnConnect->isEnabled(), c.connectEnabled);
+        EXPECT_EQ(w.btnDeviceSetting->isEnabled(), c.connectEnabled);
+        EXPECT_EQ(w.btnNewPath->isVisible(), c.newPath);
+        EXPECT_EQ(w.btnNewPath->isEnabled(), c.newPath);
+        EXPECT_EQ(w.btnSelectPath->isVisible(), c.selectPath);
+        EXPECT_EQ(w.ActionPlay->isEnabled(), c.play);
+        EXPECT_EQ(w.pnlDVCommand->isVisible(), c.panelDV);
+        EXPECT_EQ(w.pnlTVCommand->isVisible(), c.panelTV);
+        EXPECT_EQ(w.pnlODCommand->isVisible(), c.panelOD);
+        EXPECT_EQ(w.pnlBFCommand->isVisible(), c.panelBF);
+        // Filter 3 at start: "All" is the pressed one.
+        EXPECT_FALSE(w.btnShowAll->isEnabled());
+        EXPECT_TRUE(w.btnShowImage->isEnabled());
+        EXPECT_TRUE(w.btnShowVideo->isEnabled());
+        const QString expectedStorage = c.mode == 0   ? GlobalVars.DV_Path
+                                        : c.mode == 1 ? GlobalVars.TV_Path
+                                        : c.mode == 2 ? GlobalVars.OD_Path
+                                                      : GlobalVars.BF_Path;
+        EXPECT_EQ(w.VideoGrabber->StoragePath(), expectedStorage);
+    }
+    EXPECT_EQ(w.btnHome->isVisible(), c.home);
+    EXPECT_EQ(w.imgSoftName->isVisible(), c.logo);
+    EXPECT_EQ(w.pnlDV->isVisible(), c.work);
+    EXPECT_EQ(w.pnlHome->isVisible(), !c.work);
+    EXPECT_EQ(w.mniDV->isEnabled(), c.navDV);
+    EXPECT_EQ(w.mniTV->isEnabled(), c.navTV);
+    EXPECT_EQ(w.mniOD->isEnabled(), c.navOD);
+    EXPECT_EQ(w.mniBF->isEnabled(), c.navBF);
+    // Every mode change rebuilds the folder list and the view through the library.
+    EXPECT_EQ(library->calls, QStringList({"FillFolderList", "ClearView", "ShowFolderFiles"}));
+    // Capture modes preview; Home and File Browse leave the engine stopped.
+    EXPECT_EQ(w.VideoGrabber->IsPreviewing(), c.mode < 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, ModeTable, ::testing::ValuesIn(modeCases));
+
+TEST_F(MainWindowTest, EnteringTheCurrentModeAgainChangesNothing) {
+    TfrmMain& w = create();
+    w.ActionOtherDeviceCapture->trigger();
+    ASSERT_TRUE(waitPreviewing());
+    library->calls.clear();
+    int previewStarts = 0;
+    QObject::connect(w.VideoGrabber, &CaptureEngine::OnPreviewStarted, [&] { ++previewStarts; });
+    w.mniOD->trigger();
+    w.ActionOtherDeviceCapture->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(library->calls.isEmpty());
+    EXPECT_EQ(previewStarts, 0);
+    EXPECT_TRUE(w.VideoGrabber->IsPreviewing());
+}
+
+TEST_F(MainWindowTest, DevicesAreSortedIntoTheirKinds) {
+    configure("Device", "DVVideoDevice", "7");
+    configure("Device", "ODAudioDevice", "-1");
+    create();
+    EXPECT_TRUE(GlobalVars.DVVideoList.contains("Kavori Test Camcorder"));
+    EXPECT_TRUE(GlobalVars.TVVideoList.contains("Kavori Test Tuner"));
+    EXPECT_TRUE(GlobalVars.ODVideoList.contains("Kavori Test Camera"));
+    // The TV audio list starts with the TV cards themselves, then the TV audio devices.
+    ASSERT_GE(GlobalVars.TVAudioList.size(), GlobalVars.TVVideoList.size() + 1);
+    EXPECT_EQ(GlobalVars.TVAudioList.mid(0, GlobalVars.TVVideoList.size()), GlobalVars.TVVideoList);
+    EXPECT_TRUE(GlobalVars.TVAudioList.contains("Kavori Test Tuner Audio"));
+    EXPECT_TRUE(GlobalVars.ODAudioList.contains("Kavori Test Microphone"));
+    EXPECT_FALSE(GlobalVars.ODAudioList.contains("Kavori Test Tuner Audio"));
+    EXPECT_EQ(GlobalVars.DVAudioList, GlobalVars.ODAudioList);
+    // Kinds with devices: indexes from Capture.ini are replaced by 0.
+    EXPECT_EQ(GlobalVars.DVVideoDevice, 0);
+    EXPECT_EQ(GlobalVars.ODAudioDevice, 0);
+    EXPECT_TRUE(window->btnDV->isEnabled());
+    EXPECT_TRUE(window->mniDV->isVisible());
+}
+
+TEST_F(MainWindowTest, EnteringACaptureModeSelectsTheFirstDeviceOfTheKind) {
+    TfrmMain& w = create();
+    const struct {
+        QAction* action;
+        const char* device;
+    } cases[] = {{w.ActionDVCapture, "Kavori Test Camcorder"},
+                 {w.ActionTVTunerCapture, "Kavori Test Tuner"},
+                 {w.ActionOtherDeviceCapture, "Kavori Test Camera"}};
+    for (const auto& c : cases) {
+        c.action->trigger();
+        EXPECT_EQ(w.VideoGrabber->VideoDeviceName(w.VideoGrabber->VideoDevice()),
+                  QString::fromLatin1(c.device));
+    }
+}
+
+TEST_F(MainWindowTest, FileBrowseTakesTheFolderSetOfTheKindLeft) {
+    TfrmMain& w = create();
+    GlobalVars.TV_Path = storage + "TV/Mine/";
+    GlobalVars.TV_PathIndex = 2;
+    w.ActionTVTunerCapture->trigger();
+    w.ActionFileBrowse->trigger();
+    EXPECT_EQ(GlobalVars.BF_Path, storage + "TV/Mine/");
+    EXPECT_EQ(GlobalVars.BFFolder, GlobalVars.TVFolder);
+    EXPECT_EQ(GlobalVars.BFDefaultFolder, GlobalVars.TVDefaultFolder);
+    EXPECT_EQ(GlobalVars.BF_PathIndex, 2);
+    EXPECT_TRUE(w.mniSelect_DV->isEnabled());
+    EXPECT_FALSE(w.mniSelect_TV->isEnabled());
+    EXPECT_TRUE(w.mniSelect_OD->isEnabled());
+    EXPECT_FALSE(w.VideoGrabber->IsPreviewing());
+
+    // From Home with a camera present: the other-device folders.
+    w.ActionHome->trigger();
+    w.ActionFileBrowse->trigger();
+    EXPECT_EQ(GlobalVars.BFFolder, GlobalVars.ODFolder);
+    EXPECT_FALSE(w.mniSelect_OD->isEnabled());
+
+    w.mniSelect_DV->trigger();
+    EXPECT_EQ(library->calls.last(), QStringLiteral("SelectBrowseKind 0"));
+}
+
+TEST_F(MainWindowTest, CaptureLooks) {
+    TfrmMain& w = create();
+    struct Buttons {
+        QAction* enter;
+        PictureButton* start;
+        PictureButton* shot;
+    } modes[] = {{w.ActionDVCapture, w.btnDVStart, w.btnDVShotFrame},
+                 {w.ActionTVTunerCapture, w.btnTVStart, w.btnTVShotFrame},
+                 {w.ActionOtherDeviceCapture, w.btnODStart, w.btnODShotFrame}};
+    const struct {
+        int look;
+        bool enabled;
+        const QString* start;
+        const QString* connect;
+    } looks[] = {{0, true, &IDS_MAIN_BUTTON_STARTRECORDING, &IDS_MAIN_BUTTON_DISCONNECT},
+                 {1, true, &IDS_MAIN_BUTTON_STOPRECORDING, &IDS_MAIN_BUTTON_DISCONNECT},
+                 {2, false, &IDS_MAIN_BUTTON_STARTRECORDING, &IDS_MAIN_BUTTON_CONNECT}};
+    for (const Buttons& m : modes) {
+        m.enter->trigger();
+        for (const auto& l : looks) {
+            w.UpdateCaptureButtons(l.look);
+            SCOPED_TRACE(QString("mode %1 look %2").arg(GlobalVars.Mode).arg(l.look).toStdString());
+            EXPECT_EQ(m.start->isEnabled(), l.enabled);
+            EXPECT_EQ(m.start->text(), *l.start);
+            EXPECT_EQ(m.start->hint(), *l.start);
+            EXPECT_EQ(m.shot->isEnabled(), l.enabled);
+            EXPECT_EQ(w.btnConnect->hint(), *l.connect);
+            EXPECT_TRUE(w.btnConnect->text().isEmpty());
+            if (GlobalVars.Mode == 0) {
+                EXPECT_EQ(w.btnDVCommand->isEnabled(), l.enabled);
+            }
+        }
+    }
+    // Home and File Browse: the call changes nothing.
+    for (QAction* other : {w.ActionFileBrowse, w.ActionHome}) {
+        other->trigger();
+        const QString hint = w.btnConnect->hint();
+        const bool odStart = w.btnODStart->isEnabled();
+        w.UpdateCaptureButtons(hint == IDS_MAIN_BUTTON_CONNECT ? 0 : 2);
+        EXPECT_EQ(w.btnConnect->hint(), hint);
+        EXPECT_EQ(w.btnODStart->isEnabled(), odStart);
+    }
+}
+
+TEST_F(MainWindowTest, HomeHoverTexts) {
+    TfrmMain& w = create();
+    const struct {
+        PictureButton* button;
+        const QString* text;
+    } cases[] = {{w.btnDV, &IDS_MAIN_LABEL_DVEXPLAIN},
+                 {w.btnTV, &IDS_MAIN_LABEL_TVEXPLAIN},
+                 {w.btnOD, &IDS_MAIN_LABEL_OTHERDEVICEEXPLAIN},
+                 {w.btnBF, &IDS_MAIN_LABEL_BROWSEFILEEXPLAIN}};
+    for (const auto& c : cases) {
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(c.button, &enter);
+        EXPECT_EQ(w.lblExplain->text(), *c.text);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(c.button, &leave);
+        EXPECT_EQ(w.lblExplain->text(), QStringLiteral("Ready!"));
+    }
+}
+
+TEST_F(MainWindowTest, FullScreenTogglesAndReturns) {
+    TfrmMain& w = create();
+    w.ActionOtherDeviceCapture->trigger();
+    w.ActionFullScreen->trigger();
+    EXPECT_TRUE(w.VideoGrabber->Display_FullScreen());
+    EXPECT_TRUE(w.VideoView->isWindow());
+    w.VideoGrabberDblClick();
+    EXPECT_FALSE(w.VideoGrabber->Display_FullScreen());
+    EXPECT_EQ(w.VideoView->parentWidget(), w.pnlImage);
+}

@@ -1,0 +1,128 @@
+#include "MainFixture.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QStringList picturesIn(const QString& folder) {
+    return QDir(folder).entryList({"*.jpg", "*.bmp"}, QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+class TimedShotTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        configure("Codec", "CompressionMode", "0");
+        configure("Shot", "ShotImageType", "1");
+        configure("Shot", "BurstCount", "1");
+    }
+    // A manual shot whose file marks that every request made before it has been served.
+    void shotAndWait(TfrmMain& w, int expectedTotal) {
+        int arrived = 0;
+        auto connection = QObject::connect(w.VideoGrabber, &CaptureEngine::OnFrameCaptureCompleted,
+                                           [&] { ++arrived; });
+        w.actShotFrame->trigger();
+        EXPECT_TRUE(testsupport::waitFor([&] { return arrived >= 1; }));
+        QObject::disconnect(connection);
+        EXPECT_TRUE(testsupport::waitFor(
+            [&] { return picturesIn(GlobalVars.OD_Path).size() >= expectedTotal; }));
+        EXPECT_EQ(picturesIn(GlobalVars.OD_Path).size(), expectedTotal);
+    }
+};
+
+TEST_F(TimedShotTest, TakenOnlyWhenOnAndConnectedInACaptureMode) {
+    TfrmMain& w = create();
+    w.ActionOtherDeviceCapture->trigger();
+    ASSERT_TRUE(waitPreviewing());
+
+    // Option off: nothing.
+    GlobalVars.EnableAutoShotFrame = false;
+    w.tmrAutoShotFrameTimer();
+    shotAndWait(w, 1);
+
+    // On and connected: one picture per tick, of the chosen type.
+    GlobalVars.EnableAutoShotFrame = true;
+    int arrived = 0;
+    QString file;
+    QObject::connect(w.VideoGrabber, &CaptureEngine::OnFrameCaptureCompleted,
+                     [&](const QString& name) {
+                         ++arrived;
+                         file = name;
+                     });
+    w.tmrAutoShotFrameTimer();
+    ASSERT_TRUE(testsupport::waitFor([&] { return arrived == 1; }));
+    EXPECT_TRUE(file.endsWith(".jpg"));
+    EXPECT_EQ(QFileInfo(file).absolutePath() + u'/', GlobalVars.OD_Path);
+
+    // Disconnected by the stored state while the preview runs (left and re-entered): nothing.
+    w.ActionDisconnect->trigger();
+    w.ActionHome->trigger();
+    w.ActionOtherDeviceCapture->trigger();
+    ASSERT_TRUE(waitPreviewing());
+    ASSERT_EQ(w.FCaptureState, 2);
+    w.tmrAutoShotFrameTimer();
+    shotAndWait(w, 3);
+}
+
+TEST_F(TimedShotTest, NothingInFileBrowseOrHome) {
+    TfrmMain& w = create();
+    GlobalVars.EnableAutoShotFrame = true;
+    int arrived = 0;
+    QObject::connect(w.VideoGrabber, &CaptureEngine::OnFrameCaptureCompleted, [&] { ++arrived; });
+    w.tmrAutoShotFrameTimer(); // Home
+    w.ActionFileBrowse->trigger();
+    w.tmrAutoShotFrameTimer(); // File Browse
+    w.ActionOtherDeviceCapture->trigger();
+    ASSERT_TRUE(waitPreviewing());
+    w.tmrAutoShotFrameTimer();
+    ASSERT_TRUE(testsupport::waitFor([&] { return arrived >= 1; }));
+    EXPECT_EQ(picturesIn(GlobalVars.OD_Path).size(), 1);
+    EXPECT_EQ(arrived, 1);
+}
+
+TEST_F(MainWindowTest, FinishedCapturesReachTheViewByTheirRules) {
+    TfrmMain& w = create();
+    w.ActionOtherDeviceCapture->trigger();
+    const QString f = GlobalVars.OD_Path;
+    const QString recording = f + "File261213_100000_000.avi";
+    w.FLastRecording = recording;
+
+    const struct {
+        quint8 filter;
+        bool recording;
+        QString file;
+        QString item; // empty: nothing appended
+    } cases[] = {
+        {3, true, recording, f + "File261213_100000_000.jpg|File261213_100000_000.avi"},
+        {1, true, recording, ""},
+        {2, true, recording, f + "File261213_100000_000.jpg|File261213_100000_000.avi"},
+        {3, true, root.path() + "/elsewhere/x.avi", ""}, // not the engine's folder
+        {3, false, f + "File261213_100000_000.jpg", ""}, // poster of the recording started
+        {3, false, f + "Shot.jpg", f + "Shot.jpg|Shot.jpg"},
+        {1, false, f + "Shot.bmp", f + "Shot.bmp|Shot.bmp"},
+        {2, false, f + "Shot.jpg", ""},
+    };
+    for (const auto& c : cases) {
+        GlobalVars.ODFilter = c.filter;
+        library->items.clear();
+        const int scrolls = library->scrolls;
+        w.AppendCapturedFile(c.recording, c.file);
+        SCOPED_TRACE(c.file.toStdString());
+        EXPECT_EQ(library->items, c.item.isEmpty() ? QStringList() : QStringList{c.item});
+        // A poster ends before the scroll; everything else scrolls to the newest item.
+        const bool poster = !c.recording && c.file.endsWith("File261213_100000_000.jpg");
+        EXPECT_EQ(library->scrolls, scrolls + (poster ? 0 : 1));
+    }
+
+    // In File Browse nothing is appended; a finished poster of an existing video neither.
+    w.ActionFileBrowse->trigger();
+    library->items.clear();
+    w.AppendCapturedFile(false, f + "Other.jpg");
+    w.AppendCapturedFile(true, recording);
+    EXPECT_TRUE(library->items.isEmpty());
+}
