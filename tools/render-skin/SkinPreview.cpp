@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
 #include <QSlider>
@@ -175,8 +176,11 @@ int main(int argc, char** argv) {
     for (PictureButton* b : {t.btnDVStart, t.btnTVStart, t.btnODStart})
         b->setCaptionRect(QRect(16, 0, 42, 26));
 
+    QElapsedTimer clock;
+    clock.start();
     const bool applied = ApplySkin(t, skin);
-    QTextStream(stdout) << "ApplySkin: " << (applied ? "true" : "false") << "\n";
+    QTextStream(stdout) << "ApplySkin: " << (applied ? "true" : "false") << " in "
+                        << clock.nsecsElapsed() / 1000 << " us\n";
     const QRegion outline = t.imgMain->outline();
 
     // Home.
