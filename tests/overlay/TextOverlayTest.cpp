@@ -249,3 +249,36 @@ TEST(OverlayStage, DrawsOnFramesOfOtherFormats) {
         EXPECT_GT(qGray(white), 240) << format; // the black frame, inverted
     }
 }
+
+// Drawing on frames of other formats touches only the rectangle drawn on: the rest of the
+// frame stays exactly as it came.
+TEST(OverlayStage, DrawingOnOtherFormatsChangesOnlyWhereItDraws) {
+    for (const char* format : {"I420", "YUY2", "NV12", "Y41B", "UYVY"}) {
+        FramePipeline::Options o;
+        o.format = QString::fromLatin1(format);
+        o.pattern = QStringLiteral("smpte");
+        FramePipeline reference(o);
+        ASSERT_TRUE(reference.start());
+        const QImage plain = reference.pull();
+        FramePipeline pipe(o);
+        pipe.stage()->setFrameOverlayHandler([](QPainter& dc, const TFrameInfo&) {
+            dc.fillRect(101, 71, 40, 20, QColor(255, 0, 0));
+        });
+        ASSERT_TRUE(pipe.start());
+        const QImage frame = pipe.pull();
+        ASSERT_FALSE(frame.isNull()) << format;
+        ASSERT_EQ(frame.size(), plain.size());
+        const QRgb red = frame.pixel(120, 80);
+        EXPECT_GT(qRed(red), 230) << format;
+        EXPECT_LT(qGreen(red), 30) << format;
+        // The converted rectangle starts at a multiple of 4 and spans at most 64 more; the
+        // conversion to BGRx for the comparison spreads chroma by a few pixels around it.
+        const QRect touched(96, 64, 112, 92);
+        int changedOutside = 0;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                if (!touched.contains(x, y) && frame.pixel(x, y) != plain.pixel(x, y))
+                    ++changedOutside;
+        EXPECT_EQ(changedOutside, 0) << format;
+    }
+}

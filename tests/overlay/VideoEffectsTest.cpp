@@ -360,3 +360,48 @@ TEST(VideoEffects, RotationDuringARecordingKeepsTheFileWhole) {
     EXPECT_GT(frames, 15);
     EXPECT_EQ(wrongSize, 0);
 }
+
+// A smaller size wanted downstream (the display) is never made by the effects: the frames
+// leave them at their own size, for the recording beside the display.
+TEST(VideoEffects, DownstreamSizeDoesNotReachTheEffects) {
+    for (int rotation : {0, 1}) {
+        VideoEffects effects;
+        CaptureSettings s;
+        s.VideoProcessing_Rotation = TVideoRotation(rotation);
+        effects.apply(s);
+        GstElement* pipeline = gst_pipeline_new(nullptr);
+        GstElement* src =
+            gst_parse_bin_from_description("videotestsrc num-buffers=3 ! capsfilter "
+                                           "caps=video/x-raw,format=I420,width=320,height=240",
+                                           TRUE, nullptr);
+        GstElement* rest =
+            gst_parse_bin_from_description("videoscale ! videoconvert ! capsfilter "
+                                           "caps=video/x-raw,format=BGRx,width=80,height=60 ! "
+                                           "fakesink",
+                                           TRUE, nullptr);
+        ASSERT_NE(src, nullptr);
+        ASSERT_NE(rest, nullptr);
+        gst_bin_add_many(GST_BIN(pipeline), src, effects.bin(), rest, nullptr);
+        ASSERT_TRUE(gst_element_link_many(src, effects.bin(), rest, nullptr));
+        gst_element_set_state(pipeline, GST_STATE_PLAYING);
+        GstBus* bus = gst_element_get_bus(pipeline);
+        GstMessage* m = gst_bus_timed_pop_filtered(
+            bus, 10 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(GST_MESSAGE_TYPE(m), GST_MESSAGE_EOS);
+        gst_message_unref(m);
+        gst_object_unref(bus);
+        GstPad* out = gst_element_get_static_pad(effects.bin(), "src");
+        GstCaps* caps = gst_pad_get_current_caps(out);
+        ASSERT_NE(caps, nullptr);
+        GstVideoInfo vi;
+        ASSERT_TRUE(gst_video_info_from_caps(&vi, caps));
+        EXPECT_EQ(GST_VIDEO_INFO_WIDTH(&vi), rotation ? 240 : 320);
+        EXPECT_EQ(GST_VIDEO_INFO_HEIGHT(&vi), rotation ? 320 : 240);
+        EXPECT_EQ(GST_VIDEO_INFO_FORMAT(&vi), GST_VIDEO_FORMAT_I420);
+        gst_caps_unref(caps);
+        gst_object_unref(out);
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_object_unref(pipeline);
+    }
+}

@@ -5,10 +5,12 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <cstring>
 #include <gst/video/gstvideofilter.h>
 #include <gst/video/video.h>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -33,6 +35,16 @@ struct StageState {
             gst_buffer_unref(scratch);
         toRgb = fromRgb = nullptr;
         scratch = nullptr;
+        dropRegionConverters();
+        canvas = QImage();
+    }
+    void dropRegionConverters() {
+        if (regionToRgb)
+            gst_video_converter_free(regionToRgb);
+        if (regionFromRgb)
+            gst_video_converter_free(regionFromRgb);
+        regionToRgb = regionFromRgb = nullptr;
+        regionSize = QSize();
     }
 
     std::mutex mutex; // guards only the config pointer
@@ -43,6 +55,14 @@ struct StageState {
     GstVideoConverter* fromRgb = nullptr;
     GstBuffer* scratch = nullptr;
     GstVideoInfo rgbInfo;
+    GstVideoInfo inInfo;
+    // Drawing on frames of other formats: the overlays are painted on a transparent canvas,
+    // and only the rectangle they touched is converted, blended and converted back.
+    QImage canvas;
+    QImage region;
+    QSize regionSize;
+    GstVideoConverter* regionToRgb = nullptr;
+    GstVideoConverter* regionFromRgb = nullptr;
     qint64 frameCount = 0;
     QDateTime dvTime;
     TextOverlayRenderer renderer;
@@ -163,6 +183,7 @@ gboolean overlaySetInfo(GstVideoFilter* filter, GstCaps*, GstVideoInfo* in, GstC
     s->dropConverters();
     if (qtFormat(GST_VIDEO_INFO_FORMAT(in)) != QImage::Format_Invalid)
         return TRUE;
+    s->inInfo = *in;
     gst_video_info_set_format(&s->rgbInfo, GST_VIDEO_FORMAT_BGRx, GST_VIDEO_INFO_WIDTH(in),
                               GST_VIDEO_INFO_HEIGHT(in));
     // The converter changes the pixels only: rate, shape and interlacing stay the frame's.
@@ -179,6 +200,118 @@ gboolean overlaySetInfo(GstVideoFilter* filter, GstCaps*, GstVideoInfo* in, GstC
 
 GstFlowReturn processRgb(GstVideoFilter* filter, GstVideoFrame* frame, GstBuffer* source,
                          const StageConfig* config);
+TFrameInfo frameInfo(GstVideoFilter* filter, GstBuffer* source, int width, int height);
+void drawOverlays(StageState* s, QPainter& dc, const StageConfig* config, const TFrameInfo& info,
+                  GstBuffer* source, QSize frameSize);
+
+// The bounding rectangle of the canvas pixels that are not fully transparent.
+QRect inkedRect(const QImage& canvas) {
+    int top = -1, bottom = -1, left = canvas.width(), right = -1;
+    const int words = canvas.width();
+    // Empty lines, nearly all of them, are passed over at memcmp speed.
+    static const std::vector<char> zeros(size_t(1) << 16, 0);
+    const size_t lineBytes = size_t(words) * 4;
+    for (int y = 0; y < canvas.height(); ++y) {
+        const auto* line = reinterpret_cast<const quint32*>(canvas.constScanLine(y));
+        if (lineBytes <= zeros.size() && memcmp(line, zeros.data(), lineBytes) == 0)
+            continue;
+        int x0 = 0;
+        while (x0 < words && !line[x0])
+            ++x0;
+        if (x0 == words)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        x0 = 0;
+        while (x0 < left && !line[x0])
+            ++x0;
+        int x1 = words - 1;
+        while (x1 > right && !line[x1])
+            --x1;
+        left = qMin(left, x0);
+        right = qMax(right, x1);
+    }
+    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// A frame that sees only a rectangle of another: same strides, planes starting at the
+// rectangle's corner (aligned to the format's subsampling by the caller).
+GstVideoFrame subFrame(const GstVideoFrame* frame, const GstVideoInfo& whole, const QRect& r) {
+    GstVideoFrame sub = *frame;
+    gst_video_info_set_format(&sub.info, GST_VIDEO_INFO_FORMAT(&whole), r.width(), r.height());
+    const GstVideoFormatInfo* f = whole.finfo;
+    for (guint p = 0; p < GST_VIDEO_INFO_N_PLANES(&whole); ++p) {
+        sub.info.stride[p] = whole.stride[p];
+        gint comp[GST_VIDEO_MAX_COMPONENTS];
+        gst_video_format_info_component(f, p, comp);
+        const int c = comp[0] >= 0 ? comp[0] : 0;
+        const gsize offset =
+            gsize(GST_VIDEO_FORMAT_INFO_SCALE_HEIGHT(f, c, r.y())) * whole.stride[p] +
+            gsize(GST_VIDEO_FORMAT_INFO_SCALE_WIDTH(f, c, r.x())) *
+                GST_VIDEO_FORMAT_INFO_PSTRIDE(f, c);
+        sub.data[p] = static_cast<guint8*>(frame->data[p]) + offset;
+    }
+    return sub;
+}
+
+void drawThroughCanvas(GstVideoFilter* filter, GstVideoFrame* frame, const StageConfig* config) {
+    StageState* s = KAVORI_OVERLAY(filter)->state;
+    const QSize size(GST_VIDEO_FRAME_WIDTH(frame), GST_VIDEO_FRAME_HEIGHT(frame));
+    if (s->canvas.size() != size) {
+        s->canvas = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        s->canvas.fill(Qt::transparent);
+    }
+    const TFrameInfo info = frameInfo(filter, frame->buffer, size.width(), size.height());
+    {
+        QPainter dc(&s->canvas);
+        drawOverlays(s, dc, config, info, frame->buffer, size);
+    }
+    QRect dirty = inkedRect(s->canvas);
+    if (dirty.isEmpty())
+        return;
+    // Corners on multiples of 4 suit every subsampling offered (4:1:1 included); sizes in
+    // steps of 64 let the converters for the rectangle be kept while the text changes.
+    const int x0 = dirty.left() & ~3, y0 = dirty.top() & ~3;
+    int w = (dirty.right() + 1 - x0 + 63) & ~63, h = (dirty.bottom() + 1 - y0 + 63) & ~63;
+    w = qMin(w, size.width() - x0);
+    h = qMin(h, size.height() - y0);
+    const QRect r(x0, y0, w, h);
+    if (s->regionSize != r.size()) {
+        s->dropRegionConverters();
+        GstVideoInfo in;
+        gst_video_info_set_format(&in, GST_VIDEO_INFO_FORMAT(&s->inInfo), w, h);
+        GstVideoInfo rgb;
+        gst_video_info_set_format(&rgb, GST_VIDEO_FORMAT_BGRx, w, h);
+        for (GstVideoInfo* i : {&in, &rgb}) {
+            GST_VIDEO_INFO_FPS_N(i) = GST_VIDEO_INFO_FPS_N(&s->inInfo);
+            GST_VIDEO_INFO_FPS_D(i) = GST_VIDEO_INFO_FPS_D(&s->inInfo);
+            GST_VIDEO_INFO_INTERLACE_MODE(i) = GST_VIDEO_INFO_INTERLACE_MODE(&s->inInfo);
+            i->colorimetry = s->inInfo.colorimetry;
+            i->chroma_site = s->inInfo.chroma_site;
+        }
+        rgb.colorimetry.matrix = GST_VIDEO_COLOR_MATRIX_RGB;
+        s->regionToRgb = gst_video_converter_new(&in, &rgb, nullptr);
+        s->regionFromRgb = gst_video_converter_new(&rgb, &in, nullptr);
+        s->region = QImage(w, h, QImage::Format_RGB32);
+        s->regionSize = r.size();
+    }
+    if (!s->regionToRgb || !s->regionFromRgb)
+        return;
+    GstVideoFrame sub = subFrame(frame, frame->info, r);
+    GstVideoFrame rgb = *frame;
+    gst_video_info_set_format(&rgb.info, GST_VIDEO_FORMAT_BGRx, w, h);
+    rgb.info.stride[0] = int(s->region.bytesPerLine());
+    rgb.data[0] = s->region.bits();
+    gst_video_converter_frame(s->regionToRgb, &sub, &rgb);
+    {
+        QPainter blend(&s->region);
+        blend.drawImage(QPoint(0, 0), s->canvas, r);
+    }
+    gst_video_converter_frame(s->regionFromRgb, &rgb, &sub);
+    for (int y = dirty.top(); y <= dirty.bottom(); ++y)
+        memset(s->canvas.scanLine(y) + dirty.left() * 4, 0, size_t(dirty.width()) * 4);
+}
 
 GstFlowReturn overlayTransformFrameIp(GstVideoFilter* filter, GstVideoFrame* frame) {
     auto* self = KAVORI_OVERLAY(filter);
@@ -188,6 +321,10 @@ GstFlowReturn overlayTransformFrameIp(GstVideoFilter* filter, GstVideoFrame* fra
         return GST_FLOW_OK;
     if (qtFormat(GST_VIDEO_FRAME_FORMAT(frame)) != QImage::Format_Invalid)
         return processRgb(filter, frame, frame->buffer, config.get());
+    if (!config->greyscale && !config->invert && !config->tap) {
+        drawThroughCanvas(filter, frame, config.get());
+        return GST_FLOW_OK;
+    }
     if (!s->toRgb || !s->fromRgb || !s->scratch)
         return GST_FLOW_OK;
     GstVideoFrame rgb;
@@ -200,6 +337,43 @@ GstFlowReturn overlayTransformFrameIp(GstVideoFilter* filter, GstVideoFrame* fra
     return ret;
 }
 
+TFrameInfo frameInfo(GstVideoFilter* filter, GstBuffer* source, int width, int height) {
+    TFrameInfo info;
+    info.FrameNumber = KAVORI_OVERLAY(filter)->state->frameCount;
+    info.Width = width;
+    info.Height = height;
+    const GstClockTime pts = GST_BUFFER_PTS(source);
+    if (GST_CLOCK_TIME_IS_VALID(pts)) {
+        const guint64 streamTime =
+            gst_segment_to_stream_time(&GST_BASE_TRANSFORM(filter)->segment, GST_FORMAT_TIME, pts);
+        if (GST_CLOCK_TIME_IS_VALID(streamTime))
+            info.FrameTime = qint64(streamTime / 100);
+    }
+    return info;
+}
+
+void drawOverlays(StageState* s, QPainter& dc, const StageConfig* config, const TFrameInfo& info,
+                  GstBuffer* source, QSize frameSize) {
+    if (config->handler)
+        config->handler(dc, info);
+    // Text needs the font database of a GUI application; a program without one (a headless
+    // tool) gets frames without text rather than a crash.
+    if (!config->text || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    TextOverlayValues values;
+    values.frameCount = info.FrameNumber;
+    values.frameTime100ns = info.FrameTime;
+    values.dvTime = s->dvTime;
+    if (config->text->usesSystemTime())
+        values.systemTime = QDateTime::currentDateTime();
+    if (GstVideoTimeCodeMeta* meta = gst_buffer_get_video_time_code_meta(source)) {
+        gchar* text = gst_video_time_code_to_string(&meta->tc);
+        values.timeCode = QString::fromUtf8(text);
+        g_free(text);
+    }
+    s->renderer.draw(dc, config->text, values, frameSize);
+}
+
 GstFlowReturn processRgb(GstVideoFilter* filter, GstVideoFrame* frame, GstBuffer* source,
                          const StageConfig* config) {
     StageState* s = KAVORI_OVERLAY(filter)->state;
@@ -209,44 +383,13 @@ GstFlowReturn processRgb(GstVideoFilter* filter, GstVideoFrame* frame, GstBuffer
         invertFrame(frame);
     if (!config->handler && !config->text && !config->tap)
         return GST_FLOW_OK;
-
-    const QImage::Format format = qtFormat(GST_VIDEO_FRAME_FORMAT(frame));
     QImage image(static_cast<uchar*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0)),
                  GST_VIDEO_FRAME_WIDTH(frame), GST_VIDEO_FRAME_HEIGHT(frame),
-                 GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0), format);
-
-    TFrameInfo info;
-    info.FrameNumber = s->frameCount;
-    info.Width = image.width();
-    info.Height = image.height();
-    const GstClockTime pts = GST_BUFFER_PTS(source);
-    if (GST_CLOCK_TIME_IS_VALID(pts)) {
-        const guint64 streamTime =
-            gst_segment_to_stream_time(&GST_BASE_TRANSFORM(filter)->segment, GST_FORMAT_TIME, pts);
-        if (GST_CLOCK_TIME_IS_VALID(streamTime))
-            info.FrameTime = qint64(streamTime / 100);
-    }
-
+                 GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0), qtFormat(GST_VIDEO_FRAME_FORMAT(frame)));
+    const TFrameInfo info = frameInfo(filter, source, image.width(), image.height());
     if (config->handler || config->text) {
         QPainter dc(&image);
-        if (config->handler)
-            config->handler(dc, info);
-        // Text needs the font database of a GUI application; a program without one (a
-        // headless tool) gets frames without text rather than a crash.
-        if (config->text && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-            TextOverlayValues values;
-            values.frameCount = info.FrameNumber;
-            values.frameTime100ns = info.FrameTime;
-            values.dvTime = s->dvTime;
-            if (config->text->usesSystemTime())
-                values.systemTime = QDateTime::currentDateTime();
-            if (GstVideoTimeCodeMeta* meta = gst_buffer_get_video_time_code_meta(source)) {
-                gchar* text = gst_video_time_code_to_string(&meta->tc);
-                values.timeCode = QString::fromUtf8(text);
-                g_free(text);
-            }
-            s->renderer.draw(dc, config->text, values, image.size());
-        }
+        drawOverlays(s, dc, config, info, source, image.size());
     }
     if (config->tap)
         config->tap(image, info);

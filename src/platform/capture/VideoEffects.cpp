@@ -60,7 +60,7 @@ VideoEffects::VideoEffects() {
     m_deinterlace = make("deinterlace");
     m_flip = make("videoflip");
     m_balance = make("videobalance");
-    GstElement* scale = make("videoscale");
+    GstElement* scale = m_scale = make("videoscale");
     GstElement* convert = make("videoconvert");
     m_capsfilter = make("capsfilter");
     gst_bin_add_many(GST_BIN(m_bin), m_deinterlace, m_flip, m_balance, scale, convert, m_capsfilter,
@@ -70,6 +70,14 @@ VideoEffects::VideoEffects() {
     // change the caps of a running recording.
     g_object_set(m_deinterlace, "mode", 2 /* disabled */, "fields", 1 /* top */, nullptr);
     g_object_set(scale, "add-borders", TRUE, nullptr);
+    // videoflip starts out copying every frame even when it turns nothing; a change of
+    // direction away and back puts it in passthrough.
+    g_object_set(m_flip, "video-direction", 1, nullptr);
+    g_object_set(m_flip, "video-direction", 0, nullptr);
+    GstPad* scaleSink = gst_element_get_static_pad(scale, "sink");
+    m_probe =
+        gst_pad_add_probe(scaleSink, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, onCaps, this, nullptr);
+    gst_object_unref(scaleSink);
     GstPad* sink = gst_element_get_static_pad(m_deinterlace, "sink");
     GstPad* src = gst_element_get_static_pad(m_capsfilter, "src");
     gst_element_add_pad(m_bin, gst_ghost_pad_new("sink", sink));
@@ -79,7 +87,9 @@ VideoEffects::VideoEffects() {
 }
 
 VideoEffects::~VideoEffects() {
-    setKeepOutputCaps(false);
+    GstPad* scaleSink = gst_element_get_static_pad(m_scale, "sink");
+    gst_pad_remove_probe(scaleSink, m_probe);
+    gst_object_unref(scaleSink);
     gst_object_unref(m_bin);
 }
 
@@ -129,34 +139,33 @@ void VideoEffects::lockCaps(GstCaps* caps) {
 GstPadProbeReturn VideoEffects::onCaps(GstPad*, GstPadProbeInfo* info, gpointer data) {
     auto* self = static_cast<VideoEffects*>(data);
     GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-    if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
-        GstCaps* caps = nullptr;
-        gst_event_parse_caps(event, &caps);
-        // Streaming thread: the first caps of a recording become its fixed output.
-        if (!self->m_locked.exchange(true))
-            self->lockCaps(caps);
-    }
+    if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS)
+        return GST_PAD_PROBE_OK;
+    // Streaming thread, before the caps reach the scaler: the output follows the turned
+    // frame, or, once a recording holds its caps, stays as it was.
+    if (self->m_keep && self->m_locked)
+        return GST_PAD_PROBE_OK;
+    GstCaps* caps = nullptr;
+    gst_event_parse_caps(event, &caps);
+    self->lockCaps(caps);
+    if (self->m_keep)
+        self->m_locked = true;
     return GST_PAD_PROBE_OK;
 }
 
 void VideoEffects::setKeepOutputCaps(bool keep) {
-    GstPad* src = gst_element_get_static_pad(m_capsfilter, "src");
-    if (m_probe) {
-        gst_pad_remove_probe(src, m_probe);
-        m_probe = 0;
+    m_keep = keep;
+    if (keep) {
+        GstPad* src = gst_element_get_static_pad(m_capsfilter, "src");
+        m_locked = gst_pad_has_current_caps(src);
+        gst_object_unref(src);
+        return;
     }
     m_locked = false;
-    if (keep) {
-        if (GstCaps* current = gst_pad_get_current_caps(src)) {
-            m_locked = true;
-            lockCaps(current);
-            gst_caps_unref(current);
-        } else {
-            m_probe =
-                gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, onCaps, this, nullptr);
-        }
-    } else {
-        g_object_set(m_capsfilter, "caps", nullptr, nullptr);
+    GstPad* sink = gst_element_get_static_pad(m_scale, "sink");
+    if (GstCaps* current = gst_pad_get_current_caps(sink)) {
+        lockCaps(current);
+        gst_caps_unref(current);
     }
-    gst_object_unref(src);
+    gst_object_unref(sink);
 }

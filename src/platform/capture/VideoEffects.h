@@ -12,11 +12,12 @@
 // Every setting changes live on a running pipeline (properties only, nothing is rebuilt);
 // elements left at their neutral value pass frames through.
 //
-// A rotation by 90 or 270 degrees swaps the frame's width and height. A preview simply
-// renegotiates; a recording cannot change its frame size in the middle of a file, so a
-// recording pipeline calls setKeepOutputCaps(true): from then on the bin's output keeps
-// the caps it has (or first gets), and a turned picture is scaled into that frame with
-// black borders (aspect kept).
+// The bin's output has the frame size, shape and format of what comes out of the rotation;
+// nothing downstream can make it scale or convert. A rotation by 90 or 270 degrees swaps
+// the frame's width and height. A preview simply renegotiates; a recording cannot change its frame
+// size in the middle of a file, so a recording pipeline calls setKeepOutputCaps(true): from then on
+// the bin's output keeps the caps it has (or first gets), and a turned picture is scaled into that
+// frame with black borders (aspect kept).
 //
 // All methods: UI thread.
 class VideoEffects {
@@ -41,7 +42,9 @@ private:
     GstElement* m_deinterlace = nullptr;
     GstElement* m_flip = nullptr;
     GstElement* m_balance = nullptr;
+    GstElement* m_scale = nullptr;
     GstElement* m_capsfilter = nullptr;
     gulong m_probe = 0;
+    std::atomic<bool> m_keep{false};
     std::atomic<bool> m_locked{false};
 };
