@@ -11,7 +11,9 @@ class SkinBackground;
 
 // Every element of the main window that the skin file pictures or places, by the window's
 // control names. The main window fills it once while it is created and keeps it: it also
-// holds the one value of the skin file that outlives ApplySkin.
+// holds the one value of the skin file that outlives ApplySkin. What the elements do with
+// their pictures is the window's design, set before ApplySkin: pnlHome and pnlDV size
+// themselves to their picture (setAutoSizeToPicture), btnBF centres its picture.
 struct SkinTargets {
     // Parent: the window.
     SkinBackground* imgMain = nullptr;
