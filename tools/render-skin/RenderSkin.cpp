@@ -27,6 +27,10 @@ namespace {
 
 using Vars = QHash<QString, QString>;
 
+// A source with a mistake (unknown placeholder, invalid SVG) fails the whole run, so a typo
+// never ships as a blank picture.
+bool g_sourceFault = false;
+
 QTextStream& err() {
     static QTextStream stream(stderr);
     return stream;
@@ -68,6 +72,7 @@ QString expand(QString text, const Vars& vars, const QDir& sourceDir) {
                 value = vars.value(name);
             else {
                 err() << "unknown placeholder " << name << Qt::endl;
+                g_sourceFault = true;
                 value = QString();
             }
             out += text.mid(last, m.capturedStart() - last) + value;
@@ -97,6 +102,7 @@ QImage render(const QString& svg, const QSize& size) {
     image.fill(Qt::transparent);
     if (!renderer.isValid()) {
         err() << "invalid SVG" << Qt::endl;
+        g_sourceFault = true;
         return QImage();
     }
     QPainter painter(&image);
@@ -217,5 +223,5 @@ int main(int argc, char** argv) {
         ++written;
     }
     QTextStream(stdout) << written << " pictures written to " << outDir.absolutePath() << Qt::endl;
-    return ok ? 0 : 1;
+    return ok && !g_sourceFault ? 0 : 1;
 }
