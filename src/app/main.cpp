@@ -1,6 +1,7 @@
 #include "app/Globals.h"
 #include "app/StartupPlugins.h"
 #include "app/frmSplash.h"
+#include "dialogs/FormWaiting.h"
 #include "dialogs/frmAbout.h"
 #include "lang/ResStr.h"
 #include "lang/SafeFormat.h"
@@ -19,6 +20,7 @@ struct Options {
     bool quitAfterShow = false; // start-up measurement: print the time and end
     QString screenshot;         // look at the window: save it to this PNG and end
     int screenshotMode = 4;     // the mode entered before the screenshot
+    QString screenshotWindow;   // "about" or "waiting": that window instead of the main one
 };
 
 Options readOptions(const QStringList& arguments) {
@@ -33,6 +35,10 @@ Options readOptions(const QStringList& arguments) {
             options.screenshot = arguments.at(++i);
         else if (argument == QLatin1String("--screenshot-mode") && i + 1 < arguments.size()) {
             const QString mode = arguments.at(++i).toLower();
+            if (mode == QLatin1String("about") || mode == QLatin1String("waiting")) {
+                options.screenshotWindow = mode;
+                continue;
+            }
             const QStringList modes = {QStringLiteral("dv"), QStringLiteral("tv"),
                                        QStringLiteral("od"), QStringLiteral("bf"),
                                        QStringLiteral("home")};
@@ -83,7 +89,18 @@ int main(int argc, char** argv) {
             enterMode(frmMain, options.screenshotMode);
             // Long enough for a preview to deliver frames to the video area.
             QTimer::singleShot(2500, &frmMain, [&] {
-                frmMain.grab().save(options.screenshot);
+                if (options.screenshotWindow == QLatin1String("about")) {
+                    aboutForm.show();
+                    aboutForm.grab().save(options.screenshot);
+                } else if (options.screenshotWindow == QLatin1String("waiting")) {
+                    TReencodingProgress progress;
+                    progress.Percent = 42;
+                    frmMain.VideoGrabberReencodingStarted(QString(), QString());
+                    frmMain.VideoGrabberReencodingProgress(progress);
+                    frmMain.frmWaiting->grab().save(options.screenshot);
+                } else {
+                    frmMain.grab().save(options.screenshot);
+                }
                 frmMain.ActionCloseExecute();
             });
         });

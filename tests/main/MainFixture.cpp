@@ -51,6 +51,9 @@ TfrmMain& MainWindowTest::create(bool withLibrary) {
         };
     }
     window = std::make_unique<TfrmMain>(plugins);
+    if (qEnvironmentVariableIsSet("KAVORI_TEST_LOG")) // the engine's own log, when debugging
+        QObject::connect(window->VideoGrabber, &CaptureEngine::OnLog,
+                         [](const QString& message) { qInfo("engine: %s", qPrintable(message)); });
     window->show();
     return *window;
 }
