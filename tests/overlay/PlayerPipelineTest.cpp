@@ -1,5 +1,5 @@
 #include "platform/capture/PlayerPipeline.h"
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 #include "platform/capture/VideoDisplay.h"
 
 #include <QPainter>

@@ -1,5 +1,5 @@
 #include "FramePipeline.h"
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <QFileInfo>
 #include <QPainter>
