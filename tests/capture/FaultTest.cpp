@@ -100,8 +100,8 @@ TEST_F(CaptureTest, UnwritableStorageFolderRefusesTheRecordingWithAnEvent) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     // A folder below a plain file cannot exist or be written, whoever runs the test.
-    for (const QString& storage : {folder() + QStringLiteral("not-a-folder/sub/"),
-                                   folder() + QStringLiteral("missing/")}) {
+    for (const QString& storage :
+         {folder() + QStringLiteral("not-a-folder/sub/"), folder() + QStringLiteral("missing/")}) {
         engine->setStoragePath(storage);
         QSignalSpy completed(engine.get(), &CaptureEngine::OnRecordingCompleted);
         EXPECT_FALSE(engine->StartRecording()) << storage.toStdString();
@@ -135,7 +135,8 @@ TEST_F(CaptureTest, DiskFullStopsTheRecordingAndKeepsWhatWasWritten) {
     }
 }
 
-class KilledWhileRecording : public CaptureTest, public ::testing::WithParamInterface<const char*> {};
+class KilledWhileRecording : public CaptureTest,
+                             public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(KilledWhileRecording, FileReadableUpToHalfASecondBeforeTheKill) {
     ChildRecording child(folder(), QString::fromLatin1(GetParam()));
@@ -164,8 +165,7 @@ TEST_P(KilledWhileRecording, FileReadableUpToHalfASecondBeforeTheKill) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Capture, KilledWhileRecording,
-                         ::testing::Values("avi-raw", "avi-mjpeg"),
+INSTANTIATE_TEST_SUITE_P(Capture, KilledWhileRecording, ::testing::Values("avi-raw", "avi-mjpeg"),
                          [](const auto& info) {
                              std::string name = info.param;
                              std::replace(name.begin(), name.end(), '-', '_');

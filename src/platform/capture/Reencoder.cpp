@@ -79,6 +79,8 @@ bool Reencoder::start(const QString& source, const QString& destination,
             *error = reason;
         return false;
     }
+    m_lastPosition = -1;
+    m_sinceProgress.start();
     m_timer.start();
     return true;
 }
@@ -153,7 +155,16 @@ void Reencoder::poll() {
     if (!m_pipeline)
         return;
     gint64 position = 0, duration = 0;
-    if (!gst_element_query_position(m_pipeline.get(), GST_FORMAT_TIME, &position) ||
+    const bool havePosition =
+        gst_element_query_position(m_pipeline.get(), GST_FORMAT_TIME, &position);
+    if (havePosition && position != m_lastPosition) {
+        m_lastPosition = position;
+        m_sinceProgress.restart();
+    } else if (m_sinceProgress.elapsed() > m_stallTimeout.count()) {
+        finish(false, QStringLiteral("no progress for %1 ms").arg(m_stallTimeout.count()));
+        return;
+    }
+    if (!havePosition ||
         !gst_element_query_duration(m_pipeline.get(), GST_FORMAT_TIME, &duration) || duration <= 0)
         return;
     const int percent =

@@ -3,10 +3,12 @@
 #include "platform/capture/GstPtr.h"
 #include "platform/capture/RecordingBranch.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <chrono>
 
 class BusWatch;
 
@@ -28,6 +30,9 @@ public:
     bool isRunning() const { return m_pipeline != nullptr; }
     // Abandons a running pass: completed(false) follows, the source stays.
     void cancel();
+    // A pass whose position has not moved for this long has hung (a demuxer can stall on a
+    // damaged file without an error) and fails.
+    void setStallTimeout(std::chrono::milliseconds timeout) { m_stallTimeout = timeout; }
 
 signals:
     void progress(int percent, qint64 done, qint64 total); // done/total in nanoseconds
@@ -52,5 +57,8 @@ private:
     QString m_source;
     QString m_destination;
     int m_lastPercent = -1;
+    qint64 m_lastPosition = -1;
+    QElapsedTimer m_sinceProgress;
+    std::chrono::milliseconds m_stallTimeout{15000};
     bool m_linkFailed = false;
 };
