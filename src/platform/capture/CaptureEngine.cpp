@@ -16,6 +16,10 @@ CaptureEngine::Private::~Private() {
         stopRecording(false, QString());
     if (preview)
         stopPreview();
+    // The player's streaming threads push to the display: they end before it goes.
+    playerGrabProbe.remove();
+    delete player;
+    player = nullptr;
     delete reencoder; // abandons an unfinished second pass, keeping its source
     reencoder = nullptr;
     grabber->cancelBurst();
@@ -71,6 +75,10 @@ const CaptureSettings& CaptureEngine::settings() const {
 
 void CaptureEngine::setSettings(const CaptureSettings& settings) {
     d->settings = settings;
+    for (CapturePipeline* p : {d->preview.get(), d->recording.get()}) {
+        if (p)
+            p->applySettings(settings);
+    }
     if (d->recording)
         d->recording->setAudioLevel(settings.AudioInputLevel, settings.AudioInputBalance);
 }
@@ -227,6 +235,10 @@ void CaptureEngine::setDisplay_FullScreen(bool on) {
 
 void CaptureEngine::setOnFrameOverlayUsingDC(FrameOverlayHandler handler) {
     d->overlayHandler = std::move(handler);
+    for (CapturePipeline* p : {d->preview.get(), d->recording.get()}) {
+        if (p)
+            p->setFrameOverlayHandler(d->overlayHandler);
+    }
 }
 
 // ---- Encoders ----

@@ -2,46 +2,92 @@
 
 #include "platform/capture/CaptureEnginePrivate.h"
 
-// Playback arrives with the player pipeline (PlayerPipeline); until then the player opens
-// nothing and every transport command is refused.
+// The player: a PlayerPipeline on the engine's display. Its events reach the program from
+// the event loop, as every event of the engine does.
 
 QString CaptureEngine::PlayerFileName() const {
     return d->playerFileName;
 }
+
 void CaptureEngine::setPlayerFileName(const QString& fileName) {
     d->playerFileName = fileName;
 }
 
 bool CaptureEngine::OpenPlayer() {
-    d->log(QStringLiteral("open player: playback is not available yet"));
-    return false;
+    if (d->recording) {
+        d->log(QStringLiteral("open player: recording"));
+        return false;
+    }
+    if (d->playerFileName.isEmpty()) {
+        d->log(QStringLiteral("open player: no file name"));
+        return false;
+    }
+    // The display shows one stream at a time.
+    if (d->preview)
+        d->stopPreview();
+    if (!d->player) {
+        d->player = new PlayerPipeline(d->display, this);
+        d->player->setFastSeekSpeedRatio(4); // PlayerFastSeekSpeedRatio
+        connect(d->player, &PlayerPipeline::opened, this, &CaptureEngine::OnPlayerOpened,
+                Qt::QueuedConnection);
+        connect(d->player, &PlayerPipeline::endOfStream, this,
+                &CaptureEngine::OnPlayerEndOfStream, Qt::QueuedConnection);
+        connect(d->player, &PlayerPipeline::positionChanged, this,
+                &CaptureEngine::OnPlayerPositionChanged, Qt::QueuedConnection);
+        connect(d->player, &PlayerPipeline::failed, this,
+                [this](const QString& message) { d->log(QStringLiteral("player: %1").arg(message)); });
+    }
+    // The grabber's probe goes before the pipeline it watches.
+    d->playerGrabProbe.remove();
+    if (!d->player->open(d->playerFileName, true /* AutoStartPlayer */)) {
+        d->log(QStringLiteral("open player: cannot open %1").arg(d->playerFileName));
+        return false;
+    }
+    // Snapshots and bursts from the playing file take the frames the stage hands on.
+    GstPad* frames = gst_element_get_static_pad(d->player->stage()->bin(), "src");
+    d->playerGrabProbe = d->grabber->attach(frames, SnapshotGrabber::Stream::Preview);
+    gst_object_unref(frames);
+    return true;
 }
 
 bool CaptureEngine::RunPlayer() {
-    return false;
+    return d->player && d->player->play();
 }
+
 bool CaptureEngine::PausePlayer() {
-    return false;
+    return d->player && d->player->pause();
 }
+
 bool CaptureEngine::RunPlayerBackwards() {
-    return false;
+    return d->player && d->player->playBackwards();
 }
+
 bool CaptureEngine::FastForwardPlayer() {
-    return false;
+    return d->player && d->player->fastForward();
 }
+
 bool CaptureEngine::RewindPlayer() {
-    return false;
+    return d->player && d->player->rewind();
 }
-bool CaptureEngine::setPlayerFramePosition(qint64) {
-    return false;
+
+bool CaptureEngine::setPlayerFramePosition(qint64 position100ns) {
+    return d->player && d->player->setPosition(position100ns);
 }
+
 qint64 CaptureEngine::PlayerDuration() const {
-    return 0;
+    return d->player ? d->player->duration() : 0;
 }
+
 qint64 CaptureEngine::PlayerFramePosition() const {
-    return 0;
+    return d->player ? d->player->position() : 0;
 }
-void CaptureEngine::StopPlayer() {}
+
+// Stops playing; the file stays opened at its first picture, ready to play again.
+void CaptureEngine::StopPlayer() {
+    if (d->player)
+        d->player->stop();
+}
+
 bool CaptureEngine::IsPlayerOpened() const {
-    return false;
+    return d->player && d->player->isOpened();
 }

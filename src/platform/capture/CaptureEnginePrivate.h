@@ -4,6 +4,7 @@
 #include "platform/capture/CaptureEngine.h"
 #include "platform/capture/CapturePipeline.h"
 #include "platform/capture/DeviceEnumerator.h"
+#include "platform/capture/PlayerPipeline.h"
 #include "platform/capture/Reencoder.h"
 #include "platform/capture/SnapshotGrabber.h"
 
@@ -71,6 +72,8 @@ public:
     bool fullScreen = false;
     FrameOverlayHandler overlayHandler;
     QString playerFileName;
+    PlayerPipeline* player = nullptr; // child of q, made by the first OpenPlayer
+    PadProbe playerGrabProbe;         // the frame grabber on the playing file's frames
 
     static constexpr std::chrono::milliseconds recordingEndBound{10000};
     static constexpr std::chrono::milliseconds previewEndBound{2000};

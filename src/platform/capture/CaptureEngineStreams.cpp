@@ -15,6 +15,7 @@ PipelineSpec CaptureEngine::Private::baseSpec() const {
     if (spec.video.source == CaptureDevice::Source::Simulated)
         spec.frameRate = settings.FrameRate;
     spec.settings = settings;
+    spec.overlayHandler = overlayHandler;
     return spec;
 }
 

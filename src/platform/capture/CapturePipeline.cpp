@@ -21,19 +21,18 @@ QString errorText(GstMessage* message) {
 
 } // namespace
 
-// The processing point. The video effects and the overlay stage take these places; until
-// they do, identity elements stand in so the topology (and every test of it) stays the same.
-GstElement* CapturePipeline::makeEffectsStage() {
-    return gst_element_factory_make("identity", "video-effects");
-}
-
-GstElement* CapturePipeline::makeOverlayStage() {
-    return gst_element_factory_make("identity", "overlay-stage");
-}
-
+// The processing point: the video effects, then the overlay stage.
 bool CapturePipeline::addProcessingPoint(GstElement* source, GstElement* tee, QString* error) {
-    m_effects = makeEffectsStage();
-    m_overlay = makeOverlayStage();
+    m_videoEffects = std::make_unique<VideoEffects>();
+    m_overlayStage = std::make_unique<OverlayStage>();
+    m_videoEffects->apply(m_spec.settings);
+    m_overlayStage->apply(m_spec.settings);
+    m_overlayStage->setFrameOverlayHandler(m_spec.overlayHandler);
+    // A file cannot change its frame size midway: a recording keeps the size it starts with
+    // and a picture turned meanwhile is fitted into it.
+    m_videoEffects->setKeepOutputCaps(m_spec.recording.has_value());
+    m_effects = m_videoEffects->bin();
+    m_overlay = m_overlayStage->bin();
     if (!m_effects || !m_overlay) {
         if (error)
             *error = QStringLiteral("the processing stages cannot be made");
@@ -47,6 +46,20 @@ bool CapturePipeline::addProcessingPoint(GstElement* source, GstElement* tee, QS
         return false;
     }
     return true;
+}
+
+void CapturePipeline::applySettings(const CaptureSettings& settings) {
+    m_spec.settings = settings;
+    if (m_videoEffects)
+        m_videoEffects->apply(settings);
+    if (m_overlayStage)
+        m_overlayStage->apply(settings);
+}
+
+void CapturePipeline::setFrameOverlayHandler(CaptureEngine::FrameOverlayHandler handler) {
+    m_spec.overlayHandler = handler;
+    if (m_overlayStage)
+        m_overlayStage->setFrameOverlayHandler(std::move(handler));
 }
 
 std::unique_ptr<CapturePipeline> CapturePipeline::build(const PipelineSpec& spec,

@@ -2,8 +2,10 @@
 
 #include "platform/capture/CaptureDevice.h"
 #include "platform/capture/DisplayBranch.h"
+#include "platform/capture/OverlayStage.h"
 #include "platform/capture/RecordingBranch.h"
 #include "platform/capture/SnapshotGrabber.h"
+#include "platform/capture/VideoEffects.h"
 
 #include <QPointer>
 #include <QSize>
@@ -24,6 +26,7 @@ struct PipelineSpec {
     CaptureSettings settings;
     std::optional<RecordingFormat> recording;
     QString fileName; // the file a recording writes
+    CaptureEngine::FrameOverlayHandler overlayHandler; // drawn into every frame
 };
 
 // One capture pipeline:
@@ -67,6 +70,9 @@ public:
 
     void setDisplayTarget(QSize size);
     void setAudioLevel(int level, int balance) { m_recorder.setAudioLevel(level, balance); }
+    // Video effects and text overlay change live, on the running stream.
+    void applySettings(const CaptureSettings& settings);
+    void setFrameOverlayHandler(CaptureEngine::FrameOverlayHandler handler);
 
     // The processing point between the source and the tee, for the stages that change the
     // picture (tests look it up).
@@ -76,8 +82,6 @@ public:
 private:
     CapturePipeline() = default;
     bool addProcessingPoint(GstElement* source, GstElement* tee, QString* error);
-    static GstElement* makeEffectsStage();
-    static GstElement* makeOverlayStage();
 
     PipelineSpec m_spec;
     GstElementPtr m_pipeline;
@@ -85,6 +89,8 @@ private:
     GstElement* m_audioSource = nullptr;
     GstElement* m_effects = nullptr;
     GstElement* m_overlay = nullptr;
+    std::unique_ptr<VideoEffects> m_videoEffects;
+    std::unique_ptr<OverlayStage> m_overlayStage;
     std::unique_ptr<DisplayBranch> m_display;
     RecordingBranch m_recorder;
     PadProbe m_grabProbe;
