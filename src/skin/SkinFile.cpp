@@ -40,7 +40,8 @@ QString SkinFile::readRaw(const QString& key, const QString& def) const {
 }
 
 QString SkinFile::picturePath(const QString& value) const {
-    const QString name = value.trimmed();
+    // Skins written for Windows name sub-folders with backslashes.
+    const QString name = value.trimmed().replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (name.isEmpty() || name.compare(QLatin1String("None"), Qt::CaseInsensitive) == 0)
         return QString();
     // The skin names files inside its own folder; a skin file must not point the program at

@@ -71,7 +71,7 @@ struct SkinTargets {
 // in the file's fixed key order. False when targets are missing (nothing is done) or when a
 // picture that exists could not be loaded: everything from that key on keeps the window's
 // own design. Picture values that would leave the skin folder (absolute, or with a ".."
-// part) count as missing files. UI thread.
+// part) count as missing files; a backslash in a value separates folders. UI thread.
 bool ApplySkin(SkinTargets& window, const QString& skinFolder);
 
 // The background of a mode (0..3 work modes: Background_Image1, default the remembered

@@ -273,6 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SkinPicturePaths,
     ::testing::Values(PathCase{"sub/inside.png", true}, PathCase{"./sub/inside.png", true},
                       PathCase{"../outside.png", false}, PathCase{"sub/../../outside.png", false},
-                      PathCase{"sub/../sub/inside.png", false}, PathCase{"%1", false}));
+                      PathCase{"sub/../sub/inside.png", false}, PathCase{"sub\\inside.png", true},
+                      PathCase{"..\\outside.png", false}, PathCase{"%1", false}));
 
 } // namespace
