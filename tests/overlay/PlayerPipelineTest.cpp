@@ -1,6 +1,6 @@
 #include "platform/capture/PlayerPipeline.h"
-#include "support/TestSupport.h"
 #include "platform/capture/VideoDisplay.h"
+#include "support/TestSupport.h"
 
 #include <QPainter>
 #include <QSignalSpy>

@@ -4,6 +4,7 @@
 #include "platform/capture/TextOverlayRenderer.h"
 
 #include <QPainter>
+#include <gst/app/gstappsink.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -281,4 +282,61 @@ TEST(OverlayStage, DrawingOnOtherFormatsChangesOnlyWhereItDraws) {
                     ++changedOutside;
         EXPECT_EQ(changedOutside, 0) << format;
     }
+}
+
+namespace {
+
+// The width of the text drawn for "%time_code%|%dv_time[yyyy]%" over a source described
+// by the launch line (frames end in the stage, then an appsink).
+int inkWidthOver(const char* source) {
+    GstElement* pipeline = gst_pipeline_new(nullptr);
+    GstElement* src = gst_parse_bin_from_description(source, TRUE, nullptr);
+    if (!src)
+        return -1;
+    OverlayStage stage;
+    CaptureSettings s;
+    s.TextOverlay_Enabled = true;
+    s.TextOverlay_String = QStringLiteral("%time_code%|%dv_time[yyyy]%");
+    s.TextOverlay_Left = 10;
+    s.TextOverlay_Top = 10;
+    s.TextOverlay_Right = 300;
+    stage.apply(s);
+    GstElement* sink = gst_element_factory_make("appsink", nullptr);
+    gst_bin_add_many(GST_BIN(pipeline), src, stage.bin(), sink, nullptr);
+    gst_element_link_many(src, stage.bin(), sink, nullptr);
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    int width = -1;
+    if (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 10 * GST_SECOND)) {
+        GstMapInfo map;
+        GstBuffer* buffer = gst_sample_get_buffer(sample);
+        if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            const QImage frame(map.data, 320, 240, QImage::Format_RGB32);
+            width = boundsOfPixelsNot(frame, qRgb(0, 0, 0)).width();
+            gst_buffer_unmap(buffer, &map);
+        }
+        gst_sample_unref(sample);
+    }
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return width;
+}
+
+} // namespace
+
+// The time code and the recording date show when the source has them, and are empty when
+// it has not.
+TEST(TextOverlay, TimeCodeAndRecordingDateFromTheSource) {
+    const char* frames =
+        "videotestsrc num-buffers=3 pattern=black ! "
+        "capsfilter caps=video/x-raw,format=BGRx,width=320,height=240,framerate=25/1";
+    const QByteArray none = QByteArray(frames);
+    const QByteArray timeCode = none + " ! timecodestamper";
+    const QByteArray both =
+        timeCode + " ! taginject tags=\"datetime=(datetime)2004-07-09T13:05:06Z\"";
+    const int bare = inkWidthOver(none.constData());
+    const int withCode = inkWidthOver(timeCode.constData());
+    const int withDate = inkWidthOver(both.constData());
+    ASSERT_GT(bare, 0); // the bar alone
+    EXPECT_GT(withCode, bare + 40);
+    EXPECT_GT(withDate, withCode + 20);
 }
