@@ -24,6 +24,10 @@ const CloseCase closeCases[] = {{ClosePath::CloseButton, "CloseButton"},
                                 {ClosePath::EventLoopEnds, "EventLoopEnds"},
                                 {ClosePath::WindowDestroyed, "WindowDestroyed"}};
 
+void PrintTo(const CloseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 } // namespace
 
 class CloseTest : public MainWindowTest, public ::testing::WithParamInterface<CloseCase> {};

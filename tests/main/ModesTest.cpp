@@ -35,6 +35,12 @@ const ModeCase modeCases[] = {
      false, false},
 };
 
+const char* const modeNames[] = {"DV", "TV", "OD", "BF", "Home"};
+
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << modeNames[c.mode];
+}
+
 QAction* modeAction(TfrmMain& w, int mode) {
     QAction* actions[] = {w.ActionDVCapture, w.ActionTVTunerCapture, w.ActionOtherDeviceCapture,
                           w.ActionFileBrowse, w.ActionHome};
@@ -92,7 +98,8 @@ TEST_P(ModeTable, EnteringTheModeFromHome) {
     EXPECT_EQ(w.VideoGrabber->IsPreviewing(), c.mode < 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(MainWindow, ModeTable, ::testing::ValuesIn(modeCases));
+INSTANTIATE_TEST_SUITE_P(MainWindow, ModeTable, ::testing::ValuesIn(modeCases),
+                         [](const auto& info) { return std::string(modeNames[info.param.mode]); });
 
 TEST_F(MainWindowTest, EnteringTheCurrentModeAgainChangesNothing) {
     TfrmMain& w = create();
