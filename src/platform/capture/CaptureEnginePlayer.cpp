@@ -30,12 +30,13 @@ bool CaptureEngine::OpenPlayer() {
         d->player->setFastSeekSpeedRatio(4); // PlayerFastSeekSpeedRatio
         connect(d->player, &PlayerPipeline::opened, this, &CaptureEngine::OnPlayerOpened,
                 Qt::QueuedConnection);
-        connect(d->player, &PlayerPipeline::endOfStream, this,
-                &CaptureEngine::OnPlayerEndOfStream, Qt::QueuedConnection);
+        connect(d->player, &PlayerPipeline::endOfStream, this, &CaptureEngine::OnPlayerEndOfStream,
+                Qt::QueuedConnection);
         connect(d->player, &PlayerPipeline::positionChanged, this,
                 &CaptureEngine::OnPlayerPositionChanged, Qt::QueuedConnection);
-        connect(d->player, &PlayerPipeline::failed, this,
-                [this](const QString& message) { d->log(QStringLiteral("player: %1").arg(message)); });
+        connect(d->player, &PlayerPipeline::failed, this, [this](const QString& message) {
+            d->log(QStringLiteral("player: %1").arg(message));
+        });
     }
     // The grabber's probe goes before the pipeline it watches.
     d->playerGrabProbe.remove();

@@ -25,7 +25,7 @@ struct PipelineSpec {
     double frameRate = 0;
     CaptureSettings settings;
     std::optional<RecordingFormat> recording;
-    QString fileName; // the file a recording writes
+    QString fileName;                                  // the file a recording writes
     CaptureEngine::FrameOverlayHandler overlayHandler; // drawn into every frame
 };
 
