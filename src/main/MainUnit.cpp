@@ -209,9 +209,18 @@ void TfrmMain::CreateControls() {
     btnODCaptureSetting = makeButton(pnlODCommand, "btnODCaptureSetting", 10, 20, 130, 26);
     btnODStart = makeButton(pnlODCommand, "btnODStart", 190, 20, 60, 26);
     btnODShotFrame = makeButton(pnlODCommand, "btnODShotFrame", 280, 20, 80, 26);
-    // The capture setting caption sits right of the button's icon.
+    // The capture setting caption sits right of the button's icon; captions on the dark
+    // command bars are light, dimmed while the button is disabled.
     for (PictureButton* button : {btnDVCaptureSetting, btnTVCaptureSetting, btnODCaptureSetting})
         button->setCaptionRect(QRect(26, 0, 100, 26));
+    for (PictureButton* button : {btnDVCaptureSetting, btnTVCaptureSetting, btnODCaptureSetting,
+                                  btnDVStart, btnTVStart, btnODStart}) {
+        QPalette light = button->palette();
+        light.setColor(QPalette::Active, QPalette::ButtonText, QColor(0xEE, 0xF3, 0xF9));
+        light.setColor(QPalette::Inactive, QPalette::ButtonText, QColor(0xEE, 0xF3, 0xF9));
+        light.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x7D, 0x8B, 0xA0));
+        button->setPalette(light);
+    }
 
     pnlBFCommand = makePanel(pnlWorkSpace, "pnlBFCommand", 0, 337, 383, 57);
     trkPlayProccess = new QSlider(Qt::Horizontal, pnlBFCommand);
