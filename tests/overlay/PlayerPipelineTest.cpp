@@ -78,25 +78,6 @@ private:
 
 } // namespace
 
-TEST(PlayerPipeline, FittedSize) {
-    const struct {
-        QSize source;
-        double par;
-        QSize target;
-        QSize expected;
-    } cases[] = {
-        {{320, 240}, 1.0, {640, 480}, {320, 240}}, // never larger than the source
-        {{1920, 1080}, 1.0, {640, 480}, {640, 360}},
-        {{720, 576}, 16.0 / 15.0, {640, 480}, {640, 480}},
-        {{720, 576}, 16.0 / 15.0, {1024, 768}, {768, 576}},
-        {{101, 61}, 1.0, {640, 480}, {100, 60}}, // even sizes
-        {{0, 0}, 1.0, {640, 480}, {}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(PlayerPipeline::fittedSize(c.source, c.par, c.target), c.expected)
-            << c.source.width() << "x" << c.source.height();
-}
-
 TEST(PlayerPipeline, RefusesWithoutAFile) {
     VideoDisplay display;
     PlayerPipeline player(&display);

@@ -1,5 +1,6 @@
 #include "platform/capture/PlayerPipeline.h"
 
+#include "platform/capture/DisplayBranch.h"
 #include "platform/capture/VideoDisplay.h"
 
 #include <QFileInfo>
@@ -53,18 +54,6 @@ PlayerPipeline::PlayerPipeline(VideoDisplay* display, QObject* parent)
 
 PlayerPipeline::~PlayerPipeline() {
     close();
-}
-
-QSize PlayerPipeline::fittedSize(QSize sourceSize, double pixelAspect, QSize target) {
-    if (sourceSize.isEmpty())
-        return {};
-    const double shownWidth = sourceSize.width() * (pixelAspect > 0 ? pixelAspect : 1.0);
-    QSize shape(qMax(1, qRound(shownWidth)), sourceSize.height());
-    if (target.isEmpty())
-        target = shape;
-    if (shape.width() > target.width() || shape.height() > target.height())
-        shape.scale(target, Qt::KeepAspectRatio);
-    return QSize(qMax(2, shape.width() & ~1), qMax(2, shape.height() & ~1));
 }
 
 GstElement* PlayerPipeline::makeVideoSink() {
@@ -370,7 +359,8 @@ void PlayerPipeline::updateCaps() {
     QSize fitted;
     {
         QMutexLocker lock(&m_sizeMutex);
-        fitted = fittedSize(m_sourceSize, m_pixelAspect, m_target);
+        // The capture display's rule: shape kept, never larger than the frame, even sizes.
+        fitted = DisplayBranch::fittedSize(m_sourceSize, m_pixelAspect, m_target);
         if (fitted.isEmpty() || fitted == m_applied || !m_filter)
             return;
         m_applied = fitted;

@@ -65,10 +65,6 @@ public:
     // The stage every frame passes (frame tap for snapshots and bursts).
     OverlayStage* stage() const { return m_stage.get(); }
 
-    // Where a picture of sourceSize (with that pixel aspect) is shown within target: its
-    // shape kept, never larger than itself, even sizes.
-    static QSize fittedSize(QSize sourceSize, double pixelAspect, QSize target);
-
 signals:
     void opened();
     void endOfStream();
