@@ -1,0 +1,116 @@
+// capture_bench record <seconds> <folder>
+//   Records the simulated camera at 1280 x 720, 30 fps, live, MJPEG on the fly (no sound)
+//   through CaptureEngine, and prints "file <name>" and "recorded <seconds>" at the end.
+// capture_bench snapshot-latency [shots]
+//   Previews the same source and takes JPEG snapshots one after another; prints the time
+//   from each request to its completion event (the file written and closed), in frames.
+#include "platform/capture/CaptureEngine.h"
+#include "platform/capture/EncoderRegistry.h"
+#include "platform/capture/VideoDisplay.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <gst/gst.h>
+
+namespace {
+
+constexpr double kFrameRate = 30;
+
+void setUp(CaptureEngine& engine, const QString& folder) {
+    engine.setStoragePath(folder);
+    CaptureSettings settings = engine.settings();
+    settings.FrameRate = kFrameRate;
+    settings.AudioRecording = false;
+    settings.RecordingMethod = rm_AVI;
+    settings.CompressionMode = cm_CompressOnTheFly;
+    settings.CompressionType = ct_Video;
+    settings.VideoCompressor = EncoderRegistry::indexOfVideo(QStringLiteral("jpegenc"));
+    engine.setSettings(settings);
+    engine.setVideoSize(QSize(1280, 720));
+    engine.setVideoDevice(engine.VideoDeviceIndex(QStringLiteral("Kavori Test Camera")));
+    // A display the size of the main window's video area.
+    engine.display()->setTargetSize(QSize(383, 287));
+}
+
+int record(QCoreApplication& app, double seconds, const QString& folder) {
+    CaptureEngine engine;
+    setUp(engine, folder);
+    double recorded = 0;
+    QString file;
+    QObject::connect(&engine, &CaptureEngine::OnRecordingCompleted,
+                     [&](const QString& name, bool ok) {
+                         file = name;
+                         app.exit(ok ? 0 : 1);
+                     });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (engine.RecordingTime() >= qint64(seconds * 1e7)) {
+            recorded = engine.RecordingTime() / 1e7;
+            poll.stop();
+            engine.StopRecording();
+        }
+    });
+    if (!engine.StartRecording())
+        return 1;
+    poll.start(5);
+    const int rc = app.exec();
+    std::printf("file %s\nrecorded %.3f\n", qPrintable(file), recorded);
+    return rc;
+}
+
+int snapshotLatency(QCoreApplication& app, int shots) {
+    QTemporaryDir dir;
+    CaptureEngine engine;
+    setUp(engine, dir.path() + QLatin1Char('/'));
+    QList<double> frames;
+    QElapsedTimer clock;
+    auto request = [&] {
+        clock.start();
+        if (!engine.CaptureFrameTo(fc_JpegFile))
+            app.exit(1);
+    };
+    QObject::connect(&engine, &CaptureEngine::OnFrameCaptureCompleted,
+                     [&](const QString&, TFrameCaptureDest, bool) {
+                         frames << clock.nsecsElapsed() / 1e9 * kFrameRate;
+                         if (frames.size() == shots)
+                             app.exit(0);
+                         else // a request at an arbitrary point between two frames
+                             QTimer::singleShot(37 + 11 * (frames.size() % 3), request);
+                     });
+    QObject::connect(&engine, &CaptureEngine::OnPreviewStarted,
+                     [&] { QTimer::singleShot(500, request); });
+    if (!engine.StartPreview())
+        return 1;
+    const int rc = app.exec();
+    if (rc != 0 || frames.isEmpty())
+        return 1;
+    std::sort(frames.begin(), frames.end());
+    double sum = 0;
+    for (double f : frames)
+        sum += f;
+    std::printf("snapshot latency at %.0f fps, 1280x720 JPEG quality 100, %lld shots:\n",
+                kFrameRate, static_cast<long long>(frames.size()));
+    std::printf("  mean %.2f frames, median %.2f frames, worst %.2f frames (target <= 3)\n",
+                sum / frames.size(), frames[frames.size() / 2], frames.last());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    gst_init(&argc, &argv);
+    qputenv("KAVORI_TEST_DEVICES", "1");
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 4 && args[1] == QLatin1String("record"))
+        return record(app, args[2].toDouble(), args[3]);
+    if (args.size() >= 2 && args[1] == QLatin1String("snapshot-latency"))
+        return snapshotLatency(app, args.size() >= 3 ? args[2].toInt() : 30);
+    std::fprintf(stderr,
+                 "usage: capture_bench record <seconds> <folder> | snapshot-latency [shots]\n");
+    return 2;
+}
