@@ -85,9 +85,39 @@ MediaInfo ffprobe(const QString& fileName) {
         } else if (type == QLatin1String("audio")) {
             ++info.audioStreams;
             info.audioCodec = codec;
+            info.sampleRate = stream.value(QStringLiteral("sample_rate")).toString().toInt();
+            info.channels = stream.value(QStringLiteral("channels")).toInt();
         }
     }
     info.duration = longest;
     info.ok = info.videoStreams + info.audioStreams > 0;
     return info;
+}
+
+QList<double> channelPeaks(const QString& fileName, double startSeconds) {
+    QList<double> peaks;
+    const QString tool = testsupport::findTool(QStringLiteral("ffmpeg"));
+    if (tool.isEmpty())
+        return peaks;
+    QProcess process;
+    process.start(tool,
+                  {QStringLiteral("-hide_banner"), QStringLiteral("-nostats"), QStringLiteral("-i"),
+                   fileName, QStringLiteral("-vn"), QStringLiteral("-af"),
+                   QStringLiteral("atrim=start=%1,astats").arg(startSeconds), QStringLiteral("-f"),
+                   QStringLiteral("null"), QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return peaks;
+    bool inChannel = false;
+    for (const QString& line : QString::fromUtf8(process.readAllStandardError()).split('\n')) {
+        if (line.contains(QLatin1String("Channel:")))
+            inChannel = true;
+        else if (line.contains(QLatin1String("] Overall")))
+            inChannel = false;
+        else if (inChannel && line.contains(QLatin1String("Peak level dB:"))) {
+            const QString value = line.section(QLatin1Char(':'), -1).trimmed();
+            peaks << (value == QLatin1String("-inf") ? -1e9 : value.toDouble());
+            inChannel = false;
+        }
+    }
+    return peaks;
 }

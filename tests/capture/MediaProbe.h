@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // What an independent reader makes of a media file.
@@ -15,9 +16,14 @@ struct MediaInfo {
     qint64 videoFrames = -1; // ffprobe, counted packets
     int width = 0;
     int height = 0;
+    int sampleRate = 0; // ffprobe, the audio stream
+    int channels = 0;
 };
 
 // GStreamer's discoverer.
 MediaInfo discover(const QString& fileName);
 // ffprobe, reading every packet (a file without an index has no stored duration).
 MediaInfo ffprobe(const QString& fileName);
+// Peak level of each audio channel in dB (very low for silence) from startSeconds on, by
+// ffmpeg's astats; empty when ffmpeg is missing or fails.
+QList<double> channelPeaks(const QString& fileName, double startSeconds = 0);
