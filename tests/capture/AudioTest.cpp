@@ -17,6 +17,11 @@ const FormatCase formatCases[] = {
     {"48000Hz16BitStereo", af_48000_16b_2ch, "pcm_s16le", 48000, 2},
 };
 
+// The case's name in test listings.
+[[maybe_unused]] void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class AudioFormats : public CaptureTest, public ::testing::WithParamInterface<FormatCase> {};
 
 struct LevelCase {
@@ -33,6 +38,11 @@ const LevelCase levelCases[] = {
     {"FullRight", 32768, 32767, false, true},
     {"FullLeft", 32768, -32768, true, false},
 };
+
+// The case's name in test listings.
+[[maybe_unused]] void PrintTo(const LevelCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class AudioLevels : public CaptureTest, public ::testing::WithParamInterface<LevelCase> {};
 

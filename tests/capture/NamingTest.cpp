@@ -79,6 +79,11 @@ const NamingCase namingCases[] = {
      {".._up_File000001.jpg"}},
 };
 
+// The case's name in test listings.
+[[maybe_unused]] void PrintTo(const NamingCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class Naming : public ::testing::TestWithParam<NamingCase> {};
 
 } // namespace

@@ -23,6 +23,12 @@ const FitCase fitCases[] = {
     {{319, 239}, 1.0, {1000, 1000}, {318, 238}},       // even sizes for chroma planes
 };
 
+// The case's name in test listings.
+[[maybe_unused]] void PrintTo(const FitCase& c, std::ostream* os) {
+    *os << c.source.width() << "x" << c.source.height() << " in " << c.target.width() << "x"
+        << c.target.height();
+}
+
 class DisplayFit : public ::testing::TestWithParam<FitCase> {};
 
 } // namespace

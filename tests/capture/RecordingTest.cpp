@@ -25,6 +25,11 @@ const RecordingCase recordingCases[] = {
     {"Asf", rm_ASF, cm_CompressOnTheFly, "", "", "asf", "wmv2", "wmav2"},
 };
 
+// The case's name in test listings.
+[[maybe_unused]] void PrintTo(const RecordingCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class RecordingFormats : public CaptureTest, public ::testing::WithParamInterface<RecordingCase> {};
 
 } // namespace

@@ -72,6 +72,11 @@ struct BrokenCase {
     QByteArray content; // of the source file; empty: none
 };
 
+// The case's name in test listings.
+[[maybe_unused]] void PrintTo(const BrokenCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class FailedSecondPass : public ::testing::TestWithParam<BrokenCase> {};
 
 } // namespace

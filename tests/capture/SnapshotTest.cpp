@@ -31,6 +31,11 @@ const BmpCase bmpCases[] = {
     {fgf_RGB565, 16},  {fgf_RGB555, 16}, {fgf_RGB8, 8},
 };
 
+// The case's name in test listings.
+[[maybe_unused]] void PrintTo(const BmpCase& c, std::ostream* os) {
+    *os << "format " << int(c.format);
+}
+
 class BmpFormats : public CaptureTest, public ::testing::WithParamInterface<BmpCase> {};
 
 } // namespace
