@@ -13,4 +13,13 @@ void TfrmMain::UpdateOverlayPicture() {
     const TGlobalVars& g = GlobalVars;
     FOverlay->update(g.OverlayBitmap, g.EnableOverlay, g.BitmapOverlayLeft, g.BitmapOverlayTop,
                      g.BitmapOverlaySize, g.BitmapOverlayTransparent);
+    // Without a picture to draw the handler is taken away, so the overlay stage can pass
+    // frames through instead of scanning an empty canvas on every YUV frame.
+    if (FOverlay->drawnSize().isEmpty()) {
+        VideoGrabber->setOnFrameOverlayUsingDC(nullptr);
+        return;
+    }
+    VideoGrabber->setOnFrameOverlayUsingDC([this](QPainter& dc, const TFrameInfo& info) {
+        VideoGrabberFrameOverlayUsingDC(dc, info);
+    });
 }

@@ -466,9 +466,6 @@ void TfrmMain::ConnectEngine() {
             &TfrmMain::VideoGrabberFrameCaptureCompleted);
     connect(VideoGrabber, &CaptureEngine::OnDisplayFullScreenChanged, this,
             &TfrmMain::ShowDisplayFullScreen);
-    VideoGrabber->setOnFrameOverlayUsingDC([this](QPainter& dc, const TFrameInfo& info) {
-        VideoGrabberFrameOverlayUsingDC(dc, info);
-    });
 }
 
 void TfrmMain::FillSkinTargets() {
