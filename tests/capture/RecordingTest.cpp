@@ -11,6 +11,7 @@ struct RecordingCase {
     const char* label;
     TRecordingMethod method;
     TCompressionMode mode;
+    TCompressionType type;    // which streams on the fly compresses
     const char* videoEncoder; // factory, on the fly
     const char* audioEncoder;
     const char* extension;
@@ -19,10 +20,17 @@ struct RecordingCase {
 };
 
 const RecordingCase recordingCases[] = {
-    {"AviMjpeg", rm_AVI, cm_CompressOnTheFly, "jpegenc", "lamemp3enc", "avi", "mjpeg", "mp3"},
-    {"AviX264", rm_AVI, cm_CompressOnTheFly, "x264enc", "lamemp3enc", "avi", "h264", "mp3"},
-    {"AviUncompressed", rm_AVI, cm_NoCompression, "", "", "avi", "rawvideo", "pcm_s16le"},
-    {"Asf", rm_ASF, cm_CompressOnTheFly, "", "", "asf", "wmv2", "wmav2"},
+    {"AviMjpeg", rm_AVI, cm_CompressOnTheFly, ct_AudioVideo, "jpegenc", "lamemp3enc", "avi",
+     "mjpeg", "mp3"},
+    {"AviX264", rm_AVI, cm_CompressOnTheFly, ct_AudioVideo, "x264enc", "lamemp3enc", "avi", "h264",
+     "mp3"},
+    {"AviVideoCompressedOnly", rm_AVI, cm_CompressOnTheFly, ct_Video, "jpegenc", "lamemp3enc",
+     "avi", "mjpeg", "pcm_s16le"},
+    {"AviAudioCompressedOnly", rm_AVI, cm_CompressOnTheFly, ct_Audio, "jpegenc", "lamemp3enc",
+     "avi", "rawvideo", "mp3"},
+    {"AviUncompressed", rm_AVI, cm_NoCompression, ct_AudioVideo, "", "", "avi", "rawvideo",
+     "pcm_s16le"},
+    {"Asf", rm_ASF, cm_CompressOnTheFly, ct_AudioVideo, "", "", "asf", "wmv2", "wmav2"},
 };
 
 // The case's name in test listings.
@@ -39,7 +47,7 @@ TEST_P(RecordingFormats, TwoSecondsReadBackByTwoReaders) {
     CaptureSettings settings = engine->settings();
     settings.RecordingMethod = c.method;
     settings.CompressionMode = c.mode;
-    settings.CompressionType = ct_AudioVideo;
+    settings.CompressionType = c.type;
     settings.AudioRecording = true;
     if (*c.videoEncoder) {
         settings.VideoCompressor =
