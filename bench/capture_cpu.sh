@@ -20,8 +20,9 @@ frames_in() {
     -of csv=p=0 "$1"
 }
 
-# The engine: source, video effects, overlay stage (to BGRx), tee, display branch (leaky
-# queue, scaled down, BGRx, appsink), file branch (queue, jpegenc, avimux, filesink).
+# The engine: source, video effects and overlay stage (both pass the I420 frames through when
+# they have nothing to do), tee, display branch (leaky queue, scaled down, BGRx, appsink),
+# file branch (queue, jpegenc, avimux, filesink).
 mkdir "$work/engine"
 /usr/bin/time -f "%U %S" -o "$work/engine.time" \
   "$bench" record "$seconds" "$work/engine/" > "$work/engine.out"
@@ -30,13 +31,14 @@ engine_seconds=$(sed -n 's/^recorded //p' "$work/engine.out")
 engine_frames=$(frames_in "$engine_file")
 engine_expected=$(awk -v s="$engine_seconds" -v f=$fps 'BEGIN { printf "%d", s * f + 0.5 }')
 
-# The same elements by hand; the engine's own overlay element becomes its videoconvert to
-# BGRx (what it costs besides drawing nothing), the frame counter a timeoverlay.
+# The same GStreamer elements by hand, without the engine's processing stages; the camera's
+# two text lines (its name, a frame counter) become a timeoverlay with the same two lines,
+# font and placement, also redrawn every frame.
 /usr/bin/time -f "%U %S" -o "$work/launch.time" gst-launch-1.0 -q \
   videotestsrc is-live=true pattern=smpte75 horizontal-speed=4 num-buffers=$frames_expected \
   ! video/x-raw,format=I420,width=1280,height=720,framerate=$fps/1,pixel-aspect-ratio=1/1 \
-  ! timeoverlay font-desc="Sans 18" shaded-background=true \
-  ! videoconvert ! video/x-raw,format=BGRx ! tee name=t \
+  ! timeoverlay font-desc="Sans 18" shaded-background=true valignment=top halignment=left \
+    $'text="Kavori Test Camera\nframe"' ! tee name=t \
   t. ! queue leaky=downstream max-size-buffers=1 max-size-bytes=0 max-size-time=0 \
      ! videoscale ! video/x-raw,width=382,height=214,pixel-aspect-ratio=1/1 \
      ! videoconvert ! video/x-raw,format=BGRx \
