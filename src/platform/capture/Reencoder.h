@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 
 class BusWatch;
@@ -60,5 +61,5 @@ private:
     qint64 m_lastPosition = -1;
     QElapsedTimer m_sinceProgress;
     std::chrono::milliseconds m_stallTimeout{15000};
-    bool m_linkFailed = false;
+    std::atomic<bool> m_linkFailed{false}; // set on the decoder's streaming thread
 };
