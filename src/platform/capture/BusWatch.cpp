@@ -23,8 +23,17 @@ void BusWatch::stop() {
     m_handler = nullptr;
 }
 
+void BusWatch::release() {
+    stop();
+    if (m_draining)
+        deleteLater();
+    else
+        delete this;
+}
+
 void BusWatch::drain() {
     QPointer<BusWatch> alive(this);
+    m_draining = true;
     while (alive && m_handler) {
         GstMessagePtr message(gst_bus_pop(m_bus.get()));
         if (!message)
@@ -34,4 +43,6 @@ void BusWatch::drain() {
         Handler handler = m_handler;
         handler(message.get());
     }
+    if (alive)
+        m_draining = false;
 }

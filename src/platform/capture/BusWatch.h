@@ -20,10 +20,14 @@ public:
     // Stops delivering messages at once; safe inside the handler. The bus ref is dropped
     // when the object is deleted.
     void stop();
+    // Stops and deletes the watch: at once, or once its handler has returned when called
+    // from inside it.
+    void release();
 
 private:
     void drain();
     GstBusPtr m_bus;
     Handler m_handler;
     QSocketNotifier* m_notifier = nullptr;
+    bool m_draining = false;
 };

@@ -127,8 +127,7 @@ CapturePipeline::~CapturePipeline() {
 
 void CapturePipeline::setMessageHandler(MessageHandler handler) {
     if (m_watch) {
-        m_watch->stop();
-        m_watch->deleteLater();
+        m_watch->release();
     }
     GstBusPtr bus(gst_element_get_bus(m_pipeline.get()));
     m_watch = new BusWatch(bus.get(), std::move(handler));
@@ -184,8 +183,7 @@ bool CapturePipeline::finish(std::chrono::milliseconds bound, QString* error) {
 
 void CapturePipeline::teardown() {
     if (m_watch) {
-        m_watch->stop();
-        m_watch->deleteLater();
+        m_watch->release();
         m_watch = nullptr;
     }
     if (m_pipeline)

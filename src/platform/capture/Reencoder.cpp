@@ -178,8 +178,7 @@ void Reencoder::poll() {
 void Reencoder::stopPipeline() {
     m_timer.stop();
     if (m_watch) {
-        m_watch->stop();
-        m_watch->deleteLater();
+        m_watch->release();
         m_watch = nullptr;
     }
     if (m_pipeline)
