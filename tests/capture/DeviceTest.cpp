@@ -1,7 +1,9 @@
 #include "CaptureFixture.h"
 
 #include "platform/capture/DeviceEnumerator.h"
+#include "support/TestSupport.h"
 
+#include <QProcess>
 #include <QStringList>
 
 namespace {
@@ -71,4 +73,24 @@ TEST(Devices, SimulatedDevicesOnlyWhenAskedFor) {
             << device.name.toStdString();
     EXPECT_EQ(with.video.size(), without.video.size() + 3);
     EXPECT_EQ(with.audio.size(), without.audio.size() + 2);
+}
+
+TEST(Devices, TestDevicesOptionOnTheCommandLine) {
+    auto listed = [](const QStringList& extra) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("KAVORI_TEST_DEVICES"));
+        child.setProcessEnvironment(env);
+        child.start(testsupport::binDir() + QStringLiteral("/capture_child"),
+                    QStringList{QStringLiteral("devices")} + extra);
+        EXPECT_TRUE(child.waitForFinished(60000));
+        return QString::fromUtf8(child.readAllStandardOutput());
+    };
+    const QString without = listed({});
+    const QString with = listed({QStringLiteral("--test-devices")});
+    EXPECT_FALSE(without.contains(QLatin1String("Kavori Test")));
+    for (const char* line :
+         {"video Kavori Test Camcorder", "video Kavori Test Tuner\n", "video Kavori Test Camera",
+          "audio Kavori Test Tuner Audio", "audio Kavori Test Microphone"})
+        EXPECT_TRUE(with.contains(QLatin1String(line))) << line;
 }

@@ -1,3 +1,5 @@
+// capture_child devices [--test-devices]
+// Prints the video devices, then the audio devices, one name a line.
 // capture_child record <folder> <avi-raw|avi-mjpeg> [file-size-limit-bytes]
 // Records the simulated camera into <folder> and reports on stdout, one line each:
 //   started <file>        the recording runs
@@ -19,6 +21,14 @@ int main(int argc, char** argv) {
     gst_init(&argc, &argv);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() >= 2 && args[1] == QLatin1String("devices")) {
+        CaptureEngine engine;
+        for (int i = 0; i < engine.VideoDevicesCount(); ++i)
+            std::printf("video %s\n", qPrintable(engine.VideoDeviceName(i)));
+        for (int i = 0; i < engine.AudioDevicesCount(); ++i)
+            std::printf("audio %s\n", qPrintable(engine.AudioDeviceName(i)));
+        return 0;
+    }
     if (args.size() < 4 || args[1] != QLatin1String("record"))
         return 2;
     if (args.size() > 4) {
