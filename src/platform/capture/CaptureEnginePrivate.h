@@ -37,7 +37,7 @@ public:
     bool stopRecording(bool deviceFault, const QString& reason, bool fileFault = false);
     void onMessage(CapturePipeline* pipeline, GstMessage* message);
     void startSecondPass(const QString& source, const QString& destination);
-    PipelineSpec baseSpec() const;
+    PipelinePlan basePlan() const;
 
     // Events raised from inside a call reach the program afterwards, from the event loop,
     // as the program expects of a component that notifies through its timer.

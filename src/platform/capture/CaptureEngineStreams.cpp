@@ -6,17 +6,17 @@
 #include <QDir>
 #include <QFileInfo>
 
-PipelineSpec CaptureEngine::Private::baseSpec() const {
-    PipelineSpec spec;
-    spec.video = *videoDevice();
-    spec.size = videoSize;
+PipelinePlan CaptureEngine::Private::basePlan() const {
+    PipelinePlan plan;
+    plan.video = *videoDevice();
+    plan.size = videoSize;
     // A real device keeps its own rate: forcing one it does not offer would fail; the
     // simulated devices follow the setting.
-    if (spec.video.source == CaptureDevice::Source::Simulated)
-        spec.frameRate = settings.FrameRate;
-    spec.settings = settings;
-    spec.overlayHandler = overlayHandler;
-    return spec;
+    if (plan.video.source == CaptureDevice::Source::Simulated)
+        plan.frameRate = settings.FrameRate;
+    plan.settings = settings;
+    plan.overlayHandler = overlayHandler;
+    return plan;
 }
 
 bool CaptureEngine::Private::startPreview() {
@@ -32,7 +32,7 @@ bool CaptureEngine::Private::startPreview() {
         return false;
     }
     QString error;
-    auto pipeline = CapturePipeline::build(baseSpec(), display, grabber, &error);
+    auto pipeline = CapturePipeline::build(basePlan(), display, grabber, &error);
     if (!pipeline) {
         log(QStringLiteral("start preview: %1").arg(error));
         return false;
@@ -90,13 +90,13 @@ bool CaptureEngine::Private::startRecording() {
     if (preview)
         stopPreview();
 
-    PipelineSpec spec = baseSpec();
-    spec.recording = RecordingFormat::firstPass(settings);
-    spec.fileName = file;
+    PipelinePlan plan = basePlan();
+    plan.recording = RecordingFormat::firstPass(settings);
+    plan.fileName = file;
     if (settings.AudioRecording && audioDevice())
-        spec.audio = *audioDevice();
+        plan.audio = *audioDevice();
     QString error;
-    auto pipeline = CapturePipeline::build(spec, display, grabber, &error);
+    auto pipeline = CapturePipeline::build(plan, display, grabber, &error);
     if (!pipeline)
         return fail(error);
     CapturePipeline* raw = pipeline.get();

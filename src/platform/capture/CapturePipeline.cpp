@@ -25,12 +25,12 @@ QString errorText(GstMessage* message) {
 bool CapturePipeline::addProcessingPoint(GstElement* source, GstElement* tee, QString* error) {
     m_videoEffects = std::make_unique<VideoEffects>();
     m_overlayStage = std::make_unique<OverlayStage>();
-    m_videoEffects->apply(m_spec.settings);
-    m_overlayStage->apply(m_spec.settings);
-    m_overlayStage->setFrameOverlayHandler(m_spec.overlayHandler);
+    m_videoEffects->apply(m_plan.settings);
+    m_overlayStage->apply(m_plan.settings);
+    m_overlayStage->setFrameOverlayHandler(m_plan.overlayHandler);
     // A file cannot change its frame size midway: a recording keeps the size it starts with
     // and a picture turned meanwhile is fitted into it.
-    m_videoEffects->setKeepOutputCaps(m_spec.recording.has_value());
+    m_videoEffects->setKeepOutputCaps(m_plan.recording.has_value());
     m_effects = m_videoEffects->bin();
     m_overlay = m_overlayStage->bin();
     if (!m_effects || !m_overlay) {
@@ -49,7 +49,7 @@ bool CapturePipeline::addProcessingPoint(GstElement* source, GstElement* tee, QS
 }
 
 void CapturePipeline::applySettings(const CaptureSettings& settings) {
-    m_spec.settings = settings;
+    m_plan.settings = settings;
     if (m_videoEffects)
         m_videoEffects->apply(settings);
     if (m_overlayStage)
@@ -57,20 +57,20 @@ void CapturePipeline::applySettings(const CaptureSettings& settings) {
 }
 
 void CapturePipeline::setFrameOverlayHandler(CaptureEngine::FrameOverlayHandler handler) {
-    m_spec.overlayHandler = handler;
+    m_plan.overlayHandler = handler;
     if (m_overlayStage)
         m_overlayStage->setFrameOverlayHandler(std::move(handler));
 }
 
-std::unique_ptr<CapturePipeline> CapturePipeline::build(const PipelineSpec& spec,
+std::unique_ptr<CapturePipeline> CapturePipeline::build(const PipelinePlan& plan,
                                                         VideoDisplay* display,
                                                         SnapshotGrabber* grabber, QString* error) {
     std::unique_ptr<CapturePipeline> p(new CapturePipeline);
-    p->m_spec = spec;
+    p->m_plan = plan;
     p->m_pipeline =
-        gstRef(gst_pipeline_new(spec.recording ? "kavori-recording" : "kavori-preview"));
+        gstRef(gst_pipeline_new(plan.recording ? "kavori-recording" : "kavori-preview"));
 
-    GstElementPtr source = createVideoSource(spec.video, spec.size, spec.frameRate, error);
+    GstElementPtr source = createVideoSource(plan.video, plan.size, plan.frameRate, error);
     GstElement* tee = gst_element_factory_make("tee", "tee");
     if (!source || !tee) {
         if (tee)
@@ -98,23 +98,23 @@ std::unique_ptr<CapturePipeline> CapturePipeline::build(const PipelineSpec& spec
         return nullptr;
     }
 
-    if (spec.recording) {
+    if (plan.recording) {
         GstElementPtr audio;
-        if (spec.audio) {
-            audio = createAudioSource(*spec.audio, error);
+        if (plan.audio) {
+            audio = createAudioSource(*plan.audio, error);
             if (!audio)
                 return nullptr;
             p->m_audioSource = audio.get();
             gst_bin_add(bin, audio.get());
         }
-        if (!p->m_recorder.build(bin, tee, p->m_audioSource, *spec.recording, spec.settings,
-                                 spec.fileName, error))
+        if (!p->m_recorder.build(bin, tee, p->m_audioSource, *plan.recording, plan.settings,
+                                 plan.fileName, error))
             return nullptr;
     }
 
     if (grabber) {
         GstPad* pad = gst_element_get_static_pad(tee, "sink");
-        p->m_grabProbe = grabber->attach(pad, spec.recording ? SnapshotGrabber::Stream::Capture
+        p->m_grabProbe = grabber->attach(pad, plan.recording ? SnapshotGrabber::Stream::Capture
                                                              : SnapshotGrabber::Stream::Preview);
         gst_object_unref(pad);
     }

@@ -18,7 +18,7 @@ class BusWatch;
 class VideoDisplay;
 
 // What one capture pipeline runs: a preview, or a recording (display and file together).
-struct PipelineSpec {
+struct PipelinePlan {
     CaptureDevice video;
     std::optional<CaptureDevice> audio; // recorded sound; none in a preview
     QSize size;                         // wanted stream size, empty for the device's own
@@ -40,12 +40,12 @@ public:
     using MessageHandler = std::function<void(GstMessage* message)>;
 
     // Null with a reason when the pipeline cannot be built.
-    static std::unique_ptr<CapturePipeline> build(const PipelineSpec& spec, VideoDisplay* display,
+    static std::unique_ptr<CapturePipeline> build(const PipelinePlan& plan, VideoDisplay* display,
                                                   SnapshotGrabber* grabber, QString* error);
     ~CapturePipeline(); // tears down
 
-    const PipelineSpec& spec() const { return m_spec; }
-    bool isRecording() const { return m_spec.recording.has_value(); }
+    const PipelinePlan& plan() const { return m_plan; }
+    bool isRecording() const { return m_plan.recording.has_value(); }
 
     // Bus messages reach the handler on the UI thread until teardown.
     void setMessageHandler(MessageHandler handler);
@@ -83,7 +83,7 @@ private:
     CapturePipeline() = default;
     bool addProcessingPoint(GstElement* source, GstElement* tee, QString* error);
 
-    PipelineSpec m_spec;
+    PipelinePlan m_plan;
     GstElementPtr m_pipeline;
     GstElement* m_videoSource = nullptr; // owned by the pipeline
     GstElement* m_audioSource = nullptr;
