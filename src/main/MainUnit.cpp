@@ -469,6 +469,16 @@ void TfrmMain::ConnectEngine() {
 }
 
 void TfrmMain::FillSkinTargets() {
+    if (!FLibrary) {
+        // Without the library's view the empty area still wears the skin's wallpaper, so the
+        // browse column matches the rest of the window.
+        FSkin.setImvViewerWallpaper = [this](const QPixmap& wallpaper) {
+            QPalette palette = imvViewer->palette();
+            palette.setBrush(QPalette::Window,
+                             wallpaper.isNull() ? QBrush(Qt::white) : QBrush(wallpaper));
+            imvViewer->setPalette(palette);
+        };
+    }
     FSkin.imgMain = imgMain;
     FSkin.imgSoftName = imgSoftName;
     FSkin.pnlHome = pnlHome;
