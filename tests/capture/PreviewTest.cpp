@@ -35,7 +35,7 @@ class DisplayFit : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(DisplayFit, KeepsTheShapeAndScalesOnlyDown) {
     const FitCase& c = GetParam();
-    EXPECT_EQ(DisplayBranch::fittedSize(c.source, c.pixelAspect, c.target), c.expected);
+    EXPECT_EQ(DisplayScaler::fittedSize(c.source, c.pixelAspect, c.target), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Capture, DisplayFit, ::testing::ValuesIn(fitCases));

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/capture/DisplayScaler.h"
 #include "platform/capture/GstPtr.h"
 
 #include <QMetaObject>
-#include <QMutex>
 #include <QSize>
 
 class VideoDisplay;
@@ -25,23 +25,11 @@ public:
     // UI thread: the display's size changed; the next frames follow it.
     void setTargetSize(QSize size);
 
-    // The size frames of sourceSize (with that pixel aspect) are shown at within target:
-    // the source's shape kept, never larger than the source.
-    static QSize fittedSize(QSize sourceSize, double pixelAspect, QSize target);
-
 private:
-    static GstPadProbeReturn onSinkEvent(GstPad*, GstPadProbeInfo* info, gpointer self);
     static GstFlowReturn onNewSample(GstElement* sink, gpointer self);
-    void updateCaps();
 
     VideoDisplay* m_display;
     GstElementPtr m_bin;
-    GstElement* m_filter = nullptr; // owned by the bin
-    PadProbe m_capsProbe;
+    DisplayScaler m_scaler;
     SignalConnection m_sampleConnection;
-    QMutex m_mutex;
-    QSize m_sourceSize;
-    double m_pixelAspect = 1.0;
-    QSize m_target;
-    QSize m_applied;
 };

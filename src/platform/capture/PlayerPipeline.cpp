@@ -1,15 +1,13 @@
 #include "platform/capture/PlayerPipeline.h"
 
-#include "platform/capture/DisplayBranch.h"
+#include "platform/capture/SampleImage.h"
 #include "platform/capture/VideoDisplay.h"
 
 #include <QFileInfo>
 #include <QImageReader>
-#include <QMutexLocker>
 #include <QPointer>
 #include <QUrl>
 #include <gst/app/gstappsrc.h>
-#include <gst/video/video.h>
 
 namespace {
 
@@ -20,18 +18,6 @@ bool isPicture(const QString& fileName) {
     return pictures.contains(QFileInfo(fileName).suffix().toLower());
 }
 
-struct MappedFrame {
-    GstVideoFrame frame;
-    GstSample* sample;
-};
-
-void releaseFrame(void* data) {
-    auto* mapped = static_cast<MappedFrame*>(data);
-    gst_video_frame_unmap(&mapped->frame);
-    gst_sample_unref(mapped->sample);
-    delete mapped;
-}
-
 constexpr GstClockTime kPrerollBound = 5 * GST_SECOND;
 
 } // namespace
@@ -40,16 +26,9 @@ PlayerPipeline::PlayerPipeline(VideoDisplay* display, QObject* parent)
     : QObject(parent), m_display(display) {
     m_positionTimer.setInterval(100);
     connect(&m_positionTimer, &QTimer::timeout, this, &PlayerPipeline::reportPosition);
-    if (m_display) {
-        m_target = m_display->targetSize();
-        connect(m_display, &VideoDisplay::targetSizeChanged, this, [this](const QSize& size) {
-            {
-                QMutexLocker lock(&m_sizeMutex);
-                m_target = size;
-            }
-            updateCaps();
-        });
-    }
+    if (m_display)
+        connect(m_display, &VideoDisplay::targetSizeChanged, this,
+                [this](const QSize& size) { m_scaler.setTargetSize(size); });
 }
 
 PlayerPipeline::~PlayerPipeline() {
@@ -62,7 +41,7 @@ GstElement* PlayerPipeline::makeVideoSink() {
     m_stage = std::make_unique<OverlayStage>();
     GstElement* scale = gst_element_factory_make("videoscale", nullptr);
     GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
-    m_filter = gst_element_factory_make("capsfilter", nullptr);
+    GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
     GstElement* sink = gst_element_factory_make("appsink", nullptr);
     GstCaps* caps = gst_caps_from_string("video/x-raw,format=BGRx");
     // The sink keeps time: frames are shown when due, one at a time.
@@ -71,11 +50,10 @@ GstElement* PlayerPipeline::makeVideoSink() {
     gst_caps_unref(caps);
     g_signal_connect(sink, "new-sample", G_CALLBACK(&PlayerPipeline::onNewSample), this);
     g_signal_connect(sink, "new-preroll", G_CALLBACK(&PlayerPipeline::onNewPreroll), this);
-    gst_bin_add_many(GST_BIN(bin), m_stage->bin(), scale, convert, m_filter, sink, nullptr);
-    gst_element_link_many(m_stage->bin(), scale, convert, m_filter, sink, nullptr);
+    gst_bin_add_many(GST_BIN(bin), m_stage->bin(), scale, convert, filter, sink, nullptr);
+    gst_element_link_many(m_stage->bin(), scale, convert, filter, sink, nullptr);
     GstPad* scaleSink = gst_element_get_static_pad(scale, "sink");
-    gst_pad_add_probe(scaleSink, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &PlayerPipeline::onScaleCaps,
-                      this, nullptr);
+    m_scaler.attach(scaleSink, filter, m_display ? m_display->targetSize() : QSize());
     gst_object_unref(scaleSink);
     GstPad* sinkPad = gst_element_get_static_pad(m_stage->bin(), "sink");
     gst_element_add_pad(bin, gst_ghost_pad_new("sink", sinkPad));
@@ -166,11 +144,6 @@ bool PlayerPipeline::open(const QString& fileName, bool autoStart) {
         close();
         return false;
     }
-    {
-        QMutexLocker lock(&m_sizeMutex);
-        m_sourceSize = QSize();
-        m_applied = QSize();
-    }
     ++m_generation;
     GstBus* bus = gst_element_get_bus(m_pipeline);
     gst_bus_set_sync_handler(bus, &PlayerPipeline::onSyncMessage, this, nullptr);
@@ -202,7 +175,7 @@ void PlayerPipeline::close() {
         m_pipeline = nullptr;
     }
     ++m_generation;
-    m_filter = nullptr;
+    m_scaler.detach();
     m_stage.reset();
     m_state = State::Closed;
     m_still = false;
@@ -355,59 +328,11 @@ void PlayerPipeline::reportPosition() {
         emit positionChanged(position(), duration());
 }
 
-void PlayerPipeline::updateCaps() {
-    QSize fitted;
-    {
-        QMutexLocker lock(&m_sizeMutex);
-        // The capture display's rule: shape kept, never larger than the frame, even sizes.
-        fitted = DisplayBranch::fittedSize(m_sourceSize, m_pixelAspect, m_target);
-        if (fitted.isEmpty() || fitted == m_applied || !m_filter)
-            return;
-        m_applied = fitted;
-    }
-    GstCaps* caps = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, fitted.width(),
-                                        "height", G_TYPE_INT, fitted.height(), "pixel-aspect-ratio",
-                                        GST_TYPE_FRACTION, 1, 1, nullptr);
-    g_object_set(m_filter, "caps", caps, nullptr);
-    gst_caps_unref(caps);
-}
-
-GstPadProbeReturn PlayerPipeline::onScaleCaps(GstPad*, GstPadProbeInfo* info, gpointer data) {
-    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-    if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS)
-        return GST_PAD_PROBE_OK;
-    auto* self = static_cast<PlayerPipeline*>(data);
-    GstCaps* caps = nullptr;
-    gst_event_parse_caps(event, &caps);
-    GstVideoInfo vinfo;
-    if (!gst_video_info_from_caps(&vinfo, caps))
-        return GST_PAD_PROBE_OK;
-    {
-        QMutexLocker lock(&self->m_sizeMutex);
-        self->m_sourceSize = QSize(vinfo.width, vinfo.height);
-        self->m_pixelAspect = vinfo.par_d ? double(vinfo.par_n) / vinfo.par_d : 1.0;
-    }
-    // Streaming thread, before the caps reach the scaler, so it negotiates the fitted size.
-    self->updateCaps();
-    return GST_PAD_PROBE_OK;
-}
-
 void PlayerPipeline::show(GstSample* sample) {
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
-    GstVideoInfo vinfo;
-    auto* mapped = new MappedFrame{{}, sample};
-    if (!m_display || !buffer || !gst_video_info_from_caps(&vinfo, gst_sample_get_caps(sample)) ||
-        !gst_video_frame_map(&mapped->frame, &vinfo, buffer, GST_MAP_READ)) {
-        gst_sample_unref(sample);
-        delete mapped;
-        return;
-    }
-    // Streaming thread: the image shares the mapped pixels; whoever drops the last
-    // reference to it unmaps the frame.
-    m_display->pushFrame(
-        QImage(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped->frame, 0)),
-               vinfo.width, vinfo.height, GST_VIDEO_FRAME_PLANE_STRIDE(&mapped->frame, 0),
-               QImage::Format_RGB32, &releaseFrame, mapped));
+    // Streaming thread: whoever drops the last reference to the image unmaps the frame.
+    const QImage image = imageFromSample(sample);
+    if (m_display && !image.isNull())
+        m_display->pushFrame(image);
 }
 
 GstFlowReturn PlayerPipeline::onNewSample(GstElement* sink, gpointer data) {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/capture/DisplayScaler.h"
 #include "platform/capture/OverlayStage.h"
 
-#include <QMutex>
 #include <QObject>
 #include <QSize>
 #include <QString>
@@ -77,20 +77,17 @@ private:
     bool seekAt(double rate, qint64 positionNs);
     void onMessage(GstMessage* message);
     void reportPosition();
-    void updateCaps();
     GstElement* makeVideoSink();
     GstElement* makePlaybin(const QString& fileName);
     GstElement* makeStillPipeline(const QString& fileName);
     GstElement* makeAudioSink();
     static GstBusSyncReply onSyncMessage(GstBus* bus, GstMessage* message, gpointer self);
-    static GstPadProbeReturn onScaleCaps(GstPad* pad, GstPadProbeInfo* info, gpointer self);
     static GstFlowReturn onNewSample(GstElement* sink, gpointer self);
     static GstFlowReturn onNewPreroll(GstElement* sink, gpointer self);
     void show(GstSample* sample); // takes the sample
 
     VideoDisplay* m_display;
     GstElement* m_pipeline = nullptr;
-    GstElement* m_filter = nullptr;
     std::unique_ptr<OverlayStage> m_stage;
     QTimer m_positionTimer;
     QString m_fileName;
@@ -101,9 +98,5 @@ private:
     double m_fastRatio = 4.0;
     std::atomic<quint64> m_generation{0}; // messages of an older pipeline are ignored
 
-    QMutex m_sizeMutex; // the display sizes, read on the streaming thread
-    QSize m_sourceSize;
-    double m_pixelAspect = 1.0;
-    QSize m_target;
-    QSize m_applied;
+    DisplayScaler m_scaler;
 };
