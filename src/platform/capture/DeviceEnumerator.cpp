@@ -51,6 +51,16 @@ QList<GstDevice*> monitorDevices(const char* klass) {
     return devices;
 }
 
+// An entry for a device the monitor listed, named as the desktop shows it.
+CaptureDevice monitoredEntry(GstDevice* device) {
+    CaptureDevice entry;
+    gchar* display = gst_device_get_display_name(device);
+    entry.name = QString::fromUtf8(display);
+    g_free(display);
+    entry.device = shareDevice(device);
+    return entry;
+}
+
 } // namespace
 
 DeviceList enumerateCaptureDevices() {
@@ -60,11 +70,7 @@ DeviceList enumerateCaptureDevices() {
 
     for (GstDevice* device : monitorDevices("Video/Source")) {
         GstStructure* props = gst_device_get_properties(device);
-        CaptureDevice entry;
-        gchar* display = gst_device_get_display_name(device);
-        entry.name = QString::fromUtf8(display);
-        g_free(display);
-        entry.device = shareDevice(device);
+        CaptureDevice entry = monitoredEntry(device);
         const QString path = propertyString(props, "device.path").isEmpty()
                                  ? propertyString(props, "api.v4l2.path")
                                  : propertyString(props, "device.path");
@@ -94,11 +100,7 @@ DeviceList enumerateCaptureDevices() {
 
     for (GstDevice* device : monitorDevices("Audio/Source")) {
         GstStructure* props = gst_device_get_properties(device);
-        CaptureDevice entry;
-        gchar* display = gst_device_get_display_name(device);
-        entry.name = QString::fromUtf8(display);
-        g_free(display);
-        entry.device = shareDevice(device);
+        CaptureDevice entry = monitoredEntry(device);
         entry.kind = DeviceKind::Audio;
         // TV audio: a capture input of the same card as a tuner (the same PCI function or
         // USB device in sysfs; by card name when sysfs cannot tell).

@@ -1,5 +1,7 @@
 #include "platform/capture/EncoderChain.h"
 
+#include "platform/capture/GstPtr.h"
+
 #include <QList>
 
 namespace EncoderChain {
@@ -67,12 +69,8 @@ GstElementPtr chain(const QList<GstElement*>& elements, QString* error) {
             *error = QStringLiteral("cannot link %1").arg(QString::fromUtf8(GST_ELEMENT_NAME(e)));
         previous = e;
     }
-    GstPad* sink = gst_element_get_static_pad(elements.first(), "sink");
-    GstPad* src = gst_element_get_static_pad(elements.last(), "src");
-    gst_element_add_pad(bin, gst_ghost_pad_new("sink", sink));
-    gst_element_add_pad(bin, gst_ghost_pad_new("src", src));
-    gst_object_unref(sink);
-    gst_object_unref(src);
+    addGhostPad(bin, elements.first(), "sink");
+    addGhostPad(bin, elements.last(), "src");
     return gstRef(bin);
 }
 

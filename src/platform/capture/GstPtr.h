@@ -127,6 +127,13 @@ private:
     gulong m_id = 0;
 };
 
+// Exposes inner's static pad padName as the bin's own pad of that name.
+inline void addGhostPad(GstElement* bin, GstElement* inner, const char* padName) {
+    GstPad* pad = gst_element_get_static_pad(inner, padName);
+    gst_element_add_pad(bin, gst_ghost_pad_new(padName, pad));
+    gst_object_unref(pad);
+}
+
 // Makes an element from a factory name; null when the plugin is missing.
 inline GstElementPtr makeElement(const char* factory, const char* name = nullptr) {
     return gstRef(gst_element_factory_make(factory, name));

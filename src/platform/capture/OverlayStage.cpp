@@ -1,5 +1,6 @@
 #include "platform/capture/OverlayStage.h"
 
+#include "platform/capture/GstPtr.h"
 #include "platform/capture/TextOverlay.h"
 #include "platform/capture/TextOverlayRenderer.h"
 
@@ -454,12 +455,8 @@ OverlayStage::OverlayStage() {
     gst_object_ref_sink(m_bin);
     m_element = gst_element_factory_make("kavorioverlay", nullptr);
     gst_bin_add(GST_BIN(m_bin), m_element);
-    GstPad* sink = gst_element_get_static_pad(m_element, "sink");
-    GstPad* src = gst_element_get_static_pad(m_element, "src");
-    gst_element_add_pad(m_bin, gst_ghost_pad_new("sink", sink));
-    gst_element_add_pad(m_bin, gst_ghost_pad_new("src", src));
-    gst_object_unref(sink);
-    gst_object_unref(src);
+    addGhostPad(m_bin, m_element, "sink");
+    addGhostPad(m_bin, m_element, "src");
 }
 
 OverlayStage::~OverlayStage() {

@@ -1,5 +1,6 @@
 #include "platform/capture/PlayerPipeline.h"
 
+#include "platform/capture/GstPtr.h"
 #include "platform/capture/SampleImage.h"
 #include "platform/capture/VideoDisplay.h"
 
@@ -55,9 +56,7 @@ GstElement* PlayerPipeline::makeVideoSink() {
     GstPad* scaleSink = gst_element_get_static_pad(scale, "sink");
     m_scaler.attach(scaleSink, filter, m_display ? m_display->targetSize() : QSize());
     gst_object_unref(scaleSink);
-    GstPad* sinkPad = gst_element_get_static_pad(m_stage->bin(), "sink");
-    gst_element_add_pad(bin, gst_ghost_pad_new("sink", sinkPad));
-    gst_object_unref(sinkPad);
+    addGhostPad(bin, m_stage->bin(), "sink");
     return bin;
 }
 

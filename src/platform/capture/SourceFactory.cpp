@@ -1,5 +1,7 @@
 #include "platform/capture/SourceFactory.h"
 
+#include "platform/capture/GstPtr.h"
+
 namespace {
 
 // Wraps a chain of already linked elements in a bin whose "src" pad is the last one's.
@@ -12,9 +14,7 @@ GstElementPtr binOf(std::initializer_list<GstElement*> chain) {
             gst_element_link(previous, element);
         previous = element;
     }
-    GstPad* pad = gst_element_get_static_pad(previous, "src");
-    gst_element_add_pad(bin, gst_ghost_pad_new("src", pad));
-    gst_object_unref(pad);
+    addGhostPad(bin, previous, "src");
     return gstRef(bin);
 }
 
@@ -86,9 +86,7 @@ GstElementPtr createVideoSource(const CaptureDevice& device, QSize size, double 
                          gst_object_unref(sink);
                      }),
                      convert);
-    GstPad* pad = gst_element_get_static_pad(convert, "src");
-    gst_element_add_pad(bin, gst_ghost_pad_new("src", pad));
-    gst_object_unref(pad);
+    addGhostPad(bin, convert, "src");
     return gstRef(bin);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/capture/VideoEffects.h"
 
+#include "platform/capture/GstPtr.h"
+
 #include <QtGlobal>
 #include <array>
 #include <gst/video/video.h>
@@ -78,12 +80,8 @@ VideoEffects::VideoEffects() {
     m_probe =
         gst_pad_add_probe(scaleSink, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, onCaps, this, nullptr);
     gst_object_unref(scaleSink);
-    GstPad* sink = gst_element_get_static_pad(m_deinterlace, "sink");
-    GstPad* src = gst_element_get_static_pad(m_capsfilter, "src");
-    gst_element_add_pad(m_bin, gst_ghost_pad_new("sink", sink));
-    gst_element_add_pad(m_bin, gst_ghost_pad_new("src", src));
-    gst_object_unref(sink);
-    gst_object_unref(src);
+    addGhostPad(m_bin, m_deinterlace, "sink");
+    addGhostPad(m_bin, m_capsfilter, "src");
 }
 
 VideoEffects::~VideoEffects() {

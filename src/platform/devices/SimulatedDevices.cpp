@@ -1,5 +1,7 @@
 #include "platform/devices/SimulatedDevices.h"
 
+#include "platform/capture/GstPtr.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 #include <cmath>
@@ -126,9 +128,7 @@ GstElement* createVideoSource(Id id, QSize size, double frameRate) {
     gst_pad_add_probe(srcPad, GST_PAD_PROBE_TYPE_BUFFER, countFrame, state, freeCounter);
     gst_object_unref(srcPad);
 
-    GstPad* out = gst_element_get_static_pad(overlay, "src");
-    gst_element_add_pad(bin, gst_ghost_pad_new("src", out));
-    gst_object_unref(out);
+    addGhostPad(bin, overlay, "src");
     return bin;
 }
 
