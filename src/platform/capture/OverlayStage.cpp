@@ -45,6 +45,9 @@ struct StageState {
         if (regionFromRgb)
             gst_video_converter_free(regionFromRgb);
         regionToRgb = regionFromRgb = nullptr;
+        if (regionDrawn)
+            gst_buffer_unref(regionDrawn);
+        regionDrawn = nullptr;
         regionSize = QSize();
     }
 
@@ -64,6 +67,10 @@ struct StageState {
     QSize regionSize;
     GstVideoConverter* regionToRgb = nullptr;
     GstVideoConverter* regionFromRgb = nullptr;
+    // The drawn rectangle converted back to the frame's format, before the pixels the
+    // overlays covered are copied from it into the frame.
+    GstBuffer* regionDrawn = nullptr;
+    GstVideoInfo regionInfo;
     qint64 frameCount = 0;
     QDateTime dvTime;
     TextOverlayRenderer renderer;
@@ -256,6 +263,91 @@ GstVideoFrame subFrame(const GstVideoFrame* frame, const GstVideoInfo& whole, co
     return sub;
 }
 
+// The lines of a frame that use row `row` of a component's samples, subsampled vertically
+// by 1 << hs: consecutive lines, or for interlaced 4:2:0 the two lines of one field (0 with
+// 2, 1 with 3).
+int linesOfRow(int row, int hs, bool interlaced, int* lines) {
+    if (interlaced && hs == 1) {
+        lines[0] = ((row >> 1) << 2) + (row & 1);
+        lines[1] = lines[0] + 2;
+        return 2;
+    }
+    for (int i = 0; i < (1 << hs); ++i)
+        lines[i] = (row << hs) + i;
+    return 1 << hs;
+}
+
+// Copies into the frame what the overlays covered, from the drawn copy of the rectangle:
+// every sample that serves an inked pixel (a chroma sample is shared by its neighbours).
+// The samples of every other pixel stay as they were; a round trip through RGB would move
+// them by a level or more and leave the outline of the rectangle on the picture.
+// Streaming thread. False when the format's samples are not whole bytes.
+bool copyCovered(const QImage& canvas, GstVideoFrame* target, const GstVideoFrame* drawn,
+                 const QRect& r, const QRect& dirty, bool interlaced) {
+    const GstVideoFormatInfo* f = target->info.finfo;
+    if (GST_VIDEO_FORMAT_INFO_IS_TILED(f) || GST_VIDEO_FORMAT_INFO_BITS(f) != 8)
+        return false;
+    const int left = dirty.left() - r.left(), right = dirty.right() - r.left();
+    const int top = dirty.top() - r.top(), bottom = dirty.bottom() - r.top();
+    std::vector<guint8> mask(size_t(r.width()));
+    // Per sample of the component: whether it serves an inked pixel. U and V share one.
+    std::vector<guint8> cover;
+    int rowFirst = 0, rowLast = -1, coverWs = -1, coverHs = -1;
+    // Y, U and V; the alpha of AYUV keeps its value.
+    const int components = qMin(3, int(GST_VIDEO_FORMAT_INFO_N_COMPONENTS(f)));
+    for (int c = 0; c < components; ++c) {
+        const int ws = GST_VIDEO_FORMAT_INFO_W_SUB(f, c), hs = GST_VIDEO_FORMAT_INFO_H_SUB(f, c);
+        const int rows = GST_VIDEO_FORMAT_INFO_SCALE_HEIGHT(f, c, r.height());
+        const int columns = GST_VIDEO_FORMAT_INFO_SCALE_WIDTH(f, c, r.width());
+        const int firstColumn = left >> ws, lastColumn = right >> ws;
+        if (ws != coverWs || hs != coverHs) {
+            coverWs = ws;
+            coverHs = hs;
+            cover.assign(size_t(rows) * columns, 0);
+            rowFirst = rows;
+            rowLast = -1;
+            for (int row = 0; row < rows; ++row) {
+                int lines[4];
+                const int n = linesOfRow(row, hs, interlaced, lines);
+                bool any = false;
+                for (int i = 0; i < n; ++i) {
+                    if (lines[i] < top || lines[i] > bottom)
+                        continue;
+                    const auto* ink =
+                        reinterpret_cast<const quint32*>(canvas.constScanLine(r.top() + lines[i])) +
+                        r.left();
+                    if (!any)
+                        std::fill(mask.begin() + left, mask.begin() + right + 1, 0);
+                    any = true;
+                    for (int x = left; x <= right; ++x)
+                        mask[size_t(x)] |= ink[x] != 0;
+                }
+                if (!any)
+                    continue;
+                rowFirst = qMin(rowFirst, row);
+                rowLast = row;
+                guint8* covered = cover.data() + size_t(row) * columns;
+                for (int x = left; x <= right; ++x)
+                    covered[x >> ws] |= mask[size_t(x)];
+            }
+        }
+        const int plane = GST_VIDEO_FORMAT_INFO_PLANE(f, c);
+        const int pstride = GST_VIDEO_FORMAT_INFO_PSTRIDE(f, c);
+        const int offset = GST_VIDEO_FORMAT_INFO_POFFSET(f, c);
+        for (int row = rowFirst; row <= rowLast; ++row) {
+            const guint8* covered = cover.data() + size_t(row) * columns;
+            guint8* to = static_cast<guint8*>(target->data[plane]) +
+                         qsizetype(row) * target->info.stride[plane] + offset;
+            const guint8* from = static_cast<const guint8*>(drawn->data[plane]) +
+                                 qsizetype(row) * drawn->info.stride[plane] + offset;
+            for (int column = firstColumn; column <= lastColumn; ++column)
+                if (covered[column])
+                    to[qsizetype(column) * pstride] = from[qsizetype(column) * pstride];
+        }
+    }
+    return true;
+}
+
 void drawThroughCanvas(GstVideoFilter* filter, GstVideoFrame* frame, const StageConfig* config) {
     StageState* s = KAVORI_OVERLAY(filter)->state;
     const QSize size(GST_VIDEO_FRAME_WIDTH(frame), GST_VIDEO_FRAME_HEIGHT(frame));
@@ -295,9 +387,11 @@ void drawThroughCanvas(GstVideoFilter* filter, GstVideoFrame* frame, const Stage
         s->regionToRgb = gst_video_converter_new(&in, &rgb, nullptr);
         s->regionFromRgb = gst_video_converter_new(&rgb, &in, nullptr);
         s->region = QImage(w, h, QImage::Format_RGB32);
+        s->regionInfo = in;
+        s->regionDrawn = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&in), nullptr);
         s->regionSize = r.size();
     }
-    if (!s->regionToRgb || !s->regionFromRgb)
+    if (!s->regionToRgb || !s->regionFromRgb || !s->regionDrawn)
         return;
     GstVideoFrame sub = subFrame(frame, frame->info, r);
     GstVideoFrame rgb = *frame;
@@ -309,7 +403,14 @@ void drawThroughCanvas(GstVideoFilter* filter, GstVideoFrame* frame, const Stage
         QPainter blend(&s->region);
         blend.drawImage(QPoint(0, 0), s->canvas, r);
     }
-    gst_video_converter_frame(s->regionFromRgb, &rgb, &sub);
+    GstVideoFrame drawn;
+    if (gst_video_frame_map(&drawn, &s->regionInfo, s->regionDrawn, GST_MAP_READWRITE)) {
+        gst_video_converter_frame(s->regionFromRgb, &rgb, &drawn);
+        if (!copyCovered(s->canvas, &sub, &drawn, r, dirty,
+                         GST_VIDEO_INFO_IS_INTERLACED(&s->inInfo)))
+            gst_video_converter_frame(s->regionFromRgb, &rgb, &sub);
+        gst_video_frame_unmap(&drawn);
+    }
     for (int y = dirty.top(); y <= dirty.bottom(); ++y)
         memset(s->canvas.scanLine(y) + dirty.left() * 4, 0, size_t(dirty.width()) * 4);
 }
