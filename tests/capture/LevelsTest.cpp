@@ -1,10 +1,13 @@
 #include "CaptureFixture.h"
 
+#include "platform/capture/EncoderChain.h"
 #include "platform/capture/EncoderRegistry.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <vector>
 
@@ -143,3 +146,88 @@ TEST_P(RecordedLevels, DecodedFrameMatchesTheSnapshot) {
 
 INSTANTIATE_TEST_SUITE_P(Capture, RecordedLevels, ::testing::ValuesIn(levelsCases),
                          [](const auto& info) { return std::string(info.param.label); });
+
+namespace {
+
+// Runs a pipeline description to its end; false on an error or after a generous bound.
+bool runPipeline(GstElement* pipeline) {
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* message = gst_bus_timed_pop_filtered(
+        bus, 60 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool ok = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+    if (message)
+        gst_message_unref(message);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    return ok;
+}
+
+constexpr const char* kBars = "videotestsrc pattern=smpte75 num-buffers=10 ! "
+                              "video/x-raw,format=RGB,width=320,height=240,framerate=30/1";
+
+class FullRangeSource : public ::testing::TestWithParam<const char*> {};
+
+} // namespace
+
+// A webcam's decoded JPEG is full-range YUV: the recording chain must bring it to the range
+// of the codec (video range for all but JPEG) rather than let players stretch it.
+TEST_P(FullRangeSource, RecordedFramesKeepTheLevels) {
+    const QString ffmpeg = testsupport::findTool(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const QString factory = QString::fromLatin1(GetParam());
+    if (!factory.isEmpty() && EncoderRegistry::indexOfVideo(factory) < 0)
+        GTEST_SKIP() << GetParam() << " is not installed";
+    QTemporaryDir dir;
+    const QString rgbFile = dir.filePath(QStringLiteral("bars.rgb"));
+    const QString aviFile = dir.filePath(QStringLiteral("bars.avi"));
+
+    GstElement* reference = gst_parse_launch(
+        (QByteArray(kBars) + " ! filesink location=" + rgbFile.toLocal8Bit()).constData(), nullptr);
+    ASSERT_TRUE(reference && runPipeline(reference));
+    gst_object_unref(reference);
+    QFile rgb(rgbFile);
+    ASSERT_TRUE(rgb.open(QIODevice::ReadOnly));
+    const QByteArray first = rgb.read(320 * 240 * 3);
+    ASSERT_EQ(first.size(), 320 * 240 * 3);
+    const QImage bars = QImage(reinterpret_cast<const uchar*>(first.constData()), 320, 240, 320 * 3,
+                               QImage::Format_RGB888)
+                            .copy();
+
+    // The bars as full-range I420, converted from RGB so the samples really are full range.
+    GstElement* pipeline = gst_parse_launch(
+        (QByteArray(kBars) +
+         " ! videoconvert ! video/x-raw,format=I420,colorimetry=1:4:0:0 ! identity name=last")
+            .constData(),
+        nullptr);
+    ASSERT_TRUE(pipeline);
+    CaptureSettings settings;
+    QString error;
+    GstElementPtr chain = factory.isEmpty() ? EncoderChain::rawVideo()
+                                            : EncoderChain::videoEncoder(factory, settings, &error);
+    ASSERT_TRUE(chain) << error.toStdString();
+    GstElement* mux = gst_element_factory_make("avimux", nullptr);
+    GstElement* sink = gst_element_factory_make("filesink", nullptr);
+    g_object_set(sink, "location", aviFile.toLocal8Bit().constData(), nullptr);
+    gst_bin_add_many(GST_BIN(pipeline), chain.get(), mux, sink, nullptr);
+    GstElement* last = gst_bin_get_by_name(GST_BIN(pipeline), "last");
+    ASSERT_TRUE(gst_element_link_many(last, chain.get(), mux, sink, nullptr));
+    gst_object_unref(last);
+    ASSERT_TRUE(runPipeline(pipeline));
+    gst_object_unref(pipeline);
+
+    const std::vector<QImage> frames = decodeFrames(ffmpeg, aviFile, bars.size());
+    ASSERT_FALSE(frames.empty());
+    const std::vector<int> d = sortedDifferences(bars, frames.front());
+    const int median = d[d.size() / 2];
+    const int p90 = d[d.size() * 9 / 10];
+    EXPECT_LE(median, 3) << "90th percentile " << p90 << ", mean " << meanOf(d);
+    EXPECT_LE(p90, 8) << "median " << median << ", mean " << meanOf(d);
+}
+
+INSTANTIATE_TEST_SUITE_P(Capture, FullRangeSource,
+                         ::testing::Values("", "jpegenc", "avenc_mpeg4", "x264enc", "avenc_wmv2"),
+                         [](const auto& info) {
+                             return *info.param ? std::string(info.param) : std::string("raw");
+                         });

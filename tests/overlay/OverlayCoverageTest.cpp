@@ -26,12 +26,21 @@ std::shared_ptr<const QImage> keyedPicture() {
     return std::make_shared<const QImage>(image);
 }
 
-// The pixels the picture draws, as the alpha of a transparent frame-sized canvas.
-QImage drawnMask(const OverlayPicture& picture, QSize size) {
+// Two pictures far apart, as a logo and a text often are: each its own rectangle.
+struct Pictures {
+    OverlayPicture upper, lower;
+    void draw(QPainter& dc) const {
+        upper.draw(dc);
+        lower.draw(dc);
+    }
+};
+
+// The pixels the pictures draw, as the alpha of a transparent frame-sized canvas.
+QImage drawnMask(const Pictures& pictures, QSize size) {
     QImage mask(size, QImage::Format_ARGB32_Premultiplied);
     mask.fill(Qt::transparent);
     QPainter p(&mask);
-    picture.draw(p);
+    pictures.draw(p);
     return mask;
 }
 
@@ -59,7 +68,7 @@ GstPadProbeReturn keepIncoming(GstPad* pad, GstPadProbeInfo* info, gpointer data
 }
 
 // One frame of colour bars in the given format through the stage drawing the picture.
-void runStage(const char* format, const OverlayPicture& picture, StageRun* run) {
+void runStage(const char* format, const Pictures& pictures, StageRun* run) {
     GstElement* pipeline = gst_pipeline_new(nullptr);
     GstElement* src = gst_element_factory_make("videotestsrc", nullptr);
     gst_util_set_object_arg(G_OBJECT(src), "pattern", "smpte75");
@@ -73,7 +82,8 @@ void runStage(const char* format, const OverlayPicture& picture, StageRun* run) 
     g_object_set(sink, "caps", caps, "sync", FALSE, nullptr);
     gst_caps_unref(caps);
     OverlayStage stage;
-    stage.setFrameOverlayHandler([&picture](QPainter& dc, const TFrameInfo&) { picture.draw(dc); });
+    stage.setFrameOverlayHandler(
+        [&pictures](QPainter& dc, const TFrameInfo&) { pictures.draw(dc); });
     gst_bin_add_many(GST_BIN(pipeline), src, filter, stage.bin(), sink, nullptr);
     gst_element_link_many(src, filter, stage.bin(), sink, nullptr);
     GstPad* in = gst_element_get_static_pad(stage.bin(), "sink");
@@ -90,12 +100,14 @@ class OverlayCoverage : public ::testing::TestWithParam<const char*> {};
 } // namespace
 
 TEST_P(OverlayCoverage, SamplesOutsideTheDrawnPixelsPassUnchanged) {
-    OverlayPicture picture;
-    // Half size (50 x 30) at an odd corner, so chroma samples are shared with the frame.
-    picture.update(keyedPicture(), true, 101, 51, 50, true);
-    const QImage mask = drawnMask(picture, QSize(320, 240));
+    Pictures pictures;
+    // Half size (50 x 30) at an odd corner, so chroma samples are shared with the frame;
+    // the other at full size lower down.
+    pictures.upper.update(keyedPicture(), true, 101, 51, 50, true);
+    pictures.lower.update(keyedPicture(), true, 30, 155, 100, true);
+    const QImage mask = drawnMask(pictures, QSize(320, 240));
     StageRun run;
-    runStage(GetParam(), picture, &run);
+    runStage(GetParam(), pictures, &run);
     ASSERT_TRUE(run.before && run.after);
 
     GstVideoInfo info;
@@ -142,7 +154,7 @@ TEST_P(OverlayCoverage, SamplesOutsideTheDrawnPixelsPassUnchanged) {
     gst_video_frame_unmap(&before);
     gst_video_frame_unmap(&after);
     EXPECT_EQ(changedOutside, 0) << firstChange.toStdString();
-    EXPECT_GT(changedInside, 500); // the picture was drawn
+    EXPECT_GT(changedInside, 2000); // the pictures were drawn
 }
 
 INSTANTIATE_TEST_SUITE_P(Overlay, OverlayCoverage,
