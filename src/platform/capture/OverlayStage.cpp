@@ -272,8 +272,9 @@ void inkedBands(const QImage& canvas, std::vector<QRect>* bands) {
             top = y;
         bottom = y;
         // The right edge moves only when the line has ink beyond it.
-        if (right < 0 ||
-            memcmp(line + right + 1, zeros.data(), size_t(words - right - 1) * 4) != 0) {
+        const size_t tailBytes = size_t(words - right - 1) * 4;
+        if (right < 0 || tailBytes > zeros.size() ||
+            memcmp(line + right + 1, zeros.data(), tailBytes) != 0) {
             int x1 = words - 1;
             while (x1 > right && !line[x1])
                 --x1;
