@@ -10,6 +10,7 @@
 #include <climits>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 namespace {
 
