@@ -157,6 +157,8 @@ signals:
     void OnFrameCaptureCompleted(const QString& FileName, TFrameCaptureDest DestType, bool Success);
     void OnPlayerOpened();
     void OnPlayerEndOfStream();
+    // The opened file cannot be played on (damaged, no decoder); no end of stream follows.
+    void OnPlayerError(const QString& message);
     void OnPlayerPositionChanged(qint64 position100ns, qint64 duration100ns);
     void OnDeviceLost();
     void OnLog(const QString& message); // the engine's own log; the program shows nothing
