@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -62,6 +63,9 @@ std::shared_ptr<const QImage> keyedLogo() {
 
 TEST_F(EngineOverlay, SnapshotsCarryThePictureTheTextAndTheEffects) {
     OverlayPicture picture;
+    // The streaming thread draws the picture until the stream stops: it stops before the
+    // picture goes, however the test ends.
+    const auto stopFirst = qScopeGuard([this] { engine->Stop(); });
     picture.update(keyedLogo(), true, 200, 20, 100, true);
     engine->setOnFrameOverlayUsingDC(
         [&picture](QPainter& dc, const TFrameInfo&) { picture.draw(dc); });
