@@ -42,13 +42,16 @@ bool CaptureEngine::OpenPlayer() {
     // The grabber's probe goes before the pipeline it watches.
     d->playerGrabProbe.remove();
     if (!d->player->open(d->playerFileName, true /* AutoStartPlayer */)) {
-        d->log(QStringLiteral("open player: cannot open %1").arg(d->playerFileName));
+        const QString reason = d->player->error();
+        d->log(
+            reason.isEmpty()
+                ? QStringLiteral("open player: cannot open %1").arg(d->playerFileName)
+                : QStringLiteral("open player: cannot open %1: %2").arg(d->playerFileName, reason));
         return false;
     }
     // Snapshots and bursts from the playing file take the frames the stage hands on.
-    GstPad* frames = gst_element_get_static_pad(d->player->stage()->bin(), "src");
-    d->playerGrabProbe = d->grabber->attach(frames, SnapshotGrabber::Stream::Preview);
-    gst_object_unref(frames);
+    const GstPadPtr frames(gst_element_get_static_pad(d->player->stage()->bin(), "src"));
+    d->playerGrabProbe = d->grabber->attach(frames.get(), SnapshotGrabber::Stream::Preview);
     return true;
 }
 

@@ -181,15 +181,8 @@ void CaptureEngine::Private::onMessage(CapturePipeline* pipeline, GstMessage* me
     case GST_MESSAGE_ERROR:
     case GST_MESSAGE_EOS: {
         QString reason = QStringLiteral("the stream ended");
-        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-            GError* gerror = nullptr;
-            gst_message_parse_error(message, &gerror, nullptr);
-            reason = QStringLiteral("%1: %2").arg(
-                QString::fromUtf8(GST_OBJECT_NAME(GST_MESSAGE_SRC(message))),
-                QString::fromUtf8(gerror ? gerror->message : "error"));
-            if (gerror)
-                g_error_free(gerror);
-        }
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
+            reason = Pipeline::errorText(message);
         const bool deviceFault =
             pipeline->fromSource(message) || GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
         log(reason);
@@ -204,14 +197,9 @@ void CaptureEngine::Private::onMessage(CapturePipeline* pipeline, GstMessage* me
         }
         break;
     }
-    case GST_MESSAGE_WARNING: {
-        GError* gerror = nullptr;
-        gst_message_parse_warning(message, &gerror, nullptr);
-        log(QString::fromUtf8(gerror ? gerror->message : "warning"));
-        if (gerror)
-            g_error_free(gerror);
+    case GST_MESSAGE_WARNING:
+        log(Pipeline::errorMessage(message));
         break;
-    }
     default:
         break;
     }

@@ -1,25 +1,8 @@
 #include "platform/capture/CapturePipeline.h"
 
-#include "platform/capture/BusWatch.h"
+#include "platform/capture/ElementChain.h"
 #include "platform/capture/SourceFactory.h"
 #include "platform/capture/VideoDisplay.h"
-
-namespace {
-
-QString errorText(GstMessage* message) {
-    GError* gerror = nullptr;
-    gchar* debug = nullptr;
-    gst_message_parse_error(message, &gerror, &debug);
-    QString text =
-        QStringLiteral("%1: %2").arg(QString::fromUtf8(GST_OBJECT_NAME(GST_MESSAGE_SRC(message))),
-                                     QString::fromUtf8(gerror ? gerror->message : "error"));
-    if (gerror)
-        g_error_free(gerror);
-    g_free(debug);
-    return text;
-}
-
-} // namespace
 
 // The processing point: the video effects, then the overlay stage.
 bool CapturePipeline::addProcessingPoint(GstElement* source, GstElement* tee, QString* error) {
@@ -35,10 +18,10 @@ bool CapturePipeline::addProcessingPoint(GstElement* source, GstElement* tee, QS
     m_overlay = m_overlayStage->bin();
     if (!m_effects || !m_overlay) {
         if (error)
-            *error = QStringLiteral("the processing stages cannot be made");
+            *error = !m_effects ? m_videoEffects->error() : m_overlayStage->error();
         return false;
     }
-    GstBin* bin = GST_BIN(m_pipeline.get());
+    GstBin* bin = m_pipeline.bin();
     gst_bin_add_many(bin, m_effects, m_overlay, nullptr);
     if (!gst_element_link_many(source, m_effects, m_overlay, tee, nullptr)) {
         if (error)
@@ -67,19 +50,20 @@ std::unique_ptr<CapturePipeline> CapturePipeline::build(const PipelinePlan& plan
                                                         SnapshotGrabber* grabber, QString* error) {
     std::unique_ptr<CapturePipeline> p(new CapturePipeline);
     p->m_plan = plan;
-    p->m_pipeline =
-        gstRef(gst_pipeline_new(plan.recording ? "kavori-recording" : "kavori-preview"));
+    p->m_pipeline.reset(
+        gstRef(gst_pipeline_new(plan.recording ? "kavori-recording" : "kavori-preview")));
 
+    const ElementChain tees = ElementChain::make({"tee"}, error);
+    if (tees.isEmpty())
+        return nullptr;
+    GstElement* tee = tees.first();
     GstElementPtr source = createVideoSource(plan.video, plan.size, plan.frameRate, error);
-    GstElement* tee = gst_element_factory_make("tee", "tee");
-    if (!source || !tee) {
-        if (tee)
-            gst_object_unref(gst_object_ref_sink(tee));
+    if (!source) {
         if (error && error->isEmpty())
             *error = QStringLiteral("cannot create the video source");
         return nullptr;
     }
-    GstBin* bin = GST_BIN(p->m_pipeline.get());
+    GstBin* bin = p->m_pipeline.bin();
     p->m_videoSource = source.get();
     gst_bin_add_many(bin, source.get(), tee, nullptr);
     if (!p->addProcessingPoint(source.get(), tee, error))
@@ -88,7 +72,7 @@ std::unique_ptr<CapturePipeline> CapturePipeline::build(const PipelinePlan& plan
     p->m_display = std::make_unique<DisplayBranch>(display);
     if (!p->m_display->bin()) {
         if (error)
-            *error = QStringLiteral("the display elements are missing");
+            *error = p->m_display->error();
         return nullptr;
     }
     gst_bin_add(bin, p->m_display->bin());
@@ -113,10 +97,10 @@ std::unique_ptr<CapturePipeline> CapturePipeline::build(const PipelinePlan& plan
     }
 
     if (grabber) {
-        GstPad* pad = gst_element_get_static_pad(tee, "sink");
-        p->m_grabProbe = grabber->attach(pad, plan.recording ? SnapshotGrabber::Stream::Capture
-                                                             : SnapshotGrabber::Stream::Preview);
-        gst_object_unref(pad);
+        const GstPadPtr pad(gst_element_get_static_pad(tee, "sink"));
+        p->m_grabProbe =
+            grabber->attach(pad.get(), plan.recording ? SnapshotGrabber::Stream::Capture
+                                                      : SnapshotGrabber::Stream::Preview);
     }
     return p;
 }
@@ -126,24 +110,17 @@ CapturePipeline::~CapturePipeline() {
 }
 
 void CapturePipeline::setMessageHandler(MessageHandler handler) {
-    if (m_watch) {
-        m_watch->release();
-    }
-    GstBusPtr bus(gst_element_get_bus(m_pipeline.get()));
-    m_watch = new BusWatch(bus.get(), std::move(handler));
+    m_pipeline.watch(std::move(handler));
 }
 
 bool CapturePipeline::start(QString* error) {
-    const GstStateChangeReturn result = gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING);
-    if (result != GST_STATE_CHANGE_FAILURE) {
+    if (m_pipeline.start()) {
         m_running = true;
         return true;
     }
-    // The reason is on the bus: the element that refused its state change posted it.
     if (error) {
-        GstBusPtr bus(gst_element_get_bus(m_pipeline.get()));
-        GstMessagePtr message(gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR));
-        *error = message ? errorText(message.get()) : QStringLiteral("cannot start the stream");
+        const QString reason = m_pipeline.lastError();
+        *error = reason.isEmpty() ? QStringLiteral("cannot start the stream") : reason;
     }
     teardown();
     return false;
@@ -154,40 +131,15 @@ bool CapturePipeline::finish(std::chrono::milliseconds bound, QString* error) {
         teardown();
         return false;
     }
-    GstBusPtr bus(gst_element_get_bus(m_pipeline.get()));
-    gst_element_send_event(m_pipeline.get(), gst_event_new_eos());
-    bool clean = true;
-    bool ended = false;
-    const GstClockTime deadline = gst_util_get_timestamp() + GST_MSECOND * bound.count();
-    while (!ended) {
-        const GstClockTime now = gst_util_get_timestamp();
-        if (now >= deadline)
-            break;
-        GstMessagePtr message(gst_bus_timed_pop_filtered(
-            bus.get(), deadline - now, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
-        if (!message)
-            break;
-        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_EOS) {
-            ended = true;
-        } else {
-            clean = false;
-            if (error && error->isEmpty())
-                *error = errorText(message.get());
-        }
-    }
-    if (!ended && error && error->isEmpty())
-        *error = QStringLiteral("the stream did not end within %1 ms").arg(bound.count());
+    const bool clean = m_pipeline.finish(bound);
+    if (error && error->isEmpty())
+        *error = m_pipeline.lastError();
     teardown();
-    return ended && clean;
+    return clean;
 }
 
 void CapturePipeline::teardown() {
-    if (m_watch) {
-        m_watch->release();
-        m_watch = nullptr;
-    }
-    if (m_pipeline)
-        gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+    m_pipeline.teardown();
     m_running = false;
     // Probes and signal handlers go before the elements they point into.
     m_grabProbe.remove();
@@ -213,11 +165,10 @@ qint64 CapturePipeline::runningTime() const {
         const qint64 end = m_recorder.videoEnd();
         return start < 0 || end < start ? 0 : end - start;
     }
-    GstClock* clock = gst_element_get_clock(m_pipeline.get());
+    const GstObjectPtr<GstClock> clock(gst_element_get_clock(m_pipeline.get()));
     if (!clock)
         return 0;
-    const GstClockTime now = gst_clock_get_time(clock);
-    gst_object_unref(clock);
+    const GstClockTime now = gst_clock_get_time(clock.get());
     const GstClockTime base = gst_element_get_base_time(m_pipeline.get());
     return now > base ? qint64(now - base) : 0;
 }

@@ -3,18 +3,17 @@
 #include "platform/capture/CaptureDevice.h"
 #include "platform/capture/DisplayBranch.h"
 #include "platform/capture/OverlayStage.h"
+#include "platform/capture/Pipeline.h"
 #include "platform/capture/RecordingBranch.h"
 #include "platform/capture/SnapshotGrabber.h"
 #include "platform/capture/VideoEffects.h"
 
-#include <QPointer>
 #include <QSize>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
-class BusWatch;
 class VideoDisplay;
 
 // What one capture pipeline runs: a preview, or a recording (display and file together).
@@ -84,7 +83,7 @@ private:
     bool addProcessingPoint(GstElement* source, GstElement* tee, QString* error);
 
     PipelinePlan m_plan;
-    GstElementPtr m_pipeline;
+    Pipeline m_pipeline;
     GstElement* m_videoSource = nullptr; // owned by the pipeline
     GstElement* m_audioSource = nullptr;
     GstElement* m_effects = nullptr;
@@ -94,6 +93,5 @@ private:
     std::unique_ptr<DisplayBranch> m_display;
     RecordingBranch m_recorder;
     PadProbe m_grabProbe;
-    QPointer<BusWatch> m_watch;
     bool m_running = false;
 };

@@ -1,41 +1,36 @@
 #include "platform/capture/DisplayBranch.h"
 
+#include "platform/capture/ElementChain.h"
 #include "platform/capture/SampleImage.h"
 #include "platform/capture/VideoDisplay.h"
 
 #include <QImage>
 
 DisplayBranch::DisplayBranch(VideoDisplay* display) : m_display(display) {
-    GstElement* queue = gst_element_factory_make("queue", nullptr);
-    GstElement* scale = gst_element_factory_make("videoscale", nullptr);
-    GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
-    GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
-    GstElement* rgb = gst_element_factory_make("capsfilter", nullptr);
-    GstElement* sink = gst_element_factory_make("appsink", nullptr);
-    if (!queue || !scale || !filter || !convert || !rgb || !sink) {
-        for (GstElement* e : {queue, scale, filter, convert, rgb, sink})
-            if (e)
-                gst_object_unref(gst_object_ref_sink(e));
+    const ElementChain chain = ElementChain::make(
+        {"queue", "videoscale", "capsfilter", "videoconvert", "capsfilter", "appsink"}, &m_error);
+    if (chain.isEmpty())
         return;
-    }
+    GstElement* queue = chain.at(0);
+    GstElement* filter = chain.at(2);
+    GstElement* rgb = chain.at(4);
+    GstElement* sink = chain.at(5);
     // Streaming thread of the tee: a frame the display is not ready for is dropped here.
     g_object_set(queue, "leaky", 2, "max-size-buffers", 1u, "max-size-bytes", 0u, "max-size-time",
                  guint64(0), nullptr);
-    GstCaps* bgrx = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr);
-    g_object_set(rgb, "caps", bgrx, nullptr);
-    gst_caps_unref(bgrx);
+    const GstCapsPtr bgrx(
+        gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr));
+    g_object_set(rgb, "caps", bgrx.get(), nullptr);
     g_object_set(sink, "max-buffers", 1u, "drop", TRUE, "sync", FALSE, "emit-signals", TRUE,
                  "enable-last-sample", FALSE, "qos", FALSE, nullptr);
-    GstElement* bin = gst_bin_new(nullptr);
-    gst_bin_add_many(GST_BIN(bin), queue, scale, filter, convert, rgb, sink, nullptr);
-    gst_element_link_many(queue, scale, filter, convert, rgb, sink, nullptr);
-    GstPad* pad = gst_element_get_static_pad(queue, "sink");
-    gst_element_add_pad(bin, gst_ghost_pad_new("sink", pad));
-    m_scaler.attach(pad, filter, display->targetSize());
-    gst_object_unref(pad);
+    GstElementPtr bin = chain.intoBin(&m_error);
+    if (!bin)
+        return;
+    const GstPadPtr pad(gst_element_get_static_pad(queue, "sink"));
+    m_scaler.attach(pad.get(), filter, display->targetSize());
     m_sampleConnection =
         SignalConnection(sink, "new-sample", G_CALLBACK(&DisplayBranch::onNewSample), this);
-    m_bin = gstRef(bin);
+    m_bin = std::move(bin);
 }
 
 DisplayBranch::~DisplayBranch() {

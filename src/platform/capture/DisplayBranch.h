@@ -5,6 +5,7 @@
 
 #include <QMetaObject>
 #include <QSize>
+#include <QString>
 
 class VideoDisplay;
 
@@ -21,6 +22,8 @@ public:
 
     // The branch as a bin with a "sink" pad; null when an element is missing.
     GstElement* bin() const { return m_bin.get(); }
+    // Why there is no bin.
+    QString error() const { return m_error; }
 
     // UI thread: the display's size changed; the next frames follow it.
     void setTargetSize(QSize size);
@@ -30,6 +33,7 @@ private:
 
     VideoDisplay* m_display;
     GstElementPtr m_bin;
+    QString m_error;
     DisplayScaler m_scaler;
     SignalConnection m_sampleConnection;
 };

@@ -1,5 +1,6 @@
 #include "platform/capture/EncoderChain.h"
 
+#include "platform/capture/ElementChain.h"
 #include "platform/capture/GstPtr.h"
 
 #include <QList>
@@ -53,36 +54,19 @@ GstPadProbeReturn restamp(GstPad*, GstPadProbeInfo* info, gpointer data) {
     return GST_PAD_PROBE_OK;
 }
 
-GstElementPtr chain(const QList<GstElement*>& elements, QString* error) {
-    for (GstElement* e : elements) {
-        if (!e) {
-            if (error)
-                *error = QStringLiteral("a GStreamer element is missing");
-            for (GstElement* other : elements)
-                if (other)
-                    gst_object_unref(gst_object_ref_sink(other));
-            return {};
-        }
-    }
-    GstElement* bin = gst_bin_new(nullptr);
-    GstElement* previous = nullptr;
-    for (GstElement* e : elements) {
-        gst_bin_add(GST_BIN(bin), e);
-        if (previous && !gst_element_link(previous, e) && error)
-            *error = QStringLiteral("cannot link %1").arg(QString::fromUtf8(GST_ELEMENT_NAME(e)));
-        previous = e;
-    }
-    addGhostPad(bin, elements.first(), "sink");
-    addGhostPad(bin, elements.last(), "src");
-    return gstRef(bin);
+// Sets a capsfilter's caps; takes caps.
+void setCaps(GstElement* filter, GstCaps* caps) {
+    const GstCapsPtr held(caps);
+    g_object_set(filter, "caps", held.get(), nullptr);
 }
 
-GstElement* capsFilter(GstCaps* caps) {
-    GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
-    if (filter)
-        g_object_set(filter, "caps", caps, nullptr);
-    gst_caps_unref(caps);
-    return filter;
+GstCaps* i420() {
+    return gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", nullptr);
+}
+
+void restampOutput(GstElement* encoder) {
+    const GstPadPtr pad(gst_element_get_static_pad(encoder, "src"));
+    restampInRunningTime(pad.get());
 }
 
 bool hasProperty(GstElement* element, const char* name) {
@@ -248,61 +232,59 @@ void restampInRunningTime(GstPad* pad) {
 
 GstElementPtr videoEncoder(const QString& factory, const CaptureSettings& settings,
                            QString* error) {
-    GstElement* encoder = gst_element_factory_make(factory.toUtf8().constData(), nullptr);
-    if (!encoder) {
-        if (error)
-            *error = QStringLiteral("video encoder %1 not available").arg(factory);
-        return {};
-    }
-    tuneVideoEncoder(encoder, factory, settings);
-    QList<GstElement*> elements{gst_element_factory_make("videoconvert", nullptr)};
     const bool asf = factory.startsWith(QLatin1String("avenc_wmv"));
-    if (asf && settings.ASFVideoWidth > 0 && settings.ASFVideoHeight > 0) {
-        elements << gst_element_factory_make("videoscale", nullptr);
-        elements << capsFilter(gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT,
-                                                   settings.ASFVideoWidth, "height", G_TYPE_INT,
-                                                   settings.ASFVideoHeight, nullptr));
-    }
-    if (factory == QLatin1String("x264enc"))
-        elements << capsFilter(
-            gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", nullptr));
-    elements << encoder;
+    const bool scaled = asf && settings.ASFVideoWidth > 0 && settings.ASFVideoHeight > 0;
+    const bool x264 = factory == QLatin1String("x264enc");
+    QList<QByteArray> factories{"videoconvert"};
+    if (scaled)
+        factories << "videoscale"
+                  << "capsfilter";
+    if (x264)
+        factories << "capsfilter";
+    factories << factory.toUtf8();
+    const ElementChain chain = ElementChain::make(factories, error);
+    if (chain.isEmpty())
+        return {};
+    if (scaled)
+        setCaps(chain.at(2),
+                gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, settings.ASFVideoWidth,
+                                    "height", G_TYPE_INT, settings.ASFVideoHeight, nullptr));
+    if (x264)
+        setCaps(chain.at(chain.size() - 2), i420());
+    GstElement* encoder = chain.last();
+    tuneVideoEncoder(encoder, factory, settings);
     keepLevelsAt(encoder, writesJpeg(encoder));
-    GstPad* pad = gst_element_get_static_pad(encoder, "src");
-    restampInRunningTime(pad);
-    gst_object_unref(pad);
-    return chain(elements, error);
+    restampOutput(encoder);
+    return chain.intoBin(error);
 }
 
-GstElementPtr rawVideo() {
-    GstElement* filter =
-        capsFilter(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", nullptr));
-    GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
+GstElementPtr rawVideo(QString* error) {
+    const ElementChain chain =
+        ElementChain::make({"videoconvert", "capsfilter", "identity"}, error);
+    if (chain.isEmpty())
+        return {};
+    setCaps(chain.at(1), i420());
     // Raw YUV in AVI carries no range; every reader takes it as video range.
-    GstElement* levels = gst_element_factory_make("identity", nullptr);
-    if (levels)
-        keepLevelsAt(levels, false);
-    return chain({convert, filter, levels}, nullptr);
+    keepLevelsAt(chain.at(2), false);
+    return chain.intoBin(error);
 }
 
 GstElementPtr audioEncoder(const QString& factory, const CaptureSettings& settings,
                            QString* error) {
-    GstElement* encoder = gst_element_factory_make(factory.toUtf8().constData(), nullptr);
-    if (!encoder) {
-        if (error)
-            *error = QStringLiteral("audio encoder %1 not available").arg(factory);
+    const bool channels =
+        factory.startsWith(QLatin1String("avenc_wma")) && settings.ASFAudioChannels > 0;
+    QList<QByteArray> factories{"audioconvert", "audioresample"};
+    if (channels)
+        factories << "capsfilter";
+    factories << factory.toUtf8();
+    const ElementChain chain = ElementChain::make(factories, error);
+    if (chain.isEmpty())
         return {};
-    }
-    QList<GstElement*> elements{gst_element_factory_make("audioconvert", nullptr),
-                                gst_element_factory_make("audioresample", nullptr)};
-    if (factory.startsWith(QLatin1String("avenc_wma")) && settings.ASFAudioChannels > 0)
-        elements << capsFilter(gst_caps_new_simple("audio/x-raw", "channels", G_TYPE_INT,
-                                                   settings.ASFAudioChannels, nullptr));
-    elements << encoder;
-    GstPad* pad = gst_element_get_static_pad(encoder, "src");
-    restampInRunningTime(pad);
-    gst_object_unref(pad);
-    return chain(elements, error);
+    if (channels)
+        setCaps(chain.at(2), gst_caps_new_simple("audio/x-raw", "channels", G_TYPE_INT,
+                                                 settings.ASFAudioChannels, nullptr));
+    restampOutput(chain.last());
+    return chain.intoBin(error);
 }
 
 GstCaps* audioFormatCaps(TAudioFormat format) {
@@ -320,11 +302,13 @@ GstCaps* audioFormatCaps(TAudioFormat format) {
                                "channels", G_TYPE_INT, channels, nullptr);
 }
 
-GstElementPtr rawAudio(TAudioFormat format) {
-    return chain({gst_element_factory_make("audioconvert", nullptr),
-                  gst_element_factory_make("audioresample", nullptr),
-                  capsFilter(audioFormatCaps(format))},
-                 nullptr);
+GstElementPtr rawAudio(TAudioFormat format, QString* error) {
+    const ElementChain chain =
+        ElementChain::make({"audioconvert", "audioresample", "capsfilter"}, error);
+    if (chain.isEmpty())
+        return {};
+    setCaps(chain.at(2), audioFormatCaps(format));
+    return chain.intoBin(error);
 }
 
 } // namespace EncoderChain

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QList>
+#include <QString>
 #include <gst/gst.h>
+#include <gst/video/video.h>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 // Owning handles for GStreamer objects: every ref the engine takes is dropped by a handle,
 // so an early return or a failed build never leaks a pipeline or keeps a device open.
@@ -39,6 +44,22 @@ struct GstMiniObjectUnref {
     }
 };
 
+struct GLibFree {
+    void operator()(GError* error) const {
+        if (error)
+            g_error_free(error);
+    }
+    void operator()(gchar* text) const { g_free(text); }
+    void operator()(GstStructure* structure) const {
+        if (structure)
+            gst_structure_free(structure);
+    }
+    void operator()(GstVideoConverter* converter) const {
+        if (converter)
+            gst_video_converter_free(converter);
+    }
+};
+
 template <typename T> using GstObjectPtr = std::unique_ptr<T, GstObjectUnref>;
 using GstElementPtr = GstObjectPtr<GstElement>;
 using GstPadPtr = GstObjectPtr<GstPad>;
@@ -47,6 +68,11 @@ using GstCapsPtr = std::unique_ptr<GstCaps, GstMiniObjectUnref>;
 using GstMessagePtr = std::unique_ptr<GstMessage, GstMiniObjectUnref>;
 using GstBufferPtr = std::unique_ptr<GstBuffer, GstMiniObjectUnref>;
 using GstSamplePtr = std::unique_ptr<GstSample, GstMiniObjectUnref>;
+using GstEventPtr = std::unique_ptr<GstEvent, GstMiniObjectUnref>;
+using GErrorPtr = std::unique_ptr<GError, GLibFree>;
+using GCharPtr = std::unique_ptr<gchar, GLibFree>;
+using GstStructurePtr = std::unique_ptr<GstStructure, GLibFree>;
+using GstVideoConverterPtr = std::unique_ptr<GstVideoConverter, GLibFree>;
 
 // Takes an extra ref on an object the caller does not own (a floating ref is sunk).
 template <typename T> GstObjectPtr<T> gstRef(T* object) {
@@ -137,4 +163,11 @@ inline void addGhostPad(GstElement* bin, GstElement* inner, const char* padName)
 // Makes an element from a factory name; null when the plugin is missing.
 inline GstElementPtr makeElement(const char* factory, const char* name = nullptr) {
     return gstRef(gst_element_factory_make(factory, name));
+}
+
+// The text a missing factory is reported with, naming the element and so the plugin to
+// install.
+inline QString missingElementText(const char* factory) {
+    return QStringLiteral("the GStreamer element \"%1\" is missing (its plugin is not installed)")
+        .arg(QString::fromUtf8(factory));
 }

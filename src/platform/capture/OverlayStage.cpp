@@ -1,6 +1,6 @@
 #include "platform/capture/OverlayStage.h"
 
-#include "platform/capture/GstPtr.h"
+#include "platform/capture/ElementChain.h"
 #include "platform/capture/TextOverlay.h"
 #include "platform/capture/TextOverlayRenderer.h"
 
@@ -589,20 +589,23 @@ bool OverlayStage::registerElement() {
 
 OverlayStage::OverlayStage() {
     registerElement();
-    m_bin = gst_bin_new(nullptr);
-    gst_object_ref_sink(m_bin);
-    m_element = gst_element_factory_make("kavorioverlay", nullptr);
-    gst_bin_add(GST_BIN(m_bin), m_element);
-    addGhostPad(m_bin, m_element, "sink");
-    addGhostPad(m_bin, m_element, "src");
+    const ElementChain chain = ElementChain::make({"kavorioverlay"}, &m_error);
+    if (chain.isEmpty())
+        return;
+    m_element = chain.first();
+    m_bin = chain.intoBin(&m_error);
+    if (!m_bin)
+        m_element = nullptr;
 }
 
 OverlayStage::~OverlayStage() {
-    setConfig(m_element, nullptr);
-    gst_object_unref(m_bin);
+    if (m_element)
+        setConfig(m_element, nullptr);
 }
 
 void OverlayStage::publish() {
+    if (!m_element)
+        return;
     auto config = std::make_shared<StageConfig>();
     config->handler = m_handler;
     config->tap = m_tap;
@@ -634,5 +637,5 @@ void OverlayStage::apply(const CaptureSettings& s) {
 }
 
 bool OverlayStage::isPassthrough() const {
-    return gst_base_transform_is_passthrough(GST_BASE_TRANSFORM(m_element));
+    return m_element && gst_base_transform_is_passthrough(GST_BASE_TRANSFORM(m_element));
 }

@@ -2,6 +2,7 @@
 
 #include "platform/capture/CaptureEngine.h"
 #include "platform/capture/CaptureSettings.h"
+#include "platform/capture/GstPtr.h"
 
 #include <QImage>
 #include <functional>
@@ -32,8 +33,10 @@ public:
     // The stage with ghost pads; add it to a pipeline (the pipeline takes its own
     // reference). The pipeline must be stopped (state NULL) before the objects the handlers
     // use go away.
-    GstElement* bin() const { return m_bin; }
+    // Null when the element cannot be made; error() says why.
+    GstElement* bin() const { return m_bin.get(); }
     GstElement* element() const { return m_element; }
+    QString error() const { return m_error; }
 
     void setFrameOverlayHandler(CaptureEngine::FrameOverlayHandler handler);
     void setFrameTap(FrameTap tap);
@@ -47,8 +50,9 @@ public:
     bool isPassthrough() const;
 
 private:
-    GstElement* m_bin = nullptr;
-    GstElement* m_element = nullptr;
+    GstElementPtr m_bin;
+    GstElement* m_element = nullptr; // owned by m_bin
+    QString m_error;
     CaptureEngine::FrameOverlayHandler m_handler;
     FrameTap m_tap;
     std::shared_ptr<const class TextOverlay> m_text;

@@ -1,6 +1,6 @@
 #include "platform/capture/PlayerPipeline.h"
 
-#include "platform/capture/GstPtr.h"
+#include "platform/capture/ElementChain.h"
 #include "platform/capture/SampleImage.h"
 #include "platform/capture/VideoDisplay.h"
 
@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <gst/app/gstappsrc.h>
+#include <memory>
 
 namespace {
 
@@ -20,6 +21,20 @@ bool isPicture(const QString& fileName) {
 }
 
 constexpr GstClockTime kPrerollBound = 5 * GST_SECOND;
+
+// Adds one of playbin's flags, by the name GStreamer gives it, to those already set.
+void addPlayFlag(GstElement* playbin, const char* nick) {
+    GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(playbin), "flags");
+    if (!spec || !G_TYPE_IS_FLAGS(spec->value_type))
+        return;
+    auto* flagsClass = static_cast<GFlagsClass*>(g_type_class_ref(spec->value_type));
+    if (const GFlagsValue* flag = g_flags_get_value_by_nick(flagsClass, nick)) {
+        guint flags = 0;
+        g_object_get(playbin, "flags", &flags, nullptr);
+        g_object_set(playbin, "flags", flags | flag->value, nullptr);
+    }
+    g_type_class_unref(flagsClass);
+}
 
 } // namespace
 
@@ -36,94 +51,102 @@ PlayerPipeline::~PlayerPipeline() {
     close();
 }
 
-GstElement* PlayerPipeline::makeVideoSink() {
+GstElementPtr PlayerPipeline::makeVideoSink() {
     // stage (full-size frames, the frame tap) ! videoscale ! videoconvert ! capsfilter ! appsink
-    GstElement* bin = gst_bin_new("player-video");
     m_stage = std::make_unique<OverlayStage>();
-    GstElement* scale = gst_element_factory_make("videoscale", nullptr);
-    GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
-    GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
-    GstElement* sink = gst_element_factory_make("appsink", nullptr);
-    GstCaps* caps = gst_caps_from_string("video/x-raw,format=BGRx");
+    if (!m_stage->bin()) {
+        m_error = m_stage->error();
+        return {};
+    }
+    ElementChain chain =
+        ElementChain::make({"videoscale", "videoconvert", "capsfilter", "appsink"}, &m_error);
+    if (chain.isEmpty())
+        return {};
+    GstElement* scale = chain.at(0);
+    GstElement* filter = chain.at(2);
+    GstElement* sink = chain.at(3);
+    const GstCapsPtr caps(gst_caps_from_string("video/x-raw,format=BGRx"));
     // The sink keeps time: frames are shown when due, one at a time.
-    g_object_set(sink, "caps", caps, "sync", TRUE, "max-buffers", 1u, "drop", FALSE, "emit-signals",
-                 TRUE, "enable-last-sample", FALSE, nullptr);
-    gst_caps_unref(caps);
-    g_signal_connect(sink, "new-sample", G_CALLBACK(&PlayerPipeline::onNewSample), this);
-    g_signal_connect(sink, "new-preroll", G_CALLBACK(&PlayerPipeline::onNewPreroll), this);
-    gst_bin_add_many(GST_BIN(bin), m_stage->bin(), scale, convert, filter, sink, nullptr);
-    gst_element_link_many(m_stage->bin(), scale, convert, filter, sink, nullptr);
-    GstPad* scaleSink = gst_element_get_static_pad(scale, "sink");
-    m_scaler.attach(scaleSink, filter, m_display ? m_display->targetSize() : QSize());
-    gst_object_unref(scaleSink);
-    addGhostPad(bin, m_stage->bin(), "sink");
+    g_object_set(sink, "caps", caps.get(), "sync", TRUE, "max-buffers", 1u, "drop", FALSE,
+                 "emit-signals", TRUE, "enable-last-sample", FALSE, nullptr);
+    m_sampleConnection =
+        SignalConnection(sink, "new-sample", G_CALLBACK(&PlayerPipeline::onNewSample), this);
+    m_prerollConnection =
+        SignalConnection(sink, "new-preroll", G_CALLBACK(&PlayerPipeline::onNewPreroll), this);
+    chain.insert(0, gstRef(m_stage->bin()));
+    GstElementPtr bin = chain.intoBin(&m_error, "player-video");
+    if (!bin)
+        return {};
+    const GstPadPtr scaleSink(gst_element_get_static_pad(scale, "sink"));
+    m_scaler.attach(scaleSink.get(), filter, m_display ? m_display->targetSize() : QSize());
     return bin;
 }
 
-GstElement* PlayerPipeline::makeAudioSink() {
+GstElementPtr PlayerPipeline::makeAudioSink() {
     // A machine without a sound server (a build server) still plays the clip, silently,
     // at the clip's pace.
     if (m_audio) {
-        if (GstElement* sink = gst_element_factory_make("autoaudiosink", nullptr)) {
-            if (gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE) {
-                gst_element_set_state(sink, GST_STATE_NULL);
+        if (GstElementPtr sink = makeElement("autoaudiosink")) {
+            const bool usable =
+                gst_element_set_state(sink.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+            gst_element_set_state(sink.get(), GST_STATE_NULL);
+            if (usable)
                 return sink;
-            }
-            gst_element_set_state(sink, GST_STATE_NULL);
-            gst_object_unref(sink);
         }
     }
-    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
-    g_object_set(sink, "sync", TRUE, nullptr);
+    GstElementPtr sink = makeElement("fakesink");
+    if (!sink)
+        m_error = missingElementText("fakesink");
+    else
+        g_object_set(sink.get(), "sync", TRUE, nullptr);
     return sink;
 }
 
-GstElement* PlayerPipeline::makePlaybin(const QString& fileName) {
-    GstElement* playbin = gst_element_factory_make("playbin", "player");
-    if (!playbin)
-        return nullptr;
-    gst_object_ref_sink(playbin);
+GstElementPtr PlayerPipeline::makePlaybin(const QString& fileName) {
+    const ElementChain chain = ElementChain::make({"playbin"}, &m_error);
+    if (chain.isEmpty())
+        return {};
+    GstElementPtr playbin = gstRef(chain.first());
+    GstElementPtr videoSink = makeVideoSink();
+    GstElementPtr audioSink = makeAudioSink();
+    if (!videoSink || !audioSink)
+        return {};
     const QByteArray uri = QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()).toEncoded();
     // Native video: playbin converts and scales nothing itself, so the stage sees the
     // clip's frames at their own size and only the display's copy is scaled down.
-    guint flags = 0;
-    g_object_get(playbin, "flags", &flags, nullptr);
-    flags |= 0x40; // GST_PLAY_FLAG_NATIVE_VIDEO
-    g_object_set(playbin, "uri", uri.constData(), "flags", flags, "video-sink", makeVideoSink(),
-                 "audio-sink", makeAudioSink(), nullptr);
+    g_object_set(playbin.get(), "uri", uri.constData(), "video-sink", videoSink.get(), "audio-sink",
+                 audioSink.get(), nullptr);
+    addPlayFlag(playbin.get(), "native-video");
     return playbin;
 }
 
-GstElement* PlayerPipeline::makeStillPipeline(const QString& fileName) {
+GstElementPtr PlayerPipeline::makeStillPipeline(const QString& fileName) {
     // Qt reads the picture formats the program handles (GStreamer has no parser for BMP);
     // the one frame is repeated, so the display and the frame tap always have it and no
     // end of stream comes.
     QImageReader reader(fileName);
     reader.setAutoTransform(true);
-    auto* image = new QImage(reader.read().convertToFormat(QImage::Format_RGB32));
-    if (image->isNull()) {
-        delete image;
-        return nullptr;
-    }
-    GstElement* pipeline = gst_pipeline_new("player");
-    gst_object_ref_sink(pipeline);
-    GstElement* src = gst_element_factory_make("appsrc", nullptr);
-    GstElement* freeze = gst_element_factory_make("imagefreeze", nullptr);
-    GstElement* sink = makeVideoSink();
-    GstCaps* caps = gst_caps_new_simple(
+    auto image = std::make_unique<QImage>(reader.read().convertToFormat(QImage::Format_RGB32));
+    if (image->isNull())
+        return {};
+    ElementChain chain = ElementChain::make({"appsrc", "imagefreeze"}, &m_error);
+    if (chain.isEmpty())
+        return {};
+    GstElement* src = chain.first();
+    chain.append(makeVideoSink());
+    if (chain.size() != 3)
+        return {};
+    const GstCapsPtr caps(gst_caps_new_simple(
         "video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", G_TYPE_INT, image->width(),
-        "height", G_TYPE_INT, image->height(), "framerate", GST_TYPE_FRACTION, 0, 1, nullptr);
-    g_object_set(src, "caps", caps, "format", GST_FORMAT_TIME, nullptr);
-    gst_caps_unref(caps);
-    gst_bin_add_many(GST_BIN(pipeline), src, freeze, sink, nullptr);
-    if (!gst_element_link_many(src, freeze, sink, nullptr)) {
-        gst_object_unref(pipeline);
-        delete image;
-        return nullptr;
-    }
+        "height", G_TYPE_INT, image->height(), "framerate", GST_TYPE_FRACTION, 0, 1, nullptr));
+    g_object_set(src, "caps", caps.get(), "format", GST_FORMAT_TIME, nullptr);
+    GstElementPtr pipeline = gstRef(gst_pipeline_new("player"));
+    if (!chain.addTo(GST_BIN(pipeline.get()), &m_error))
+        return {};
+    QImage* frame = image.release();
     GstBuffer* buffer = gst_buffer_new_wrapped_full(
-        GST_MEMORY_FLAG_READONLY, image->bits(), gsize(image->sizeInBytes()), 0,
-        gsize(image->sizeInBytes()), image,
+        GST_MEMORY_FLAG_READONLY, frame->bits(), gsize(frame->sizeInBytes()), 0,
+        gsize(frame->sizeInBytes()), frame,
         [](gpointer data) { delete static_cast<QImage*>(data); });
     GST_BUFFER_PTS(buffer) = 0;
     gst_app_src_push_buffer(GST_APP_SRC(src), buffer);
@@ -138,18 +161,17 @@ bool PlayerPipeline::open(const QString& fileName, bool autoStart) {
     m_fileName = fileName;
     m_still = isPicture(fileName);
     m_atEnd = false;
-    m_pipeline = m_still ? makeStillPipeline(fileName) : makePlaybin(fileName);
+    m_error.clear();
+    m_pipeline.reset(m_still ? makeStillPipeline(fileName) : makePlaybin(fileName));
     if (!m_pipeline) {
+        const QString reason = m_error;
         close();
+        m_error = reason;
         return false;
     }
-    ++m_generation;
-    GstBus* bus = gst_element_get_bus(m_pipeline);
-    gst_bus_set_sync_handler(bus, &PlayerPipeline::onSyncMessage, this, nullptr);
-    gst_object_unref(bus);
+    m_pipeline.watch([this](GstMessage* message) { onMessage(message); }, this);
 
-    if (gst_element_set_state(m_pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE ||
-        !ensurePrerolled()) {
+    if (!m_pipeline.start(GST_STATE_PAUSED) || !ensurePrerolled()) {
         close();
         return false;
     }
@@ -163,17 +185,12 @@ bool PlayerPipeline::open(const QString& fileName, bool autoStart) {
 
 void PlayerPipeline::close() {
     m_positionTimer.stop();
-    if (m_pipeline) {
-        // Streaming threads end with the NULL state; only then can no message be posted
-        // to the handler any more.
-        gst_element_set_state(m_pipeline, GST_STATE_NULL);
-        GstBus* bus = gst_element_get_bus(m_pipeline);
-        gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
-        gst_object_unref(bus);
-        gst_object_unref(m_pipeline);
-        m_pipeline = nullptr;
-    }
-    ++m_generation;
+    // Streaming threads end with the NULL state, and the watch with it: no message of this
+    // pipeline reaches the handler afterwards.
+    m_pipeline.teardown();
+    m_sampleConnection.disconnect();
+    m_prerollConnection.disconnect();
+    m_pipeline.reset();
     m_scaler.detach();
     m_stage.reset();
     m_state = State::Closed;
@@ -183,7 +200,7 @@ void PlayerPipeline::close() {
 
 bool PlayerPipeline::ensurePrerolled() {
     GstState current = GST_STATE_NULL;
-    return gst_element_get_state(m_pipeline, &current, nullptr, kPrerollBound) !=
+    return gst_element_get_state(m_pipeline.get(), &current, nullptr, kPrerollBound) !=
            GST_STATE_CHANGE_FAILURE;
 }
 
@@ -194,10 +211,10 @@ bool PlayerPipeline::seekAt(double rate, qint64 positionNs) {
     const gint64 pos = qMax<qint64>(0, positionNs);
     bool ok;
     if (rate > 0)
-        ok = gst_element_seek(m_pipeline, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, pos,
-                              GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+        ok = gst_element_seek(m_pipeline.get(), rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
+                              pos, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
     else
-        ok = gst_element_seek(m_pipeline, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, 0,
+        ok = gst_element_seek(m_pipeline.get(), rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, 0,
                               GST_SEEK_TYPE_SET, pos);
     if (ok) {
         m_atEnd = false;
@@ -210,14 +227,16 @@ bool PlayerPipeline::seekAt(double rate, qint64 positionNs) {
 
 qint64 PlayerPipeline::position() const {
     gint64 pos = 0;
-    if (m_pipeline && gst_element_query_position(m_pipeline, GST_FORMAT_TIME, &pos) && pos >= 0)
+    if (m_pipeline && gst_element_query_position(m_pipeline.get(), GST_FORMAT_TIME, &pos) &&
+        pos >= 0)
         return pos / 100;
     return 0;
 }
 
 qint64 PlayerPipeline::duration() const {
     gint64 dur = 0;
-    if (m_pipeline && gst_element_query_duration(m_pipeline, GST_FORMAT_TIME, &dur) && dur > 0)
+    if (m_pipeline && gst_element_query_duration(m_pipeline.get(), GST_FORMAT_TIME, &dur) &&
+        dur > 0)
         return dur / 100;
     return 0;
 }
@@ -232,7 +251,8 @@ bool PlayerPipeline::play() {
                m_state == State::FastForwarding) {
         ok = seekAt(1.0, position() * 100);
     }
-    ok = ok && gst_element_set_state(m_pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    ok = ok &&
+         gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
     if (ok) {
         m_state = State::Playing;
         m_positionTimer.start();
@@ -243,7 +263,8 @@ bool PlayerPipeline::play() {
 bool PlayerPipeline::pause() {
     if (!m_pipeline)
         return false;
-    const bool ok = gst_element_set_state(m_pipeline, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
+    const bool ok =
+        gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
     if (ok) {
         m_state = State::Paused;
         m_positionTimer.stop();
@@ -256,7 +277,7 @@ bool PlayerPipeline::stop() {
     if (!m_pipeline)
         return false;
     m_positionTimer.stop();
-    bool ok = gst_element_set_state(m_pipeline, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
+    bool ok = gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
     ok = ok && (m_still || seekAt(1.0, 0));
     if (ok)
         m_state = State::Stopped;
@@ -270,7 +291,7 @@ bool PlayerPipeline::playBackwards() {
     const qint64 from = m_atEnd ? duration() : position();
     const bool ok =
         seekAt(-1.0, from * 100) &&
-        gst_element_set_state(m_pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+        gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
     if (ok) {
         m_state = State::PlayingBackwards;
         m_positionTimer.start();
@@ -284,7 +305,7 @@ bool PlayerPipeline::fastForward() {
     const qint64 from = m_atEnd ? 0 : position();
     const bool ok =
         seekAt(m_fastRatio, from * 100) &&
-        gst_element_set_state(m_pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+        gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
     if (ok) {
         m_state = State::FastForwarding;
         m_positionTimer.start();
@@ -298,7 +319,7 @@ bool PlayerPipeline::rewind() {
     const qint64 from = m_atEnd ? duration() : position();
     const bool ok =
         seekAt(-m_fastRatio, from * 100) &&
-        gst_element_set_state(m_pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+        gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
     if (ok) {
         m_state = State::Rewinding;
         m_positionTimer.start();
@@ -351,26 +372,6 @@ GstFlowReturn PlayerPipeline::onNewPreroll(GstElement* sink, gpointer data) {
     return GST_FLOW_OK;
 }
 
-GstBusSyncReply PlayerPipeline::onSyncMessage(GstBus*, GstMessage* message, gpointer data) {
-    auto* self = static_cast<PlayerPipeline*>(data);
-    const auto type = GST_MESSAGE_TYPE(message);
-    if (type != GST_MESSAGE_EOS && type != GST_MESSAGE_ERROR &&
-        type != GST_MESSAGE_DURATION_CHANGED)
-        return GST_BUS_DROP;
-    // Any thread: the message goes to the UI thread; a message of a pipeline closed
-    // meanwhile is dropped there.
-    const quint64 generation = self->m_generation;
-    std::shared_ptr<GstMessage> held(gst_message_ref(message), gst_message_unref);
-    QMetaObject::invokeMethod(
-        self,
-        [self, held, generation] {
-            if (generation == self->m_generation.load())
-                self->onMessage(held.get());
-        },
-        Qt::QueuedConnection);
-    return GST_BUS_DROP;
-}
-
 void PlayerPipeline::onMessage(GstMessage* message) {
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_EOS:
@@ -379,16 +380,10 @@ void PlayerPipeline::onMessage(GstMessage* message) {
         reportPosition();
         emit endOfStream();
         break;
-    case GST_MESSAGE_ERROR: {
-        GError* error = nullptr;
-        gst_message_parse_error(message, &error, nullptr);
-        const QString text = error ? QString::fromUtf8(error->message) : QString();
-        if (error)
-            g_error_free(error);
+    case GST_MESSAGE_ERROR:
         m_positionTimer.stop();
-        emit failed(text);
+        emit failed(Pipeline::errorMessage(message));
         break;
-    }
     case GST_MESSAGE_DURATION_CHANGED:
         reportPosition();
         break;

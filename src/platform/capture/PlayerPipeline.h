@@ -2,13 +2,12 @@
 
 #include "platform/capture/DisplayScaler.h"
 #include "platform/capture/OverlayStage.h"
+#include "platform/capture/Pipeline.h"
 
 #include <QObject>
 #include <QSize>
 #include <QString>
 #include <QTimer>
-#include <atomic>
-#include <gst/gst.h>
 #include <memory>
 
 class VideoDisplay;
@@ -37,12 +36,13 @@ public:
     ~PlayerPipeline() override;
 
     // Opens the file and, with autoStart, plays it; a picture is shown at once. False when
-    // the file cannot be opened (a missing file, no name).
+    // the file cannot be opened (a missing file, no name, a missing plugin: error() names it).
     bool open(const QString& fileName, bool autoStart);
     void close();
-    bool isOpened() const { return m_pipeline != nullptr; }
+    bool isOpened() const { return bool(m_pipeline); }
     bool isStill() const { return m_still; }
     QString fileName() const { return m_fileName; }
+    QString error() const { return m_error; }
 
     // Resumes at normal speed; a clip standing at its end starts again from its beginning.
     bool play();
@@ -77,18 +77,21 @@ private:
     bool seekAt(double rate, qint64 positionNs);
     void onMessage(GstMessage* message);
     void reportPosition();
-    GstElement* makeVideoSink();
-    GstElement* makePlaybin(const QString& fileName);
-    GstElement* makeStillPipeline(const QString& fileName);
-    GstElement* makeAudioSink();
-    static GstBusSyncReply onSyncMessage(GstBus* bus, GstMessage* message, gpointer self);
+    // Null with m_error naming what is missing.
+    GstElementPtr makeVideoSink();
+    GstElementPtr makePlaybin(const QString& fileName);
+    GstElementPtr makeStillPipeline(const QString& fileName);
+    GstElementPtr makeAudioSink();
     static GstFlowReturn onNewSample(GstElement* sink, gpointer self);
     static GstFlowReturn onNewPreroll(GstElement* sink, gpointer self);
     void show(GstSample* sample); // takes the sample
 
     VideoDisplay* m_display;
-    GstElement* m_pipeline = nullptr;
+    Pipeline m_pipeline;
     std::unique_ptr<OverlayStage> m_stage;
+    SignalConnection m_sampleConnection;
+    SignalConnection m_prerollConnection;
+    QString m_error; // why the last pipeline could not be built
     QTimer m_positionTimer;
     QString m_fileName;
     State m_state = State::Closed;
@@ -96,7 +99,6 @@ private:
     bool m_atEnd = false;
     bool m_audio = true;
     double m_fastRatio = 4.0;
-    std::atomic<quint64> m_generation{0}; // messages of an older pipeline are ignored
 
     DisplayScaler m_scaler;
 };

@@ -1,5 +1,6 @@
 #include "platform/capture/RecordingBranch.h"
 
+#include "platform/capture/ElementChain.h"
 #include "platform/capture/EncoderChain.h"
 #include "platform/capture/EncoderRegistry.h"
 
@@ -38,39 +39,31 @@ RecordingFormat compressed(const CaptureSettings& settings) {
     return format;
 }
 
-GstElement* queueElement(guint64 maxTime) {
-    GstElement* queue = gst_element_factory_make("queue", nullptr);
-    if (queue)
-        g_object_set(queue, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", maxTime,
-                     nullptr);
-    return queue;
+void setQueueTime(GstElement* queue, guint64 maxTime) {
+    g_object_set(queue, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", maxTime,
+                 nullptr);
 }
 
 bool linkToMuxer(GstElement* from, GstElement* mux, const char* templ, QString* error) {
-    GstPad* sink = gst_element_request_pad_simple(mux, templ);
-    GstPad* src = gst_element_get_static_pad(from, "src");
-    const bool ok = sink && src && gst_pad_link(src, sink) == GST_PAD_LINK_OK;
+    const GstPadPtr sink(gst_element_request_pad_simple(mux, templ));
+    const GstPadPtr src(gst_element_get_static_pad(from, "src"));
+    const bool ok = sink && src && gst_pad_link(src.get(), sink.get()) == GST_PAD_LINK_OK;
     if (!ok && error)
         *error =
             QStringLiteral("the muxer does not take this %1 stream")
                 .arg(QLatin1String(templ).startsWith(QLatin1String("video")) ? "video" : "audio");
-    if (src)
-        gst_object_unref(src);
-    if (sink)
-        gst_object_unref(sink);
     return ok;
 }
 
 qint64 runningTimeOf(GstPad* pad, GstClockTime ts) {
     if (!GST_CLOCK_TIME_IS_VALID(ts))
         return -1;
-    GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0);
+    const GstEventPtr event(gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0));
     if (!event)
         return qint64(ts);
     const GstSegment* segment = nullptr;
-    gst_event_parse_segment(event, &segment);
+    gst_event_parse_segment(event.get(), &segment);
     const guint64 rt = gst_segment_to_running_time(segment, GST_FORMAT_TIME, ts);
-    gst_event_unref(event);
     return GST_CLOCK_TIME_IS_VALID(rt) ? qint64(rt) : -1;
 }
 
@@ -141,71 +134,73 @@ void RecordingBranch::setAudioLevel(int level, int balance) {
 bool RecordingBranch::build(GstBin* pipeline, GstElement* tee, GstElement* audioSource,
                             const RecordingFormat& format, const CaptureSettings& settings,
                             const QString& fileName, QString* error) {
-    GstElement* mux =
-        gst_element_factory_make(format.container == rm_ASF ? "avmux_asf" : "avimux", nullptr);
-    GstElement* sink = gst_element_factory_make("filesink", nullptr);
-    GstElement* videoQueue = queueElement(2 * GST_SECOND);
+    // Everything is made before anything is added, so a missing plugin leaves the pipeline
+    // untouched and is named in the error.
+    const ElementChain file = ElementChain::make(
+        {format.container == rm_ASF ? "avmux_asf" : "avimux", "filesink"}, error);
+    if (file.isEmpty())
+        return false;
+    ElementChain videoQueue = ElementChain::make({"queue"}, error);
+    if (videoQueue.isEmpty())
+        return false;
     GstElementPtr videoChain =
         format.compressVideo ? EncoderChain::videoEncoder(format.videoEncoder, settings, error)
-                             : EncoderChain::rawVideo();
-    if (!mux || !sink || !videoQueue || !videoChain) {
-        for (GstElement* e : {mux, sink, videoQueue})
-            if (e)
-                gst_object_unref(gst_object_ref_sink(e));
-        if (error && error->isEmpty())
-            *error = QStringLiteral("a recording element is missing");
+                             : EncoderChain::rawVideo(error);
+    if (!videoChain)
         return false;
+    ElementChain audio;
+    if (audioSource) {
+        audio = ElementChain::make(
+            {"audioconvert", "audioresample", "capsfilter", "volume", "audiopanorama", "queue"},
+            error);
+        if (audio.isEmpty())
+            return false;
+        audio.append(format.compressAudio
+                         ? EncoderChain::audioEncoder(format.audioEncoder, settings, error)
+                         : EncoderChain::rawAudio(format.audioFormat, error));
+        if (audio.size() != 7)
+            return false;
     }
+
+    GstElement* mux = file.at(0);
+    GstElement* queue = videoQueue.first();
+    setQueueTime(queue, 2 * GST_SECOND);
     // Every muxed chunk goes to the kernel at once: a killed process loses no more than what
     // the queues held, not a user-space write buffer of many small compressed frames.
-    g_object_set(sink, "location", fileName.toLocal8Bit().constData(), "buffer-mode", 2, nullptr);
-    gst_bin_add_many(pipeline, mux, sink, videoQueue, videoChain.get(), nullptr);
-    if (!gst_element_link(mux, sink) || !gst_element_link(tee, videoQueue) ||
-        !gst_element_link(videoQueue, videoChain.get())) {
+    g_object_set(file.at(1), "location", fileName.toLocal8Bit().constData(), "buffer-mode", 2,
+                 nullptr);
+    videoQueue.append(std::move(videoChain));
+    if (!file.addTo(pipeline, error) || !videoQueue.addTo(pipeline, error))
+        return false;
+    if (!gst_element_link(tee, queue)) {
         if (error)
             *error = QStringLiteral("cannot link the file branch");
         return false;
     }
-    if (!linkToMuxer(videoChain.get(), mux, "video_%u", error))
+    if (!linkToMuxer(videoQueue.last(), mux, "video_%u", error))
         return false;
     {
-        GstPad* pad = gst_element_get_static_pad(videoQueue, "sink");
-        m_videoProbe =
-            PadProbe(pad, GST_PAD_PROBE_TYPE_BUFFER, &RecordingBranch::onVideo, m_alignment.get());
-        gst_object_unref(pad);
+        const GstPadPtr pad(gst_element_get_static_pad(queue, "sink"));
+        m_videoProbe = PadProbe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, &RecordingBranch::onVideo,
+                                m_alignment.get());
     }
     if (!audioSource)
         return true;
 
-    GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
-    GstElement* resample = gst_element_factory_make("audioresample", nullptr);
-    GstElement* volume = gst_element_factory_make("volume", nullptr);
-    GstElement* panorama = gst_element_factory_make("audiopanorama", nullptr);
-    GstElement* audioQueue = queueElement(3 * GST_SECOND);
-    GstElementPtr audioChain =
-        format.compressAudio ? EncoderChain::audioEncoder(format.audioEncoder, settings, error)
-                             : EncoderChain::rawAudio(format.audioFormat);
-    if (!convert || !resample || !volume || !panorama || !audioQueue || !audioChain) {
-        for (GstElement* e : {convert, resample, volume, panorama, audioQueue})
-            if (e)
-                gst_object_unref(gst_object_ref_sink(e));
-        if (error && error->isEmpty())
-            *error = QStringLiteral("an audio element is missing");
-        return false;
-    }
+    // audioconvert ! audioresample ! capsfilter ! volume ! audiopanorama ! queue ! chain
+    GstElement* convert = audio.at(0);
+    GstElement* volume = audio.at(3);
+    GstElement* panorama = audio.at(4);
     gst_util_set_object_arg(G_OBJECT(panorama), "method", "simple");
-    gst_bin_add_many(pipeline, convert, resample, volume, panorama, audioQueue, audioChain.get(),
-                     nullptr);
+    setQueueTime(audio.at(5), 3 * GST_SECOND);
     // The format's rate and channels are chosen before the level stage, so a mono format
     // is not panned and then mixed down again.
-    GstCaps* rateAndChannels = EncoderChain::audioFormatCaps(format.audioFormat);
-    gst_structure_remove_field(gst_caps_get_structure(rateAndChannels, 0), "format");
-    GstElement* formatFilter = gst_element_factory_make("capsfilter", nullptr);
-    g_object_set(formatFilter, "caps", rateAndChannels, nullptr);
-    gst_caps_unref(rateAndChannels);
-    gst_bin_add(pipeline, formatFilter);
-    if (!gst_element_link_many(audioSource, convert, resample, formatFilter, volume, panorama,
-                               audioQueue, audioChain.get(), nullptr)) {
+    const GstCapsPtr rateAndChannels(EncoderChain::audioFormatCaps(format.audioFormat));
+    gst_structure_remove_field(gst_caps_get_structure(rateAndChannels.get(), 0), "format");
+    g_object_set(audio.at(2), "caps", rateAndChannels.get(), nullptr);
+    if (!audio.addTo(pipeline, error))
+        return false;
+    if (!gst_element_link(audioSource, convert)) {
         if (error)
             *error = QStringLiteral("cannot link the audio branch");
         return false;
@@ -213,11 +208,10 @@ bool RecordingBranch::build(GstBin* pipeline, GstElement* tee, GstElement* audio
     m_volume = volume;
     m_panorama = panorama;
     {
-        GstPad* pad = gst_element_get_static_pad(convert, "sink");
-        m_audioProbe =
-            PadProbe(pad, GST_PAD_PROBE_TYPE_BUFFER, &RecordingBranch::onAudio, m_alignment.get());
-        gst_object_unref(pad);
+        const GstPadPtr pad(gst_element_get_static_pad(convert, "sink"));
+        m_audioProbe = PadProbe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, &RecordingBranch::onAudio,
+                                m_alignment.get());
     }
     setAudioLevel(settings.AudioInputLevel, settings.AudioInputBalance);
-    return linkToMuxer(audioChain.get(), mux, "audio_%u", error);
+    return linkToMuxer(audio.last(), mux, "audio_%u", error);
 }

@@ -1,6 +1,6 @@
 #include "platform/capture/Reencoder.h"
 
-#include "platform/capture/BusWatch.h"
+#include "platform/capture/ElementChain.h"
 #include "platform/capture/EncoderChain.h"
 
 #include <QFile>
@@ -11,7 +11,7 @@ Reencoder::Reencoder(QObject* parent) : QObject(parent) {
 }
 
 Reencoder::~Reencoder() {
-    if (m_pipeline) {
+    if (isRunning()) {
         stopPipeline();
         QFile::remove(m_destination);
     }
@@ -20,7 +20,7 @@ Reencoder::~Reencoder() {
 bool Reencoder::start(const QString& source, const QString& destination,
                       const RecordingFormat& format, const CaptureSettings& settings,
                       QString* error) {
-    if (m_pipeline) {
+    if (isRunning()) {
         if (error)
             *error = QStringLiteral("a second pass is already running");
         return false;
@@ -36,47 +36,35 @@ bool Reencoder::start(const QString& source, const QString& destination,
     m_settings = settings;
     m_lastPercent = -1;
     m_linkFailed = false;
+    {
+        const std::lock_guard lock(m_linkMutex);
+        m_linkError.clear();
+    }
 
-    GstElement* pipeline = gst_pipeline_new("kavori-reencoding");
-    GstElement* src = gst_element_factory_make("filesrc", nullptr);
-    GstElement* decode = gst_element_factory_make("decodebin", nullptr);
-    m_mux = gst_element_factory_make(format.container == rm_ASF ? "avmux_asf" : "avimux", nullptr);
-    GstElement* sink = gst_element_factory_make("filesink", nullptr);
-    m_pipeline = gstRef(pipeline);
-    if (!src || !decode || !m_mux || !sink) {
-        for (GstElement* e : {src, decode, m_mux, sink})
-            if (e)
-                gst_object_unref(gst_object_ref_sink(e));
-        m_pipeline.reset();
-        if (error)
-            *error = QStringLiteral("a re-encoding element is missing");
+    const ElementChain input = ElementChain::make({"filesrc", "decodebin"}, error);
+    const ElementChain output = ElementChain::make(
+        {format.container == rm_ASF ? "avmux_asf" : "avimux", "filesink"}, error);
+    if (input.isEmpty() || output.isEmpty())
+        return false;
+    GstElement* src = input.at(0);
+    GstElement* decode = input.at(1);
+    m_mux = output.at(0);
+    g_object_set(src, "location", source.toLocal8Bit().constData(), nullptr);
+    g_object_set(output.at(1), "location", destination.toLocal8Bit().constData(), nullptr);
+    m_pipeline.reset(gstRef(gst_pipeline_new("kavori-reencoding")));
+    if (!input.addTo(m_pipeline.bin(), error) || !output.addTo(m_pipeline.bin(), error)) {
+        stopPipeline();
         return false;
     }
-    g_object_set(src, "location", source.toLocal8Bit().constData(), nullptr);
-    g_object_set(sink, "location", destination.toLocal8Bit().constData(), nullptr);
-    gst_bin_add_many(GST_BIN(pipeline), src, decode, m_mux, sink, nullptr);
-    gst_element_link(src, decode);
-    gst_element_link(m_mux, sink);
     m_padAdded = SignalConnection(decode, "pad-added", G_CALLBACK(&Reencoder::onPadAdded), this);
 
-    GstBusPtr bus(gst_element_get_bus(pipeline));
-    m_watch = new BusWatch(
-        bus.get(), [this](GstMessage* message) { onMessage(message); }, this);
-    if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        GstMessagePtr message(gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR));
-        QString reason = QStringLiteral("cannot start the second pass");
-        if (message) {
-            GError* gerror = nullptr;
-            gst_message_parse_error(message.get(), &gerror, nullptr);
-            if (gerror) {
-                reason = QString::fromUtf8(gerror->message);
-                g_error_free(gerror);
-            }
-        }
+    m_pipeline.watch([this](GstMessage* message) { onMessage(message); }, this);
+    if (!m_pipeline.start()) {
+        const QString reason = m_pipeline.lastError();
         stopPipeline();
         QFile::remove(destination);
         if (error)
-            *error = reason;
+            *error = reason.isEmpty() ? QStringLiteral("cannot start the second pass") : reason;
         return false;
     }
     m_lastPosition = -1;
@@ -100,59 +88,66 @@ void Reencoder::linkStream(GstPad* pad) {
     const bool audio = g_str_has_prefix(media, "audio/");
     if (!video && !audio)
         return;
+    QString reason;
     GstElementPtr chain;
     if (video)
         chain = m_format.compressVideo
-                    ? EncoderChain::videoEncoder(m_format.videoEncoder, m_settings, nullptr)
-                    : EncoderChain::rawVideo();
+                    ? EncoderChain::videoEncoder(m_format.videoEncoder, m_settings, &reason)
+                    : EncoderChain::rawVideo(&reason);
     else
         chain = m_format.compressAudio
-                    ? EncoderChain::audioEncoder(m_format.audioEncoder, m_settings, nullptr)
-                    : EncoderChain::rawAudio(m_format.audioFormat);
-    GstElement* queue = gst_element_factory_make("queue", nullptr);
-    if (!chain || !queue) {
-        m_linkFailed = true;
+                    ? EncoderChain::audioEncoder(m_format.audioEncoder, m_settings, &reason)
+                    : EncoderChain::rawAudio(m_format.audioFormat, &reason);
+    const ElementChain queues = ElementChain::make({"queue"}, &reason);
+    if (!chain || queues.isEmpty()) {
+        failLink(reason);
         return;
     }
-    gst_bin_add_many(GST_BIN(m_pipeline.get()), queue, chain.get(), nullptr);
+    GstElement* queue = queues.first();
+    gst_bin_add_many(m_pipeline.bin(), queue, chain.get(), nullptr);
     gst_element_link(queue, chain.get());
-    GstPad* muxPad = gst_element_request_pad_simple(m_mux, video ? "video_%u" : "audio_%u");
-    GstPad* chainSrc = gst_element_get_static_pad(chain.get(), "src");
-    GstPad* queueSink = gst_element_get_static_pad(queue, "sink");
-    bool ok = muxPad && gst_pad_link(chainSrc, muxPad) == GST_PAD_LINK_OK;
+    const GstPadPtr muxPad(gst_element_request_pad_simple(m_mux, video ? "video_%u" : "audio_%u"));
+    const GstPadPtr chainSrc(gst_element_get_static_pad(chain.get(), "src"));
+    const GstPadPtr queueSink(gst_element_get_static_pad(queue, "sink"));
+    bool ok = muxPad && gst_pad_link(chainSrc.get(), muxPad.get()) == GST_PAD_LINK_OK;
     gst_element_sync_state_with_parent(chain.get());
     gst_element_sync_state_with_parent(queue);
-    ok = ok && gst_pad_link(pad, queueSink) == GST_PAD_LINK_OK;
+    ok = ok && gst_pad_link(pad, queueSink.get()) == GST_PAD_LINK_OK;
     if (!ok)
-        m_linkFailed = true;
-    if (muxPad)
-        gst_object_unref(muxPad);
-    gst_object_unref(chainSrc);
-    gst_object_unref(queueSink);
+        failLink(QStringLiteral("a stream could not be encoded"));
+}
+
+void Reencoder::failLink(const QString& reason) {
+    // Streaming thread; the UI thread reads the reason once the stream has ended.
+    {
+        const std::lock_guard lock(m_linkMutex);
+        if (m_linkError.isEmpty())
+            m_linkError =
+                reason.isEmpty() ? QStringLiteral("a stream could not be encoded") : reason;
+    }
+    m_linkFailed = true;
+}
+
+QString Reencoder::linkError() {
+    const std::lock_guard lock(m_linkMutex);
+    return m_linkError;
 }
 
 void Reencoder::onMessage(GstMessage* message) {
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_EOS:
-        finish(!m_linkFailed,
-               m_linkFailed ? QStringLiteral("a stream could not be encoded") : QString());
+        finish(!m_linkFailed, m_linkFailed ? linkError() : QString());
         break;
-    case GST_MESSAGE_ERROR: {
-        GError* gerror = nullptr;
-        gst_message_parse_error(message, &gerror, nullptr);
-        const QString reason = QString::fromUtf8(gerror ? gerror->message : "error");
-        if (gerror)
-            g_error_free(gerror);
-        finish(false, reason);
+    case GST_MESSAGE_ERROR:
+        finish(false, Pipeline::errorMessage(message));
         break;
-    }
     default:
         break;
     }
 }
 
 void Reencoder::poll() {
-    if (!m_pipeline)
+    if (!isRunning())
         return;
     gint64 position = 0, duration = 0;
     const bool havePosition =
@@ -177,25 +172,20 @@ void Reencoder::poll() {
 
 void Reencoder::stopPipeline() {
     m_timer.stop();
-    if (m_watch) {
-        m_watch->release();
-        m_watch = nullptr;
-    }
-    if (m_pipeline)
-        gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+    m_pipeline.teardown();
     m_padAdded.disconnect();
     m_pipeline.reset();
     m_mux = nullptr;
 }
 
 void Reencoder::cancel() {
-    if (m_pipeline)
+    if (isRunning())
         finish(false, QStringLiteral("cancelled"));
 }
 
 void Reencoder::finish(bool success, const QString& reason) {
     gint64 duration = 0;
-    if (m_pipeline)
+    if (isRunning())
         gst_element_query_duration(m_pipeline.get(), GST_FORMAT_TIME, &duration);
     stopPipeline();
     if (success) {

@@ -1,17 +1,15 @@
 #pragma once
 
-#include "platform/capture/GstPtr.h"
+#include "platform/capture/Pipeline.h"
 #include "platform/capture/RecordingBranch.h"
 
 #include <QElapsedTimer>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
-
-class BusWatch;
+#include <mutex>
 
 // The second pass of cm_CompressAfterRecording: decodes a finished raw recording and
 // encodes it into the destination as fast as the machine allows. Runs its own pipeline;
@@ -28,7 +26,7 @@ public:
     // completed follow.
     bool start(const QString& source, const QString& destination, const RecordingFormat& format,
                const CaptureSettings& settings, QString* error);
-    bool isRunning() const { return m_pipeline != nullptr; }
+    bool isRunning() const { return bool(m_pipeline); }
     // Abandons a running pass: completed(false) follows, the source stays.
     void cancel();
     // A pass whose position has not moved for this long has hung (a demuxer can stall on a
@@ -43,15 +41,16 @@ signals:
 private:
     static void onPadAdded(GstElement* decoder, GstPad* pad, gpointer self);
     void linkStream(GstPad* pad);
+    void failLink(const QString& reason);
+    QString linkError();
     void onMessage(GstMessage* message);
     void poll();
     void finish(bool success, const QString& reason);
     void stopPipeline();
 
-    GstElementPtr m_pipeline;
+    Pipeline m_pipeline;
     GstElement* m_mux = nullptr; // owned by the pipeline
     SignalConnection m_padAdded;
-    QPointer<BusWatch> m_watch;
     QTimer m_timer;
     RecordingFormat m_format;
     CaptureSettings m_settings;
@@ -62,4 +61,6 @@ private:
     QElapsedTimer m_sinceProgress;
     std::chrono::milliseconds m_stallTimeout{15000};
     std::atomic<bool> m_linkFailed{false}; // set on the decoder's streaming thread
+    std::mutex m_linkMutex;
+    QString m_linkError; // why a stream could not be linked; under m_linkMutex
 };

@@ -1,22 +1,8 @@
 #include "platform/capture/SourceFactory.h"
 
-#include "platform/capture/GstPtr.h"
+#include "platform/capture/ElementChain.h"
 
 namespace {
-
-// Wraps a chain of already linked elements in a bin whose "src" pad is the last one's.
-GstElementPtr binOf(std::initializer_list<GstElement*> chain) {
-    GstElement* bin = gst_bin_new(nullptr);
-    GstElement* previous = nullptr;
-    for (GstElement* element : chain) {
-        gst_bin_add(GST_BIN(bin), element);
-        if (previous)
-            gst_element_link(previous, element);
-        previous = element;
-    }
-    addGhostPad(bin, previous, "src");
-    return gstRef(bin);
-}
 
 GstCaps* videoCaps(const char* media, QSize size, double frameRate) {
     GstCaps* caps = gst_caps_new_empty_simple(media);
@@ -48,14 +34,13 @@ GstElementPtr createVideoSource(const CaptureDevice& device, QSize size, double 
         const QByteArray description =
             "dv1394src guid=" + QByteArray::number(device.guid) +
             " ! queue ! dvdemux name=demux demux.video ! queue ! dvdec ! videoconvert";
-        GError* gerror = nullptr;
-        GstElement* bin = gst_parse_bin_from_description(description.constData(), TRUE, &gerror);
-        if (gerror) {
-            if (error)
-                *error = QString::fromUtf8(gerror->message);
-            g_error_free(gerror);
-        }
-        return gstRef(bin);
+        GError* parseError = nullptr;
+        GstElementPtr bin =
+            gstRef(gst_parse_bin_from_description(description.constData(), TRUE, &parseError));
+        const GErrorPtr failure(parseError);
+        if (failure && error)
+            *error = QString::fromUtf8(failure->message);
+        return bin;
     }
     case CaptureDevice::Source::Monitored:
         break;
@@ -67,27 +52,32 @@ GstElementPtr createVideoSource(const CaptureDevice& device, QSize size, double 
             *error = QStringLiteral("cannot open %1").arg(device.name);
         return {};
     }
-    GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
+    GstElementPtr source = gstRef(src);
     // Webcams often offer only compressed formats at their larger sizes; the decoder
-    // takes MJPEG when the device insists on it.
-    GstElement* decode = gst_element_factory_make("decodebin", nullptr);
-    GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
-    GstCaps* caps = videoCaps("video/x-raw", size, frameRate);
-    gst_caps_append(caps, videoCaps("image/jpeg", size, frameRate));
-    g_object_set(filter, "caps", caps, nullptr);
-    gst_caps_unref(caps);
-    GstElement* bin = gst_bin_new(nullptr);
-    gst_bin_add_many(GST_BIN(bin), src, filter, decode, convert, nullptr);
-    gst_element_link_many(src, filter, decode, nullptr);
+    // takes MJPEG when the device insists on it. Its pad appears once data flows, so the
+    // converter behind it is linked then.
+    ElementChain front = ElementChain::make({"capsfilter", "decodebin"}, error);
+    const ElementChain back = ElementChain::make({"videoconvert"}, error);
+    if (front.isEmpty() || back.isEmpty())
+        return {};
+    const GstCapsPtr caps(videoCaps("video/x-raw", size, frameRate));
+    gst_caps_append(caps.get(), videoCaps("image/jpeg", size, frameRate));
+    g_object_set(front.at(0), "caps", caps.get(), nullptr);
+    GstElement* decode = front.at(1);
+    GstElement* convert = back.first();
+    front.insert(0, std::move(source));
+    GstElementPtr bin = gstRef(gst_bin_new(nullptr));
+    if (!front.addTo(GST_BIN(bin.get()), error) || !back.addTo(GST_BIN(bin.get()), error))
+        return {};
     g_signal_connect(decode, "pad-added", G_CALLBACK(+[](GstElement*, GstPad* pad, gpointer data) {
-                         GstPad* sink = gst_element_get_static_pad(GST_ELEMENT(data), "sink");
-                         if (!gst_pad_is_linked(sink))
-                             gst_pad_link(pad, sink);
-                         gst_object_unref(sink);
+                         const GstPadPtr sink(
+                             gst_element_get_static_pad(GST_ELEMENT(data), "sink"));
+                         if (!gst_pad_is_linked(sink.get()))
+                             gst_pad_link(pad, sink.get());
                      }),
                      convert);
-    addGhostPad(bin, convert, "src");
-    return gstRef(bin);
+    addGhostPad(bin.get(), convert, "src");
+    return bin;
 }
 
 GstElementPtr createAudioSource(const CaptureDevice& device, QString* error) {
@@ -101,6 +91,10 @@ GstElementPtr createAudioSource(const CaptureDevice& device, QString* error) {
             *error = QStringLiteral("cannot open %1").arg(device.name);
         return {};
     }
-    GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
-    return binOf({src, convert});
+    GstElementPtr source = gstRef(src);
+    ElementChain chain = ElementChain::make({"audioconvert"}, error);
+    if (chain.isEmpty())
+        return {};
+    chain.insert(0, std::move(source));
+    return chain.intoBin(error);
 }

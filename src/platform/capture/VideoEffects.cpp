@@ -1,6 +1,6 @@
 #include "platform/capture/VideoEffects.h"
 
-#include "platform/capture/GstPtr.h"
+#include "platform/capture/ElementChain.h"
 
 #include <QtGlobal>
 #include <array>
@@ -27,13 +27,6 @@ Matrix multiply(const Matrix& a, const Matrix& b) {
             a[2] * b[1] + a[3] * b[3]};
 }
 
-GstElement* make(const char* factory) {
-    GstElement* e = gst_element_factory_make(factory, nullptr);
-    if (!e)
-        qWarning("GStreamer element %s is missing", factory);
-    return e;
-}
-
 } // namespace
 
 int VideoEffects::orientationMethod(TVideoRotation rotation, bool flipVertical,
@@ -57,41 +50,39 @@ int VideoEffects::orientationMethod(TVideoRotation rotation, bool flipVertical,
 }
 
 VideoEffects::VideoEffects() {
-    m_bin = gst_bin_new(nullptr);
-    gst_object_ref_sink(m_bin);
-    m_deinterlace = make("deinterlace");
-    m_flip = make("videoflip");
-    m_balance = make("videobalance");
-    GstElement* scale = m_scale = make("videoscale");
-    GstElement* convert = make("videoconvert");
-    m_capsfilter = make("capsfilter");
-    gst_bin_add_many(GST_BIN(m_bin), m_deinterlace, m_flip, m_balance, scale, convert, m_capsfilter,
-                     nullptr);
-    gst_element_link_many(m_deinterlace, m_flip, m_balance, scale, convert, m_capsfilter, nullptr);
+    const ElementChain chain = ElementChain::make(
+        {"deinterlace", "videoflip", "videobalance", "videoscale", "videoconvert", "capsfilter"},
+        &m_error);
+    if (chain.isEmpty())
+        return;
+    m_deinterlace = chain.at(0);
+    m_flip = chain.at(1);
+    m_balance = chain.at(2);
+    m_scale = chain.at(3);
+    m_capsfilter = chain.at(5);
     // One output frame per input frame whatever the method: a doubled frame rate would
     // change the caps of a running recording.
     g_object_set(m_deinterlace, "mode", 2 /* disabled */, "fields", 1 /* top */, nullptr);
-    g_object_set(scale, "add-borders", TRUE, nullptr);
+    g_object_set(m_scale, "add-borders", TRUE, nullptr);
     // videoflip starts out copying every frame even when it turns nothing; a change of
     // direction away and back puts it in passthrough.
     g_object_set(m_flip, "video-direction", 1, nullptr);
     g_object_set(m_flip, "video-direction", 0, nullptr);
-    GstPad* scaleSink = gst_element_get_static_pad(scale, "sink");
-    m_probe =
-        gst_pad_add_probe(scaleSink, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, onCaps, this, nullptr);
-    gst_object_unref(scaleSink);
-    addGhostPad(m_bin, m_deinterlace, "sink");
-    addGhostPad(m_bin, m_capsfilter, "src");
+    m_bin = chain.intoBin(&m_error);
+    if (!m_bin)
+        return;
+    const GstPadPtr scaleSink(gst_element_get_static_pad(m_scale, "sink"));
+    m_probe = PadProbe(scaleSink.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, onCaps, this);
 }
 
 VideoEffects::~VideoEffects() {
-    GstPad* scaleSink = gst_element_get_static_pad(m_scale, "sink");
-    gst_pad_remove_probe(scaleSink, m_probe);
-    gst_object_unref(scaleSink);
-    gst_object_unref(m_bin);
+    // The probe goes before the elements it points into.
+    m_probe.remove();
 }
 
 void VideoEffects::apply(const CaptureSettings& s) {
+    if (!m_bin)
+        return;
     g_object_set(m_flip, "video-direction",
                  orientationMethod(s.VideoProcessing_Rotation, s.VideoProcessing_FlipVertical,
                                    s.VideoProcessing_FlipHorizontal),
@@ -125,13 +116,12 @@ void VideoEffects::apply(const CaptureSettings& s) {
 }
 
 void VideoEffects::lockCaps(GstCaps* caps) {
-    GstCaps* fixed = gst_caps_copy(caps);
+    const GstCapsPtr fixed(gst_caps_copy(caps));
     // The frame geometry, rate and format are held; interlacing may follow the deinterlacer.
-    for (guint i = 0; i < gst_caps_get_size(fixed); ++i)
-        gst_structure_remove_fields(gst_caps_get_structure(fixed, i), "interlace-mode",
+    for (guint i = 0; i < gst_caps_get_size(fixed.get()); ++i)
+        gst_structure_remove_fields(gst_caps_get_structure(fixed.get(), i), "interlace-mode",
                                     "field-order", "colorimetry", "chroma-site", nullptr);
-    g_object_set(m_capsfilter, "caps", fixed, nullptr);
-    gst_caps_unref(fixed);
+    g_object_set(m_capsfilter, "caps", fixed.get(), nullptr);
 }
 
 GstPadProbeReturn VideoEffects::onCaps(GstPad*, GstPadProbeInfo* info, gpointer data) {
@@ -153,17 +143,15 @@ GstPadProbeReturn VideoEffects::onCaps(GstPad*, GstPadProbeInfo* info, gpointer 
 
 void VideoEffects::setKeepOutputCaps(bool keep) {
     m_keep = keep;
+    if (!m_bin)
+        return;
     if (keep) {
-        GstPad* src = gst_element_get_static_pad(m_capsfilter, "src");
-        m_locked = gst_pad_has_current_caps(src);
-        gst_object_unref(src);
+        const GstPadPtr src(gst_element_get_static_pad(m_capsfilter, "src"));
+        m_locked = gst_pad_has_current_caps(src.get());
         return;
     }
     m_locked = false;
-    GstPad* sink = gst_element_get_static_pad(m_scale, "sink");
-    if (GstCaps* current = gst_pad_get_current_caps(sink)) {
-        lockCaps(current);
-        gst_caps_unref(current);
-    }
-    gst_object_unref(sink);
+    const GstPadPtr sink(gst_element_get_static_pad(m_scale, "sink"));
+    if (const GstCapsPtr current{gst_pad_get_current_caps(sink.get())})
+        lockCaps(current.get());
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "platform/capture/CaptureSettings.h"
+#include "platform/capture/GstPtr.h"
 
+#include <QString>
 #include <atomic>
-#include <gst/gst.h>
 
 // The video effects as one bin, "deinterlace ! videoflip ! videobalance ! videoscale !
 // videoconvert ! capsfilter": rotation and flips, deinterlacing, brightness, contrast,
@@ -27,7 +28,9 @@ public:
     VideoEffects(const VideoEffects&) = delete;
     VideoEffects& operator=(const VideoEffects&) = delete;
 
-    GstElement* bin() const { return m_bin; }
+    // Null when an element is missing; error() names it.
+    GstElement* bin() const { return m_bin.get(); }
+    QString error() const { return m_error; }
     void apply(const CaptureSettings& settings);
     void setKeepOutputCaps(bool keep);
 
@@ -38,13 +41,14 @@ private:
     static GstPadProbeReturn onCaps(GstPad* pad, GstPadProbeInfo* info, gpointer self);
     void lockCaps(GstCaps* caps);
 
-    GstElement* m_bin = nullptr;
+    GstElementPtr m_bin;
+    QString m_error;
     GstElement* m_deinterlace = nullptr;
     GstElement* m_flip = nullptr;
     GstElement* m_balance = nullptr;
     GstElement* m_scale = nullptr;
     GstElement* m_capsfilter = nullptr;
-    gulong m_probe = 0;
+    PadProbe m_probe;
     std::atomic<bool> m_keep{false};
     std::atomic<bool> m_locked{false};
 };
