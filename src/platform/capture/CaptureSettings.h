@@ -84,6 +84,9 @@ struct CaptureSettings {
     TCompressionMode CompressionMode = cm_CompressAfterRecording;
     TCompressionType CompressionType = ct_AudioVideo;
     TAudioFormat AudioFormat = af_default;
+    // Encoder properties the user set, by encoder factory: property name -> value in
+    // GStreamer's serialised form. Applied over the engine's own tuning at the next recording.
+    QMap<QString, QMap<QString, QString>> EncoderProperties;
 
     // Shot
     QString AutoFilePrefix = QStringLiteral("File");
