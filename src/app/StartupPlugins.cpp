@@ -26,9 +26,9 @@ MainPlugins DefaultMainPlugins() {
         auto dialog = std::make_unique<TfrmSetting>(
             grabber, GlobalVars, [&window] { window.UpdateOverlayPicture(); }, &window);
         dialog->openASFSetting = [&grabber](QWidget* owner) { OpenASFSetting(grabber, owner); };
-        dialog->editEncoderProperties = [](QWidget* owner, const QString& factory,
-                                           const QMap<QString, QString>& values)
-            -> std::optional<QMap<QString, QString>> {
+        dialog->editEncoderProperties =
+            [](QWidget* owner, const QString& factory,
+               const QMap<QString, QString>& values) -> std::optional<QMap<QString, QString>> {
             EncoderPropertyEditor editor(factory, encoderTitle(factory), values, owner);
             if (editor.exec() != QDialog::Accepted)
                 return std::nullopt;

@@ -9,7 +9,8 @@ class QWidget;
 // holds a copy, so a test can answer them without a modal loop. UI thread.
 struct DialogServices {
     // A folder chosen by the user, or empty when cancelled.
-    std::function<QString(QWidget* parent, const QString& title, const QString& start)> chooseFolder;
+    std::function<QString(QWidget* parent, const QString& title, const QString& start)>
+        chooseFolder;
     // A file chosen by the user, or empty when cancelled.
     std::function<QString(QWidget* parent, const QString& title, const QString& filter)> chooseFile;
     // A modal error box with the application's "Error" caption.

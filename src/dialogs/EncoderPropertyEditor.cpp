@@ -22,10 +22,8 @@ QString rangeHint(const EncoderProperty& p) {
 } // namespace
 
 EncoderPropertyEditor::EncoderPropertyEditor(const QString& factory, const QString& title,
-                                             const QMap<QString, QString>& stored,
-                                             QWidget* parent)
-    : QDialog(parent), m_factory(factory),
-      m_properties(EncoderProperties::list(factory, stored)) {
+                                             const QMap<QString, QString>& stored, QWidget* parent)
+    : QDialog(parent), m_factory(factory), m_properties(EncoderProperties::list(factory, stored)) {
     setObjectName(QStringLiteral("frmEncoderProperties"));
     setWindowTitle(title);
     setModal(true);
@@ -128,8 +126,8 @@ bool EncoderPropertyEditor::setValue(const QString& name, const QString& text) {
     const QString refused = EncoderProperties::check(m_factory, name, text, &normalised);
     if (!refused.isEmpty()) {
         showValue(*it, m_values.value(name));
-        services.showError(this, QStringLiteral("The encoder does not take this value: %1.")
-                                     .arg(refused));
+        services.showError(
+            this, QStringLiteral("The encoder does not take this value: %1.").arg(refused));
         return false;
     }
     m_values[name] = normalised;

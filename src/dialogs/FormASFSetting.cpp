@@ -74,12 +74,10 @@ TfrmASFSetting::TfrmASFSetting(CaptureEngine& grabber, QWidget* parent)
     auto* fields = new QGridLayout(grpASFSetting);
     fields->addWidget(lblInfo0, 0, 0, 1, 2);
     int row = 1;
-    for (auto [l, e] : {std::pair{lblVideoWidth, txtVideoWidth},
-                        std::pair{lblVideoHeight, txtVideoHeight},
-                        std::pair{lblVideoBitRate, txtVideoBitRate},
-                        std::pair{lblVideoQuality, txtVideoQuality},
-                        std::pair{lblKeyFrame, txtKeyFrame},
-                        std::pair{lblAudioChannels, txtAudioChannels}}) {
+    for (auto [l, e] :
+         {std::pair{lblVideoWidth, txtVideoWidth}, std::pair{lblVideoHeight, txtVideoHeight},
+          std::pair{lblVideoBitRate, txtVideoBitRate}, std::pair{lblVideoQuality, txtVideoQuality},
+          std::pair{lblKeyFrame, txtKeyFrame}, std::pair{lblAudioChannels, txtAudioChannels}}) {
         fields->addWidget(l, row, 0);
         fields->addWidget(e, row++, 1);
     }
@@ -161,12 +159,10 @@ void TfrmASFSetting::LoadCaptions() {
     lblDeinterlaceMode->setText(IDS_ASFSETTING_LABEL_DEINTERLACE);
     // The list follows the modes' order, in which inverse telecine comes before the
     // vertical half size: the texts of keys 5 and 4 stand at positions 4 and 5.
-    const QString* texts[6] = {&IDS_ASFSETTING_COMBO_DEINTERLACE_0,
-                               &IDS_ASFSETTING_COMBO_DEINTERLACE_1,
-                               &IDS_ASFSETTING_COMBO_DEINTERLACE_2,
-                               &IDS_ASFSETTING_COMBO_DEINTERLACE_3,
-                               &IDS_ASFSETTING_COMBO_DEINTERLACE_5,
-                               &IDS_ASFSETTING_COMBO_DEINTERLACE_4};
+    const QString* texts[6] = {
+        &IDS_ASFSETTING_COMBO_DEINTERLACE_0, &IDS_ASFSETTING_COMBO_DEINTERLACE_1,
+        &IDS_ASFSETTING_COMBO_DEINTERLACE_2, &IDS_ASFSETTING_COMBO_DEINTERLACE_3,
+        &IDS_ASFSETTING_COMBO_DEINTERLACE_5, &IDS_ASFSETTING_COMBO_DEINTERLACE_4};
     for (int i = 0; i < 6; ++i)
         cmbDeinterlace->setItemText(i, *texts[i]);
 }

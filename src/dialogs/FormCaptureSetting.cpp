@@ -113,8 +113,8 @@ TfrmCaptureSetting::TfrmCaptureSetting(CaptureEngine& grabber, TGlobalVars& vars
     balance->addWidget(btnBalanceReset);
 
     auto* left = new QVBoxLayout;
-    for (QWidget* w : {GroupBoxAutoShot, GroupBoxOverlay, GroupBoxAudioSettings,
-                       GroupBoxNativeFormat})
+    for (QWidget* w :
+         {GroupBoxAutoShot, GroupBoxOverlay, GroupBoxAudioSettings, GroupBoxNativeFormat})
         left->addWidget(w);
     left->addStretch();
     auto* right = new QVBoxLayout;
@@ -144,8 +144,7 @@ TfrmCaptureSetting::TfrmCaptureSetting(CaptureEngine& grabber, TGlobalVars& vars
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(trkVolume, &QSlider::valueChanged, this, &TfrmCaptureSetting::trkVolumeChange);
     connect(trkBalance, &QSlider::valueChanged, this, &TfrmCaptureSetting::trkBalanceChange);
-    connect(btnVolumeReset, &QPushButton::clicked, this,
-            &TfrmCaptureSetting::btnVolumeResetClick);
+    connect(btnVolumeReset, &QPushButton::clicked, this, &TfrmCaptureSetting::btnVolumeResetClick);
     connect(btnBalanceReset, &QPushButton::clicked, this,
             &TfrmCaptureSetting::btnBalanceResetClick);
     connect(btnBrowse, &QPushButton::clicked, this, &TfrmCaptureSetting::btnBrowseClick);
@@ -243,8 +242,8 @@ void TfrmCaptureSetting::btnBalanceResetClick() {
 }
 
 void TfrmCaptureSetting::btnBrowseClick() {
-    const QString folder = services.chooseFolder(this, IDS_CAPTURESETTING_BROWSEDIALOG_TITLE,
-                                                 txtStoragePath->text());
+    const QString folder =
+        services.chooseFolder(this, IDS_CAPTURESETTING_BROWSEDIALOG_TITLE, txtStoragePath->text());
     if (!folder.isEmpty())
         txtStoragePath->setText(AddBackslash(QDir::cleanPath(folder)));
 }

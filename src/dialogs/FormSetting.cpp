@@ -464,8 +464,8 @@ void TfrmSetting::CreateVideoEffectPage() {
                              lblContrastPercent, "lblContrastPercent");
     trkSaturation = makeSlider(2, "trkSaturation", -64, 64, 15, lblSaturation, "lblSaturation",
                                lblSaturationPercent, "lblSaturationPercent");
-    trkHue = makeSlider(3, "trkHue", -180, 180, 30, lblHue, "lblHue", lblHuePercent,
-                        "lblHuePercent");
+    trkHue =
+        makeSlider(3, "trkHue", -180, 180, 30, lblHue, "lblHue", lblHuePercent, "lblHuePercent");
 
     rdgRotation = group("rdgRotation");
     auto* rotation = new QGridLayout(rdgRotation);
@@ -644,7 +644,7 @@ void TfrmSetting::LoadSettings() {
     cmbAudioFormat->setCurrentIndex(int(s.AudioFormat));
 
     (s.RecordingMethod == rm_ASF ? rdgCodecType1 : rdgCodecType0)->setChecked(true);
-    (s.CompressionMode == cm_NoCompression     ? rdgCompressionMode0
+    (s.CompressionMode == cm_NoCompression      ? rdgCompressionMode0
      : s.CompressionMode == cm_CompressOnTheFly ? rdgCompressionMode1
                                                 : rdgCompressionMode2)
         ->setChecked(true);
@@ -791,8 +791,8 @@ void TfrmSetting::rdgPictureTypeClick() {
 
 void TfrmSetting::ShowOverlayPreview(const QImage* image) {
     if (image && !image->isNull())
-        imgOverlayBitmap->setPixmap(QPixmap::fromImage(
-            image->scaled(imgOverlayBitmap->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+        imgOverlayBitmap->setPixmap(QPixmap::fromImage(image->scaled(
+            imgOverlayBitmap->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
     else
         imgOverlayBitmap->clear();
 }

@@ -68,8 +68,7 @@ public:
     QLineEdit* txtPrefix = nullptr;
     QGroupBox* grpShotFramesCapture = nullptr;
     QLineEdit *txtAutoShotInterval = nullptr, *txtCaptureCount = nullptr, *txtSkipNumber = nullptr;
-    QLabel *lblAutoShotInterval = nullptr, *lblNumberOfFrames = nullptr,
-           *lblNumberOfSkip = nullptr;
+    QLabel *lblAutoShotInterval = nullptr, *lblNumberOfFrames = nullptr, *lblNumberOfSkip = nullptr;
     QGroupBox* rdgPictureType = nullptr;
     QRadioButton *rdgPictureType0 = nullptr, *rdgPictureType1 = nullptr;
     QGroupBox* rdgBitmapFormat = nullptr;

@@ -48,8 +48,8 @@ TEST_F(CaptureSettingTest, NativeFormatShownOnlyInDvAndWrittenBackUnchanged) {
         bool native;
         bool visible;
     };
-    for (const Case c : {Case{0, true, true}, Case{1, false, false}, Case{2, true, false},
-                         Case{1, true, false}}) {
+    for (const Case c :
+         {Case{0, true, true}, Case{1, false, false}, Case{2, true, false}, Case{1, true, false}}) {
         SCOPED_TRACE(c.mode);
         CaptureSettings s = engine.settings();
         s.RecordingInNativeFormat = c.native;
@@ -183,7 +183,7 @@ TEST_F(CaptureSettingTest, StorageRootProblems) {
     EXPECT_FALSE(TfrmCaptureSetting::StorageRootProblem(QStringLiteral("relative/")).isEmpty());
     EXPECT_TRUE(TfrmCaptureSetting::StorageRootProblem(vars.StoragePath).isEmpty());
     // The probe file does not stay behind.
-    EXPECT_TRUE(QDir(vars.StoragePath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                                 QDir::Hidden)
+    EXPECT_TRUE(QDir(vars.StoragePath)
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
                     .isEmpty());
 }

@@ -13,7 +13,7 @@ struct AsfProfile {
     QString name;
     int width;
     int height;
-    int frameRate;    // frames per second
+    int frameRate;    // frames per second, shown with the profile; recordings keep the source's
     int videoBitRate; // bits per second
     int audioBitRate; // bits per second
     int audioChannels;
@@ -24,7 +24,6 @@ struct AsfProfile {
 struct AsfRecordingValues {
     int width = -1;
     int height = -1;
-    int frameRate = -1;
     int videoBitRate = -1;
     int audioBitRate = -1;
     int audioChannels = -1;

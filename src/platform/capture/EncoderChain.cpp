@@ -139,11 +139,6 @@ GstElementPtr videoEncoder(const QString& factory, const CaptureSettings& settin
                                                    asfValues.width, "height", G_TYPE_INT,
                                                    asfValues.height, nullptr));
     }
-    if (asf && asfValues.frameRate > 0) {
-        elements << gst_element_factory_make("videorate", nullptr);
-        elements << capsFilter(gst_caps_new_simple("video/x-raw", "framerate", GST_TYPE_FRACTION,
-                                                   asfValues.frameRate, 1, nullptr));
-    }
     if (factory == QLatin1String("x264enc"))
         elements << capsFilter(
             gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", nullptr));
@@ -174,8 +169,8 @@ GstElementPtr audioEncoder(const QString& factory, const CaptureSettings& settin
     const bool wma = factory.startsWith(QLatin1String("avenc_wma"));
     const AsfRecordingValues asf = AsfProfiles::resolve(settings);
     if (wma && asf.audioChannels > 0)
-        elements << capsFilter(gst_caps_new_simple("audio/x-raw", "channels", G_TYPE_INT,
-                                                   asf.audioChannels, nullptr));
+        elements << capsFilter(
+            gst_caps_new_simple("audio/x-raw", "channels", G_TYPE_INT, asf.audioChannels, nullptr));
     if (wma && asf.audioBitRate > 0 && hasProperty(encoder, "bitrate"))
         g_object_set(encoder, "bitrate", asf.audioBitRate, nullptr);
     EncoderProperties::apply(encoder, settings.EncoderProperties.value(factory));

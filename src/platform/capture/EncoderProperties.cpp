@@ -41,8 +41,8 @@ QString serialise(const GValue* value) {
     if (G_TYPE_FUNDAMENTAL(type) == G_TYPE_ENUM) {
         GEnumClass* klass = G_ENUM_CLASS(g_type_class_ref(type));
         const GEnumValue* entry = g_enum_get_value(klass, g_value_get_enum(value));
-        const QString nick = entry ? QString::fromUtf8(entry->value_nick)
-                                   : QString::number(g_value_get_enum(value));
+        const QString nick =
+            entry ? QString::fromUtf8(entry->value_nick) : QString::number(g_value_get_enum(value));
         g_type_class_unref(klass);
         return nick;
     }
@@ -62,10 +62,10 @@ bool deserialise(GValue* value, const QString& text) {
 
 void fillRange(const GParamSpec* spec, EncoderProperty& p) {
     switch (G_TYPE_FUNDAMENTAL(spec->value_type)) {
-#define KAVORI_RANGE(GTYPE, CAST)                                                                 \
-    case GTYPE:                                                                                   \
-        p.minimum = double(CAST(spec)->minimum);                                                  \
-        p.maximum = double(CAST(spec)->maximum);                                                  \
+#define KAVORI_RANGE(GTYPE, CAST)                                                                  \
+    case GTYPE:                                                                                    \
+        p.minimum = double(CAST(spec)->minimum);                                                   \
+        p.maximum = double(CAST(spec)->maximum);                                                   \
         break;
         KAVORI_RANGE(G_TYPE_INT, G_PARAM_SPEC_INT)
         KAVORI_RANGE(G_TYPE_UINT, G_PARAM_SPEC_UINT)
