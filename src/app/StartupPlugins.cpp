@@ -4,6 +4,7 @@
 #include "dialogs/FormASFSetting.h"
 #include "dialogs/FormCaptureSetting.h"
 #include "dialogs/FormSetting.h"
+#include "library/MainLibrary.h"
 #include "main/MainUnit.h"
 #include "platform/capture/EncoderRegistry.h"
 
@@ -21,6 +22,9 @@ QString encoderTitle(const QString& factory) {
 
 MainPlugins DefaultMainPlugins() {
     MainPlugins plugins;
+    plugins.library = [](TfrmMain& window) -> std::unique_ptr<MediaLibrary> {
+        return std::make_unique<MainLibrary>(window);
+    };
     plugins.settingDialog = [](TfrmMain& window) {
         CaptureEngine& grabber = *window.VideoGrabber;
         auto dialog = std::make_unique<TfrmSetting>(

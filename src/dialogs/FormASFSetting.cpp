@@ -216,7 +216,7 @@ bool TfrmASFSetting::CheckFields(QString* error) const {
         {txtVideoHeight, IDS_ASFSETTING_LABEL_VIDEOHEIGHT, 16, 4096},
         {txtVideoBitRate, IDS_ASFSETTING_LABEL_VIDEOBITRATE, 1000, 100000000},
         {txtVideoQuality, IDS_ASFSETTING_LABEL_VIDEOQUANLITY, 0, 100},
-        {txtKeyFrame, IDS_ASFSETTING_LABEL_KEYFRAMESPACING, 1, 10000},
+        {txtKeyFrame, IDS_ASFSETTING_LABEL_KEYFRAMESPACING, 1, 3600000},
         {txtAudioChannels, IDS_ASFSETTING_LABEL_AUDIOCHANNELS, 1, 2},
         {txtProfileIndex, IDS_ASFSETTING_LABEL_INDEXOFPROFILE, 0, profiles - 1},
     };

@@ -34,10 +34,10 @@ struct Bounds {
     int minimum;
     int maximum;
 };
-constexpr Bounds BurstCountBounds{1, 1000};
+constexpr Bounds BurstCountBounds{1, MaxBurstCount};
 constexpr Bounds AutoShotBounds{1, 86400};
-constexpr Bounds PositionBounds{-10000, 10000};
-constexpr Bounds TextWidthBounds{0, 10000};
+constexpr Bounds PositionBounds{-16384, 16384}; // frame pixels, as Capture.ini keeps them
+constexpr Bounds TextWidthBounds{0, 16384};
 
 QRadioButton* radio(QGroupBox* group, QBoxLayout* layout, const QString& name) {
     auto* button = new QRadioButton(group);
