@@ -55,7 +55,7 @@ extern QString ProgramFolder;  // folder of the executable, with a trailing "/"
 extern QString ConfigFile;     // Capture.ini: beside the program when writable, else in
                                // $XDG_CONFIG_HOME/kavori/
 extern QString LanguageFolder; // ProgramFolder + "Lang/"
-extern QString LanguageName;   // "english.ini" until Capture.ini or the language menu says otherwise
+extern QString LanguageName; // "english.ini" until Capture.ini or the language menu says otherwise
 
 // Product information.
 extern const QString ProductName;         // "Kavori"
@@ -68,4 +68,5 @@ extern const QString ProductHomePage;     // home page address
 // Fills ProgramFolder, ConfigFile, LanguageFolder, GlobalVars.SkinFolder and
 // GlobalVars.LanguageFile. programFolder overrides the executable's folder (tests);
 // configFolder overrides where Capture.ini goes. Touches no file.
-void InitGlobalPaths(const QString& programFolder = QString(), const QString& configFolder = QString());
+void InitGlobalPaths(const QString& programFolder = QString(),
+                     const QString& configFolder = QString());
