@@ -296,10 +296,9 @@ TEST_F(SettingTest, AutoShotIntervalThatCannotBeAppliedStopsThePage) {
         const char* burst;
         QString message;
     };
-    for (const Case& c :
-         {Case{"", "2", QStringLiteral("'' is not a valid integer value")},
-          Case{"0", "2", QStringLiteral("'0' is not a value between 1 and 86400")},
-          Case{"5", "0", QStringLiteral("'0' is not a value between 1 and 100")}}) {
+    for (const Case& c : {Case{"", "2", QStringLiteral("'' is not a valid integer value")},
+                          Case{"0", "2", QStringLiteral("'0' is not a value between 1 and 86400")},
+                          Case{"5", "0", QStringLiteral("'0' is not a value between 1 and 100")}}) {
         SCOPED_TRACE(c.interval);
         errors.clear();
         auto d = make();
