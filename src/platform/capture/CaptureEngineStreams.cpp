@@ -5,15 +5,23 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cmath>
 
 PipelinePlan CaptureEngine::Private::basePlan() const {
     PipelinePlan plan;
     plan.video = *videoDevice();
     plan.size = videoSize;
-    // A real device keeps its own rate: forcing one it does not offer would fail; the
-    // simulated devices follow the setting.
-    if (plan.video.source == CaptureDevice::Source::Simulated)
+    plan.pixelFormat = pixelFormat;
+    // A real device keeps its own rate unless it offers the one asked for at the chosen
+    // format and size: forcing one it does not offer would fail. The simulated devices
+    // follow the setting.
+    if (plan.video.source == CaptureDevice::Source::Simulated) {
         plan.frameRate = settings.FrameRate;
+    } else if (controls && pixelFormat && videoSize.isValid()) {
+        for (double rate : controls->frameRates(pixelFormat, videoSize))
+            if (std::abs(rate - settings.FrameRate) < 0.01)
+                plan.frameRate = rate;
+    }
     plan.settings = settings;
     plan.overlayHandler = overlayHandler;
     return plan;
