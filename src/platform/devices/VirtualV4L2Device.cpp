@@ -23,6 +23,8 @@ VirtualV4L2Device::VirtualV4L2Device(VirtualV4L2Table table, std::chrono::millis
 void VirtualV4L2Device::reset() {
     QMutexLocker lock(&m_mutex);
     m_values.clear();
+    m_writes.clear();
+    m_refused.clear();
     for (const auto& c : m_table.controls)
         m_values.insert(c.id, c.defaultValue);
     m_input = 0;
@@ -48,6 +50,11 @@ void VirtualV4L2Device::refuseControl(quint32 id, int error) {
 qint32 VirtualV4L2Device::controlValue(quint32 id) const {
     QMutexLocker lock(&m_mutex);
     return m_values.value(id, 0);
+}
+
+int VirtualV4L2Device::controlWrites(quint32 id) const {
+    QMutexLocker lock(&m_mutex);
+    return m_writes.value(id, 0);
 }
 
 quint32 VirtualV4L2Device::frequencyHz() const {
@@ -267,6 +274,7 @@ int VirtualV4L2Device::doIoctl(unsigned long request, void* arg) {
             (ctrl->value >= c->menu.size() || c->menu[ctrl->value].isEmpty()))
             return EINVAL;
         m_values.insert(ctrl->id, ctrl->value);
+        ++m_writes[ctrl->id];
         return 0;
     }
     case VIDIOC_G_TUNER: {

@@ -67,6 +67,7 @@ public:
 
     // State (any thread).
     qint32 controlValue(quint32 id) const; // 0 for an unknown control
+    int controlWrites(quint32 id) const;   // accepted writes of a control since the reset
     quint32 frequencyHz() const;
     int input() const;
     v4l2_std_id standard() const;
@@ -85,6 +86,7 @@ private:
     std::chrono::milliseconds m_settle;
     QHash<quint32, qint32> m_values;
     QHash<quint32, int> m_refused;
+    QHash<quint32, int> m_writes;
     bool m_unplugged = false;
     int m_input = 0;
     v4l2_std_id m_std = 0;
