@@ -14,9 +14,10 @@ PipelinePlan CaptureEngine::Private::basePlan() const {
     plan.pixelFormat = pixelFormat;
     // A real device keeps its own rate unless it offers the one asked for at the chosen
     // format and size: forcing one it does not offer would fail. The simulated devices
-    // follow the setting.
+    // follow the setting, within the rates a camera could offer.
     if (plan.video.source == CaptureDevice::Source::Simulated) {
-        plan.frameRate = settings.FrameRate;
+        if (settings.FrameRate >= MinFrameRate && settings.FrameRate <= MaxFrameRate)
+            plan.frameRate = settings.FrameRate;
     } else if (controls && pixelFormat && videoSize.isValid()) {
         for (double rate : controls->frameRates(pixelFormat, videoSize))
             if (std::abs(rate - settings.FrameRate) < 0.01)
@@ -93,7 +94,7 @@ bool CaptureEngine::Private::startRecording() {
     };
     if (!videoDevice())
         return fail(QStringLiteral("no video device"));
-    if (storagePath.isEmpty() || !QFileInfo(storagePath).isDir())
+    if (!AutoFileNamer::isAbsoluteFolder(storagePath) || !QFileInfo(storagePath).isDir())
         return fail(QStringLiteral("storage folder %1 does not exist").arg(storagePath));
     if (preview)
         stopPreview();
@@ -245,6 +246,10 @@ void CaptureEngine::StopRecording() {
 }
 
 bool CaptureEngine::Stop() {
+    // Leaving a mode and disconnecting come here: a burst under way ends with its stream,
+    // while one armed and still waiting for a stream stays armed.
+    if (d->grabber->endRunningBurst())
+        d->burstMode = false;
     bool ran = false;
     ran = d->stopRecording(false, QString()) || ran;
     ran = d->stopPreview() || ran;
