@@ -1,5 +1,6 @@
 #include "app/StartupPlugins.h"
 
+#include "dialogs/DeviceSettingLauncher.h"
 #include "library/MainLibrary.h"
 
 MainPlugins DefaultMainPlugins() {
@@ -7,5 +8,6 @@ MainPlugins DefaultMainPlugins() {
     plugins.library = [](TfrmMain& window) -> std::unique_ptr<MediaLibrary> {
         return std::make_unique<MainLibrary>(window);
     };
+    plugins.deviceSettingDialog = MakeDeviceSettingDialog;
     return plugins;
 }

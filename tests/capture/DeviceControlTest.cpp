@@ -154,11 +154,15 @@ TEST_F(DeviceControlTest, SizeAndSubtypeChangesRestartThePreviewInTheNewFormat) 
     engine->setVideoSubtype(2);
     EXPECT_EQ(engine->VideoSubtype(), 2);
     EXPECT_EQ(engine->VideoSizeIndex(), 0);
-    EXPECT_EQ(engine->VideoSizes(), QStringList({"default", "640x480", "1280x720", "1920x1080"}));
+    EXPECT_EQ(engine->VideoSizes(), sizes); // the same list, whatever the format
     EXPECT_TRUE(engine->IsPreviewing());
     // An index out of range changes nothing.
     engine->setVideoSubtype(3);
     EXPECT_EQ(engine->VideoSubtype(), 2);
+    // A size MJPG does not offer takes the format that has it.
+    engine->setVideoSizeIndex(sizes.indexOf(QStringLiteral("320x240")));
+    EXPECT_EQ(engine->VideoSubtype(), 0);
+    EXPECT_EQ(engine->VideoSizes().value(engine->VideoSizeIndex()), QStringLiteral("320x240"));
 }
 
 TEST_F(DeviceControlTest, TunerShowsBarsOnALockedChannelAndSnowElsewhere) {

@@ -130,9 +130,10 @@ void CaptureEngine::setVideoInput(int index) {
 }
 
 QStringList CaptureEngine::VideoSizes() const {
+    // Every format's sizes, so an index stays the same size whatever subtype is chosen.
     QStringList list{QStringLiteral("default")};
     if (d->controls)
-        for (QSize size : d->controls->frameSizes(d->pixelFormat))
+        for (QSize size : d->controls->frameSizes(0))
             list << sizeText(size);
     return list;
 }
@@ -157,7 +158,13 @@ void CaptureEngine::setVideoSizeIndex(int index) {
     }
     if (size == d->videoSize)
         return;
-    d->restartingPreview([&] { d->videoSize = size; });
+    d->restartingPreview([&] {
+        d->videoSize = size;
+        // A size the chosen format does not offer takes whichever format offers it.
+        if (size.isValid() && d->pixelFormat && d->controls &&
+            !d->controls->frameSizes(d->pixelFormat).contains(size))
+            d->pixelFormat = 0;
+    });
 }
 
 QStringList CaptureEngine::VideoSubtypes() const {
