@@ -46,6 +46,12 @@ void applyCameraControls(GstVideoFrame* frame, const VirtualV4L2Device& device,
     const double pan = device.controlValue(V4L2_CID_PAN_ABSOLUTE) / 36000.0 * 0.5;
     const double tilt = -device.controlValue(V4L2_CID_TILT_ABSOLUTE) / 36000.0 * 0.5;
 
+    // At its neutral settings the camera's picture is the test pattern as it is: no work
+    // per frame.
+    if (brightness == 0 && contrast == 1.0 && saturation == 1.0 && hue == 0.0 && warmth == 0.0 &&
+        zoom == 1.0 && pan == 0.0 && tilt == 0.0)
+        return;
+
     quint8 lut[256];
     for (int i = 0; i < 256; ++i)
         lut[i] = clampByte((i - 128) * contrast + 128 + brightness * 2);
