@@ -268,8 +268,9 @@ void TfrmMain::VideoGrabberRecordingStarted(const QString& FileName) {
     VideoGrabber->CaptureFrameTo(fc_JpegFile, PosterFileFor(FileName));
 }
 
-void TfrmMain::VideoGrabberRecordingCompleted(const QString& FileName, bool) {
-    AppendCapturedFile(true, FileName);
+void TfrmMain::VideoGrabberRecordingCompleted(const QString& FileName, bool Success) {
+    if (Success)
+        AppendCapturedFile(true, FileName);
     if (FShutDown)
         return;
     if (VideoGrabber->settings().CompressionMode != cm_CompressAfterRecording &&

@@ -11,8 +11,9 @@ PipelinePlan CaptureEngine::Private::basePlan() const {
     plan.video = *videoDevice();
     plan.size = videoSize;
     // A real device keeps its own rate: forcing one it does not offer would fail; the
-    // simulated devices follow the setting.
-    if (plan.video.source == CaptureDevice::Source::Simulated)
+    // simulated devices follow the setting, within the rates a camera could offer.
+    if (plan.video.source == CaptureDevice::Source::Simulated &&
+        settings.FrameRate >= MinFrameRate && settings.FrameRate <= MaxFrameRate)
         plan.frameRate = settings.FrameRate;
     plan.settings = settings;
     plan.overlayHandler = overlayHandler;
@@ -85,7 +86,7 @@ bool CaptureEngine::Private::startRecording() {
     };
     if (!videoDevice())
         return fail(QStringLiteral("no video device"));
-    if (storagePath.isEmpty() || !QFileInfo(storagePath).isDir())
+    if (!AutoFileNamer::isAbsoluteFolder(storagePath) || !QFileInfo(storagePath).isDir())
         return fail(QStringLiteral("storage folder %1 does not exist").arg(storagePath));
     if (preview)
         stopPreview();
@@ -237,6 +238,10 @@ void CaptureEngine::StopRecording() {
 }
 
 bool CaptureEngine::Stop() {
+    // Leaving a mode and disconnecting come here: a burst under way ends with its stream,
+    // while one armed and still waiting for a stream stays armed.
+    if (d->grabber->endRunningBurst())
+        d->burstMode = false;
     bool ran = false;
     ran = d->stopRecording(false, QString()) || ran;
     ran = d->stopPreview() || ran;
