@@ -2,8 +2,10 @@
 #include "app/Globals.h"
 #include "app/frmSplash.h"
 #include "dialogs/frmAbout.h"
+#include "platform/widgets/ThumbnailCache.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <atomic>
@@ -74,31 +76,41 @@ private:
 
 struct PictureCase {
     const char* name;
-    const char* file; // in the skin folder
+    // Where the picture is looked for, given the test's folder (also the cache home).
+    std::function<QString(const QString& folder)> file;
     // Opens the picture the way the program does; true when a picture was loaded.
-    std::function<bool(const QString& skinFolder)> open;
+    std::function<bool(const QString& folder)> open;
 };
 
+QString inFolder(const QString& folder, const char* name) {
+    return folder + QString::fromLatin1(name);
+}
+
+const QByteArray thumbnailedUri = thumbcache::fileUri("/pictures/a.jpg");
+
 const PictureCase pictureCases[] = {
-    {"SplashPicture", "Splash.png",
+    {"SplashPicture", [](const QString& f) { return inFolder(f, "Splash.png"); },
      [](const QString& skin) {
          TSplashForm splash(skin, QStringLiteral("notice"));
          return !splash.picture().isNull();
      }},
-    {"AboutPicture", "About.png",
+    {"AboutPicture", [](const QString& f) { return inFolder(f, "About.png"); },
      [](const QString& skin) {
          GlobalVars.SkinFolder = skin;
          TAboutForm about;
          return !about.ImgAbout->pixmap().isNull();
      }},
-    {"OverlayPicture", "Overlay.bmp",
-     [](const QString& skin) {
+    {"OverlayPicture", [](const QString& f) { return inFolder(f, "Overlay.bmp"); },
+     [](const QString& folder) {
          QString error;
-         const bool loaded =
-             LoadOverlayBitmap(skin + QStringLiteral("Overlay.bmp"), &error) != nullptr;
+         const bool loaded = LoadOverlayBitmap(inFolder(folder, "Overlay.bmp"), &error) != nullptr;
          EXPECT_FALSE(loaded || error.isEmpty());
          return loaded;
      }},
+    // The desktop's shared thumbnail cache, read by the thumbnail loader's thread.
+    {"SharedThumbnail",
+     [](const QString&) { return thumbcache::cacheFile(thumbnailedUri, QStringLiteral("normal")); },
+     [](const QString&) { return !thumbcache::lookUp(thumbnailedUri, 0).isNull(); }},
 };
 
 void PrintTo(const PictureCase& c, std::ostream* os) {
@@ -112,11 +124,16 @@ class PictureFileTest : public ::testing::TestWithParam<PictureCase> {};
 TEST_P(PictureFileTest, AFifoInPlaceOfThePictureIsSkipped) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString skin = dir.path() + u'/';
-    FifoGuard fifo(skin + QString::fromLatin1(GetParam().file));
+    const QString folder = dir.path() + u'/';
+    const QByteArray savedCacheHome = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(folder));
+    const QString file = GetParam().file(folder);
+    QDir().mkpath(QFileInfo(file).path());
+    FifoGuard fifo(file);
     ASSERT_TRUE(fifo.made());
-    EXPECT_FALSE(GetParam().open(skin));
+    EXPECT_FALSE(GetParam().open(folder));
     EXPECT_FALSE(fifo.finish()) << "the program opened the FIFO and waited for a writer";
+    qputenv("XDG_CACHE_HOME", savedCacheHome);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, PictureFileTest, ::testing::ValuesIn(pictureCases),
