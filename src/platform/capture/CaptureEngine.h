@@ -89,6 +89,9 @@ public:
     bool IsPreviewing() const;
     bool IsRecording() const;
     bool IsReencoding() const;
+    // A running second pass fails at once: OnReencodingCompleted with failure follows before
+    // this returns, the source stays and the incomplete destination goes.
+    void CancelReencoding();
     bool IsPlayerOpened() const;
     QString RecordingFileName() const; // the file being recorded, else empty
     qint64 RecordingTime() const;      // 100 ns units recorded so far, 0 when not recording

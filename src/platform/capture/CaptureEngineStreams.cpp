@@ -261,6 +261,10 @@ bool CaptureEngine::IsRecording() const {
 bool CaptureEngine::IsReencoding() const {
     return d->reencoder && d->reencoder->isRunning();
 }
+void CaptureEngine::CancelReencoding() {
+    if (d->reencoder)
+        d->reencoder->cancel();
+}
 QString CaptureEngine::RecordingFileName() const {
     return d->recordingName;
 }

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QStandardPaths>
@@ -25,7 +26,8 @@ bool ensurePrivateFolder(const QString& folder) {
 }
 
 QImage readIfValid(const QString& file, const QByteArray& uri, qint64 mtime) {
-    if (!QFile::exists(file))
+    // Only a regular file: a FIFO planted in the cache would block the loader thread for good.
+    if (!QFileInfo(file).isFile())
         return QImage();
     QImageReader reader(file, "png");
     QImage image = reader.read();
