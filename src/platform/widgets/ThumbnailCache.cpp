@@ -6,8 +6,9 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
+#include <cstdio>
 #include <glib.h>
 
 namespace thumbcache {
@@ -45,18 +46,23 @@ bool writePng(const QImage& image, const QString& sizeFolder, const QByteArray& 
     const QString folder = cacheRoot() + u'/' + sizeFolder;
     if (!ensurePrivateFolder(folder))
         return false;
-    QSaveFile file(cacheFile(uri, sizeFolder));
-    if (!file.open(QIODevice::WriteOnly))
+    // Written beside its place and renamed over it, so a reader never sees half a file; no
+    // sync to disk: a cache entry lost in a crash is only made again.
+    const QString target = cacheFile(uri, sizeFolder);
+    QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
+    if (!file.open())
         return false;
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     QImageWriter writer(&file, "png");
     for (const QString& key : image.textKeys())
         writer.setText(key, image.text(key));
-    if (!writer.write(image)) {
-        file.cancelWriting();
+    if (!writer.write(image) || !file.flush())
         return false;
-    }
-    return file.commit();
+    if (::rename(QFile::encodeName(file.fileName()).constData(),
+                 QFile::encodeName(target).constData()) != 0)
+        return false;
+    file.setAutoRemove(false);
+    return true;
 }
 
 } // namespace
