@@ -1,5 +1,6 @@
 #include "app/StartupPlugins.h"
 
+#include "dialogs/DeviceSettingLauncher.h"
 #include "dialogs/EncoderPropertyEditor.h"
 #include "dialogs/FormASFSetting.h"
 #include "dialogs/FormCaptureSetting.h"
@@ -25,6 +26,7 @@ MainPlugins DefaultMainPlugins() {
     plugins.library = [](TfrmMain& window) -> std::unique_ptr<MediaLibrary> {
         return std::make_unique<MainLibrary>(window);
     };
+    plugins.deviceSettingDialog = MakeDeviceSettingDialog;
     plugins.settingDialog = [](TfrmMain& window) {
         CaptureEngine& grabber = *window.VideoGrabber;
         auto dialog = std::make_unique<TfrmSetting>(

@@ -91,7 +91,7 @@ struct CaptureSettings {
     double FrameRate = 29.97;    // 0: the device's own; else MinFrameRate..MaxFrameRate
     int AudioInputLevel = 32768; // 0..65535
     int AudioInputBalance = 0;   // -32768..32767
-    int TVInputType = 0;         // 0 antenna, 1 cable
+    int TVInputType = 0;         // 0 cable, 1 antenna
     int TVCountryCode = 0;
     int TVChannel = 0;
     QMap<int, int> TVFrequencyOverrides; // channel -> frequency in Hz
