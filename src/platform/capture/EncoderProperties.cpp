@@ -9,13 +9,13 @@ namespace EncoderProperties {
 
 namespace {
 
-bool offered(const GParamSpec* spec) {
-    if (!(spec->flags & G_PARAM_WRITABLE) || !(spec->flags & G_PARAM_READABLE) ||
-        (spec->flags & G_PARAM_CONSTRUCT_ONLY))
+bool offered(const GParamSpec* pspec) {
+    if (!(pspec->flags & G_PARAM_WRITABLE) || !(pspec->flags & G_PARAM_READABLE) ||
+        (pspec->flags & G_PARAM_CONSTRUCT_ONLY))
         return false;
-    if (g_str_equal(spec->name, "name") || g_str_equal(spec->name, "parent"))
+    if (g_str_equal(pspec->name, "name") || g_str_equal(pspec->name, "parent"))
         return false;
-    switch (G_TYPE_FUNDAMENTAL(spec->value_type)) {
+    switch (G_TYPE_FUNDAMENTAL(pspec->value_type)) {
     case G_TYPE_BOOLEAN:
     case G_TYPE_INT:
     case G_TYPE_UINT:
@@ -60,12 +60,12 @@ bool deserialise(GValue* value, const QString& text) {
     return gst_value_deserialize(value, text.trimmed().toUtf8().constData());
 }
 
-void fillRange(const GParamSpec* spec, EncoderProperty& p) {
-    switch (G_TYPE_FUNDAMENTAL(spec->value_type)) {
+void fillRange(const GParamSpec* pspec, EncoderProperty& p) {
+    switch (G_TYPE_FUNDAMENTAL(pspec->value_type)) {
 #define KAVORI_RANGE(GTYPE, CAST)                                                                  \
     case GTYPE:                                                                                    \
-        p.minimum = double(CAST(spec)->minimum);                                                   \
-        p.maximum = double(CAST(spec)->maximum);                                                   \
+        p.minimum = double(CAST(pspec)->minimum);                                                  \
+        p.maximum = double(CAST(pspec)->maximum);                                                  \
         break;
         KAVORI_RANGE(G_TYPE_INT, G_PARAM_SPEC_INT)
         KAVORI_RANGE(G_TYPE_UINT, G_PARAM_SPEC_UINT)
@@ -107,25 +107,25 @@ GstElementPtr makeEncoder(const QString& factory) {
 // Sets one value on an encoder; empty when it took it unchanged, else the reason.
 QString setValue(GstElement* encoder, const QString& name, const QString& text,
                  QString* normalised) {
-    GParamSpec* spec =
+    GParamSpec* pspec =
         g_object_class_find_property(G_OBJECT_GET_CLASS(encoder), name.toUtf8().constData());
-    if (!spec || !offered(spec))
+    if (!pspec || !offered(pspec))
         return QStringLiteral("the encoder has no setting \"%1\"").arg(name);
     GValue value = G_VALUE_INIT;
-    g_value_init(&value, spec->value_type);
+    g_value_init(&value, pspec->value_type);
     QString reason;
     if (!deserialise(&value, text)) {
         reason = QStringLiteral("\"%1\" is not a value for %2").arg(text, name);
     } else {
         GValue checked = G_VALUE_INIT;
-        g_value_init(&checked, spec->value_type);
+        g_value_init(&checked, pspec->value_type);
         g_value_copy(&value, &checked);
-        // The spec's own check moves a value outside its range or choices back into it.
-        if (g_param_value_validate(spec, &checked)) {
+        // The property's own validation moves a value outside its range or choices back into it.
+        if (g_param_value_validate(pspec, &checked)) {
             EncoderProperty p;
-            fillRange(spec, p);
-            reason = kindOf(spec->value_type) == EncoderProperty::Integer ||
-                             kindOf(spec->value_type) == EncoderProperty::Real
+            fillRange(pspec, p);
+            reason = kindOf(pspec->value_type) == EncoderProperty::Integer ||
+                             kindOf(pspec->value_type) == EncoderProperty::Real
                          ? QStringLiteral("%1 takes values from %2 to %3, not %4")
                                .arg(name)
                                .arg(p.minimum, 0, 'g', 17)
@@ -133,10 +133,10 @@ QString setValue(GstElement* encoder, const QString& name, const QString& text,
                                .arg(text)
                          : QStringLiteral("\"%1\" is not a value for %2").arg(text, name);
         } else {
-            g_object_set_property(G_OBJECT(encoder), spec->name, &value);
+            g_object_set_property(G_OBJECT(encoder), pspec->name, &value);
             GValue back = G_VALUE_INIT;
-            g_value_init(&back, spec->value_type);
-            g_object_get_property(G_OBJECT(encoder), spec->name, &back);
+            g_value_init(&back, pspec->value_type);
+            g_object_get_property(G_OBJECT(encoder), pspec->name, &back);
             const QString wanted = serialise(&value);
             const QString got = serialise(&back);
             if (got != wanted)
@@ -160,33 +160,33 @@ QList<EncoderProperty> list(const QString& factory, const QMap<QString, QString>
     if (!encoder)
         return result;
     guint count = 0;
-    GParamSpec** specs = g_object_class_list_properties(G_OBJECT_GET_CLASS(encoder.get()), &count);
+    GParamSpec** pspecs = g_object_class_list_properties(G_OBJECT_GET_CLASS(encoder.get()), &count);
     for (guint i = 0; i < count; ++i) {
-        GParamSpec* spec = specs[i];
-        if (!offered(spec))
+        GParamSpec* pspec = pspecs[i];
+        if (!offered(pspec))
             continue;
         EncoderProperty p;
-        p.name = QString::fromUtf8(spec->name);
-        p.nick = QString::fromUtf8(g_param_spec_get_nick(spec));
-        p.blurb = QString::fromUtf8(g_param_spec_get_blurb(spec));
-        p.kind = kindOf(spec->value_type);
-        fillRange(spec, p);
+        p.name = QString::fromUtf8(pspec->name);
+        p.nick = QString::fromUtf8(g_param_spec_get_nick(pspec));
+        p.blurb = QString::fromUtf8(g_param_spec_get_blurb(pspec));
+        p.kind = kindOf(pspec->value_type);
+        fillRange(pspec, p);
         if (p.kind == EncoderProperty::Enumeration) {
-            GEnumClass* klass = G_ENUM_CLASS(g_type_class_ref(spec->value_type));
+            GEnumClass* klass = G_ENUM_CLASS(g_type_class_ref(pspec->value_type));
             for (guint v = 0; v < klass->n_values; ++v)
                 p.choices.append({QString::fromUtf8(klass->values[v].value_nick),
                                   QString::fromUtf8(klass->values[v].value_name)});
             g_type_class_unref(klass);
         }
         GValue value = G_VALUE_INIT;
-        g_value_init(&value, spec->value_type);
-        g_object_get_property(G_OBJECT(encoder.get()), spec->name, &value);
+        g_value_init(&value, pspec->value_type);
+        g_object_get_property(G_OBJECT(encoder.get()), pspec->name, &value);
         p.defaultValue = serialise(&value);
         g_value_unset(&value);
         p.value = stored.value(p.name, p.defaultValue);
         result.append(p);
     }
-    g_free(specs);
+    g_free(pspecs);
     return result;
 }
 
