@@ -57,7 +57,8 @@ std::unique_ptr<CapturePipeline> CapturePipeline::build(const PipelinePlan& plan
     if (tees.isEmpty())
         return nullptr;
     GstElement* tee = tees.first();
-    GstElementPtr source = createVideoSource(plan.video, plan.size, plan.frameRate, error);
+    GstElementPtr source =
+        createVideoSource(plan.video, plan.size, plan.frameRate, error, plan.pixelFormat);
     if (!source) {
         if (error && error->isEmpty())
             *error = QStringLiteral("cannot create the video source");

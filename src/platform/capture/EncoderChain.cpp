@@ -1,6 +1,8 @@
 #include "platform/capture/EncoderChain.h"
 
+#include "platform/capture/AsfProfiles.h"
 #include "platform/capture/ElementChain.h"
+#include "platform/capture/EncoderProperties.h"
 #include "platform/capture/GstPtr.h"
 
 #include <QList>
@@ -82,16 +84,15 @@ void tuneVideoEncoder(GstElement* encoder, const QString& factory,
         gst_util_set_object_arg(G_OBJECT(encoder), "tune", "zerolatency");
         g_object_set(encoder, "key-int-max", guint(2 * fps), nullptr);
     } else if (factory.startsWith(QLatin1String("avenc_"))) {
+        // Windows Media video takes the ASF settings, with the chosen profile behind them.
+        const bool wmv = factory.startsWith(QLatin1String("avenc_wmv"));
+        const AsfRecordingValues asf = AsfProfiles::resolve(settings);
+        const int bitRate = wmv ? asf.videoBitRate : settings.ASFVideoBitRate;
         if (hasProperty(encoder, "bitrate"))
-            g_object_set(encoder, "bitrate",
-                         settings.ASFVideoBitRate > 0 ? settings.ASFVideoBitRate : 2000000,
-                         nullptr);
+            g_object_set(encoder, "bitrate", bitRate > 0 ? bitRate : 2000000, nullptr);
         if (hasProperty(encoder, "gop-size"))
             g_object_set(encoder, "gop-size",
-                         settings.ASFVideoMaxKeyFrameSpacing > 0
-                             ? settings.ASFVideoMaxKeyFrameSpacing
-                             : 2 * fps,
-                         nullptr);
+                         asf.keyFrameSpacing > 0 ? asf.keyFrameSpacing : 2 * fps, nullptr);
     }
 }
 
@@ -233,7 +234,8 @@ void restampInRunningTime(GstPad* pad) {
 GstElementPtr videoEncoder(const QString& factory, const CaptureSettings& settings,
                            QString* error) {
     const bool asf = factory.startsWith(QLatin1String("avenc_wmv"));
-    const bool scaled = asf && settings.ASFVideoWidth > 0 && settings.ASFVideoHeight > 0;
+    const AsfRecordingValues asfValues = AsfProfiles::resolve(settings);
+    const bool scaled = asf && asfValues.width > 0 && asfValues.height > 0;
     const bool x264 = factory == QLatin1String("x264enc");
     QList<QByteArray> factories{"videoconvert"};
     if (scaled)
@@ -247,12 +249,14 @@ GstElementPtr videoEncoder(const QString& factory, const CaptureSettings& settin
         return {};
     if (scaled)
         setCaps(chain.at(2),
-                gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, settings.ASFVideoWidth,
-                                    "height", G_TYPE_INT, settings.ASFVideoHeight, nullptr));
+                gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, asfValues.width, "height",
+                                    G_TYPE_INT, asfValues.height, nullptr));
     if (x264)
         setCaps(chain.at(chain.size() - 2), i420());
     GstElement* encoder = chain.last();
     tuneVideoEncoder(encoder, factory, settings);
+    // What the user set in the encoder's own settings comes last.
+    EncoderProperties::apply(encoder, settings.EncoderProperties.value(factory));
     keepLevelsAt(encoder, writesJpeg(encoder));
     restampOutput(encoder);
     return chain.intoBin(error);
@@ -271,8 +275,9 @@ GstElementPtr rawVideo(QString* error) {
 
 GstElementPtr audioEncoder(const QString& factory, const CaptureSettings& settings,
                            QString* error) {
-    const bool channels =
-        factory.startsWith(QLatin1String("avenc_wma")) && settings.ASFAudioChannels > 0;
+    const bool wma = factory.startsWith(QLatin1String("avenc_wma"));
+    const AsfRecordingValues asf = AsfProfiles::resolve(settings);
+    const bool channels = wma && asf.audioChannels > 0;
     QList<QByteArray> factories{"audioconvert", "audioresample"};
     if (channels)
         factories << "capsfilter";
@@ -280,10 +285,14 @@ GstElementPtr audioEncoder(const QString& factory, const CaptureSettings& settin
     const ElementChain chain = ElementChain::make(factories, error);
     if (chain.isEmpty())
         return {};
+    GstElement* encoder = chain.last();
     if (channels)
         setCaps(chain.at(2), gst_caps_new_simple("audio/x-raw", "channels", G_TYPE_INT,
-                                                 settings.ASFAudioChannels, nullptr));
-    restampOutput(chain.last());
+                                                 asf.audioChannels, nullptr));
+    if (wma && asf.audioBitRate > 0 && hasProperty(encoder, "bitrate"))
+        g_object_set(encoder, "bitrate", asf.audioBitRate, nullptr);
+    EncoderProperties::apply(encoder, settings.EncoderProperties.value(factory));
+    restampOutput(encoder);
     return chain.intoBin(error);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/capture/SourceFactory.h"
 
 #include "platform/capture/ElementChain.h"
+#include "platform/devices/V4L2Device.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ GstCaps* videoCaps(const char* media, QSize size, double frameRate) {
 } // namespace
 
 GstElementPtr createVideoSource(const CaptureDevice& device, QSize size, double frameRate,
-                                QString* error) {
+                                QString* error, quint32 pixelFormat) {
     switch (device.source) {
     case CaptureDevice::Source::Simulated: {
         GstElement* bin = SimulatedDevices::createVideoSource(device.simulated, size, frameRate);
@@ -60,8 +61,18 @@ GstElementPtr createVideoSource(const CaptureDevice& device, QSize size, double 
     const ElementChain back = ElementChain::make({"videoconvert"}, error);
     if (front.isEmpty() || back.isEmpty())
         return {};
-    const GstCapsPtr caps(videoCaps("video/x-raw", size, frameRate));
-    gst_caps_append(caps.get(), videoCaps("image/jpeg", size, frameRate));
+    GstCapsPtr caps;
+    const V4L2GstFormat chosen = gstFormatOf(pixelFormat);
+    if (chosen.media) {
+        // The format the user chose, and nothing else: a device that cannot deliver it
+        // fails to start rather than silently capturing something else.
+        caps.reset(videoCaps(chosen.media, size, frameRate));
+        if (chosen.format)
+            gst_caps_set_simple(caps.get(), "format", G_TYPE_STRING, chosen.format, nullptr);
+    } else {
+        caps.reset(videoCaps("video/x-raw", size, frameRate));
+        gst_caps_append(caps.get(), videoCaps("image/jpeg", size, frameRate));
+    }
     g_object_set(front.at(0), "caps", caps.get(), nullptr);
     GstElement* decode = front.at(1);
     GstElement* convert = back.first();
