@@ -15,8 +15,8 @@
 // The argument is the frame format: 0 BGRx, 1 I420.
 
 #include "main/OverlayPicture.h"
-#include "platform/capture/OverlayStage.h"
-#include "platform/capture/VideoEffects.h"
+#include "platform/capture/overlay/OverlayStage.h"
+#include "platform/capture/overlay/VideoEffects.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 // preview and 20 s of recording, and 20 s of the idle window for comparison. The target is
 // that the engine never keeps a tick more than 20 ms late.
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "main/MainUnit.h"
 #include "platform/ini/IniFile.h"
 #include "platform/widgets/PictureButton.h"

@@ -5,8 +5,8 @@
 //   Previews the same source and takes JPEG snapshots one after another; prints the time
 //   from each request to its completion event (the file written and closed), in frames.
 #include "platform/capture/CaptureEngine.h"
-#include "platform/capture/EncoderRegistry.h"
-#include "platform/capture/VideoDisplay.h"
+#include "platform/capture/output/EncoderRegistry.h"
+#include "platform/capture/pipeline/VideoDisplay.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

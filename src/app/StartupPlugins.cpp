@@ -7,7 +7,7 @@
 #include "dialogs/FormSetting.h"
 #include "library/MainLibrary.h"
 #include "main/MainUnit.h"
-#include "platform/capture/EncoderRegistry.h"
+#include "platform/capture/output/EncoderRegistry.h"
 
 namespace {
 

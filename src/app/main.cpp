@@ -1,4 +1,4 @@
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "app/StartupPlugins.h"
 #include "app/frmSplash.h"
 #include "dialogs/FormWaiting.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dialogs/DialogServices.h"
-#include "platform/capture/EncoderProperties.h"
+#include "platform/capture/output/EncoderProperties.h"
 
 #include <QDialog>
 #include <QMap>

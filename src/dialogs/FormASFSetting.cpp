@@ -2,7 +2,7 @@
 
 #include "dialogs/WholeNumberEdit.h"
 #include "lang/ResStr.h"
-#include "platform/capture/AsfProfiles.h"
+#include "platform/capture/output/AsfProfiles.h"
 #include "platform/capture/CaptureEngine.h"
 
 #include <QCheckBox>

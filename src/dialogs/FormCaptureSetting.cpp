@@ -1,6 +1,6 @@
 #include "dialogs/FormCaptureSetting.h"
 
-#include "app/Config.h"
+#include "core/Config.h"
 #include "dialogs/PercentText.h"
 #include "lang/ResStr.h"
 #include "platform/capture/CaptureEngine.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "dialogs/DialogServices.h"
 #include "main/MainPlugins.h"
 

@@ -1,6 +1,6 @@
 #include "dialogs/FormDeviceSetting.h"
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "dialogs/DeviceControlsPage.h"
 #include "dialogs/FormCameraControl.h"
 #include "dialogs/FormVideoQuality.h"

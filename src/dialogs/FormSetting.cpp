@@ -1,12 +1,12 @@
 #include "dialogs/FormSetting.h"
 
-#include "app/Config.h"
+#include "core/Config.h"
 #include "dialogs/PercentText.h"
 #include "dialogs/WholeNumberEdit.h"
 #include "lang/ResStr.h"
-#include "platform/capture/AudioFormatNames.h"
+#include "platform/capture/output/AudioFormatNames.h"
 #include "platform/capture/CaptureEngine.h"
-#include "platform/capture/EncoderRegistry.h"
+#include "platform/capture/output/EncoderRegistry.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

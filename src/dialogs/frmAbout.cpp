@@ -1,6 +1,6 @@
 #include "dialogs/frmAbout.h"
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "lang/ResStr.h"
 #include "lang/SafeFormat.h"
 #include "platform/desktop/DesktopOpen.h"

@@ -1,6 +1,6 @@
 #include "library/FolderSets.h"
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 
 std::optional<FolderSet> FolderSetOf(int mode) {
     TGlobalVars& g = GlobalVars;

@@ -1,6 +1,6 @@
 #include "library/LibraryPrompts.h"
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "library/FormRename.h"
 
 #include <QInputDialog>

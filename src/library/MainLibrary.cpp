@@ -1,6 +1,6 @@
 #include "library/MainLibrary.h"
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "library/FileOperations.h"
 #include "library/FolderScan.h"
 #include "library/FolderSets.h"

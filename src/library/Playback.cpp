@@ -1,6 +1,6 @@
 #include "library/Playback.h"
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "library/CapturedFiles.h"
 #include "library/FileOperations.h"
 #include "library/MainLibrary.h"

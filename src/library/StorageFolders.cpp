@@ -1,6 +1,6 @@
 #include "library/StorageFolders.h"
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "lang/ResStr.h"
 #include "library/FolderScan.h"
 #include "library/FolderSets.h"

@@ -1,6 +1,6 @@
 #include "main/MainUnit.h"
 
-#include "app/Config.h"
+#include "core/Config.h"
 #include "dialogs/FormWaiting.h"
 #include "lang/ResStr.h"
 #include "library/CapturedFiles.h"

@@ -1,6 +1,6 @@
 #include "main/MainUnit.h"
 
-#include "app/Config.h"
+#include "core/Config.h"
 #include "dialogs/FormWaiting.h"
 #include "platform/desktop/TerminationSignals.h"
 

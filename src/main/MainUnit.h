@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "main/MainPlugins.h"
 #include "platform/capture/CaptureEngine.h"
 #include "skin/SkinUnit.h"

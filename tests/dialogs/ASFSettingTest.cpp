@@ -1,6 +1,6 @@
 #include "dialogs/FormASFSetting.h"
 #include "lang/ResStr.h"
-#include "platform/capture/AsfProfiles.h"
+#include "platform/capture/output/AsfProfiles.h"
 #include "platform/capture/CaptureEngine.h"
 
 #include <QCheckBox>

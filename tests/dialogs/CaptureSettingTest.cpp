@@ -1,4 +1,4 @@
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "dialogs/FormCaptureSetting.h"
 #include "platform/capture/CaptureEngine.h"
 

@@ -1,4 +1,4 @@
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "dialogs/DeviceControlsPage.h"
 #include "dialogs/FormCameraControl.h"
 #include "dialogs/FormDeviceSetting.h"

@@ -1,5 +1,5 @@
 #include "dialogs/EncoderPropertyEditor.h"
-#include "platform/capture/EncoderProperties.h"
+#include "platform/capture/output/EncoderProperties.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "dialogs/FormSetting.h"
 #include "lang/ResStr.h"
 #include "platform/capture/CaptureEngine.h"
-#include "platform/capture/EncoderRegistry.h"
+#include "platform/capture/output/EncoderRegistry.h"
 
 #include <QCheckBox>
 #include <QComboBox>

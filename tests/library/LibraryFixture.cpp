@@ -1,6 +1,6 @@
 #include "LibraryFixture.h"
 
-#include "app/Config.h"
+#include "core/Config.h"
 #include "lang/ResStr.h"
 #include "main/MainPlugins.h"
 #include "platform/ini/IniFile.h"

@@ -1,5 +1,5 @@
-#include "app/Config.h"
-#include "app/Globals.h"
+#include "core/Config.h"
+#include "core/Globals.h"
 #include "app/frmSplash.h"
 #include "dialogs/frmAbout.h"
 #include "platform/widgets/ThumbnailCache.h"

@@ -3,8 +3,8 @@
 #include "dialogs/FormASFSetting.h"
 #include "dialogs/FormCaptureSetting.h"
 #include "dialogs/FormSetting.h"
-#include "platform/capture/AsfProfiles.h"
-#include "platform/capture/EncoderRegistry.h"
+#include "platform/capture/output/AsfProfiles.h"
+#include "platform/capture/output/EncoderRegistry.h"
 #include "platform/widgets/PictureButton.h"
 #include "support/TestSupport.h"
 

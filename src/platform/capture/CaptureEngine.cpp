@@ -1,8 +1,8 @@
 #include "platform/capture/CaptureEngine.h"
 
 #include "platform/capture/CaptureEnginePrivate.h"
-#include "platform/capture/EncoderRegistry.h"
-#include "platform/capture/VideoDisplay.h"
+#include "platform/capture/output/EncoderRegistry.h"
+#include "platform/capture/pipeline/VideoDisplay.h"
 
 CaptureEngine::Private::Private(CaptureEngine* owner) : q(owner) {
     display = new VideoDisplay(q);

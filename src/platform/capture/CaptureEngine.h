@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/capture/CaptureSettings.h"
+#include "platform/capture/CaptureTypes.h"
 #include "platform/devices/DeviceProperties.h"
 #include "platform/devices/TVTuner.h"
 
@@ -14,24 +15,6 @@
 
 class QPainter;
 class VideoDisplay;
-
-// What the per-frame drawing handler learns about the frame it draws on.
-struct TFrameInfo {
-    qint64 FrameNumber = 0; // frames since the stream started
-    qint64 FrameTime = 0;   // stream time in 100 ns units
-    int Width = 0;
-    int Height = 0;
-};
-
-// Progress record of the second (re-encoding) pass; the percentage comes first.
-struct TReencodingProgress {
-    int Percent = 0;
-    qint64 FramesDone = 0;
-    qint64 FramesTotal = 0;
-};
-
-// Kind of a capture device as the engine sees it.
-enum class DeviceKind { DVCamcorder, TVTuner, Other, TVAudio, Audio };
 
 // The capture engine: device enumeration and selection, preview, recording with automatic
 // file names, compression after recording, frame capture and bursts, the overlay stage and
@@ -192,7 +175,7 @@ public:
     // ---- Overlay stage ----
     // Called on the streaming thread for every frame after the effects, before the tee,
     // with a painter on the frame in frame pixel coordinates; valid only during the call.
-    using FrameOverlayHandler = std::function<void(QPainter& dc, const TFrameInfo& info)>;
+    using FrameOverlayHandler = ::FrameOverlayHandler;
     void setOnFrameOverlayUsingDC(FrameOverlayHandler handler);
 
     // ---- Encoders ----

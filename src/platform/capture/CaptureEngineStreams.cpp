@@ -1,7 +1,7 @@
 #include "platform/capture/CaptureEngine.h"
 
 #include "platform/capture/CaptureEnginePrivate.h"
-#include "platform/capture/VideoDisplay.h"
+#include "platform/capture/pipeline/VideoDisplay.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "platform/devices/SimulatedDevices.h"
 
-#include "platform/capture/GstPtr.h"
+#include "platform/gst/GstPtr.h"
 #include "platform/devices/SimulatedPicture.h"
 #include "platform/devices/TVChannelTables.h"
 #include "platform/devices/VirtualV4L2Device.h"

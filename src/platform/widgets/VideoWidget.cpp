@@ -1,6 +1,6 @@
 #include "platform/widgets/VideoWidget.h"
 
-#include "platform/capture/VideoDisplay.h"
+#include "platform/capture/pipeline/VideoDisplay.h"
 
 #include <QMouseEvent>
 #include <QPainter>

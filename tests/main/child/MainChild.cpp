@@ -10,7 +10,7 @@
 //   signal          prints "recording" and waits for the test's signal
 // Prints "started <file>" when the recording runs and "closing <state>" as it closes. The
 // process is then expected to end by itself; the test judges how long that takes.
-#include "app/Globals.h"
+#include "core/Globals.h"
 #include "dialogs/FormWaiting.h"
 #include "dialogs/frmAbout.h"
 #include "main/MainUnit.h"

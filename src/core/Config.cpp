@@ -1,0 +1,606 @@
+#include "core/Config.h"
+
+#include "lang/ResStr.h"
+#include "platform/ini/IniFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QStandardPaths>
+#include <climits>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+namespace {
+
+const QString General = QStringLiteral("General");
+const QString Device = QStringLiteral("Device");
+const QString Codec = QStringLiteral("Codec");
+const QString Shot = QStringLiteral("Shot");
+const QString Overlay = QStringLiteral("Overlay");
+const QString Effect = QStringLiteral("Effect");
+const QString ASF = QStringLiteral("ASF");
+const QString Capture = QStringLiteral("Capture");
+
+// A line break of the overlay text is stored as "#13", the notation language files use, since
+// a profile value ends at the end of its line.
+const QString LineBreakMark = QStringLiteral("#13");
+
+QString encodeLineBreaks(QString text) {
+    text.replace(QStringLiteral("\r\n"), LineBreakMark);
+    text.replace(u'\r', LineBreakMark);
+    text.replace(u'\n', LineBreakMark);
+    return text;
+}
+
+QString decodeLineBreaks(QString text) {
+    return text.replace(LineBreakMark, QStringLiteral("\n"));
+}
+
+int inRange(int value, int low, int high, int fallback) {
+    return value >= low && value <= high ? value : fallback;
+}
+
+// Upper bounds of the values that come without a range of their own. A value outside reads
+// as the key's default, as the ranged keys do; each bound is far beyond what any device,
+// codec or the settings dialogs produce, and keeps a hand-edited file from starting endless
+// work or giant allocations.
+constexpr int MaxFrameCoordinate = 16384;  // overlay positions, in frame pixels
+constexpr int MaxOverlaySizePercent = 300; // the settings dialog offers 0 to 300
+constexpr int MaxAudioLevel = 65535;       // audio input level 0..65535
+constexpr int MinAudioBalance = -32768;    // audio input balance -32768..32767
+constexpr int MaxAudioBalance = 32767;
+constexpr int MaxTVCountryCode = 999;             // telephone country codes
+constexpr int MaxTVChannel = 999;                 // far past the last cable channel
+constexpr int MaxTVFrequency = 1'100'000'000;     // Hz; analogue cable ends just above 1 GHz
+constexpr int MaxAutoShotInterval = 24 * 60 * 60; // seconds: one a day
+constexpr int MaxASFVideoSide = 4096;
+constexpr int MaxASFVideoBitRate = 100'000'000; // bit/s
+constexpr int MaxASFVideoQuality = 100;
+constexpr int MaxASFKeyFrameSpacing = 3'600'000; // one hour
+constexpr int MaxASFAudioChannels = 8;
+constexpr int MaxASFProfile = 255;
+
+double frameRateInRange(double rate, double fallback) {
+    // 0 keeps the device's own rate; NaN fails both comparisons.
+    if (rate == 0 || (rate >= MinFrameRate && rate <= MaxFrameRate))
+        return rate;
+    return fallback;
+}
+
+// The storage root of a first run: the videos folder, else the documents folder, else the
+// program folder.
+QString defaultStorageRoot(const ConfigTarget& target) {
+    const QString videos = AddBackslash(target.videosFolder);
+    const QString documents = AddBackslash(target.documentsFolder);
+    QString root;
+    if (!videos.isEmpty() && QFileInfo(videos).isDir())
+        root = videos + QStringLiteral("Kavori/");
+    else if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        root = documents + QStringLiteral("My Video/Kavori/");
+    else
+        root = ProgramFolder;
+    return AddBackslash(root);
+}
+
+QString programSkinFolder() {
+    return AddBackslash(QFileInfo(ProgramFolder + QStringLiteral("skin/skin.ini")).path());
+}
+
+// A language name comes from the file; it names a file in the language folder and nothing
+// else, so a name that would lead out of that folder keeps the current language.
+bool isPlainFileName(const QString& name) {
+    return !name.contains(u'/') && !name.contains(u'\\') && name != QStringLiteral(".") &&
+           name != QStringLiteral("..");
+}
+
+// A frequency of 0 Hz is no frequency: the channel keeps its own.
+void applyFrequencyOverride(CaptureSettings& capture, int frequency) {
+    if (capture.TVChannel < 0)
+        return;
+    if (frequency > 0)
+        capture.TVFrequencyOverrides.insert(capture.TVChannel, frequency);
+    else
+        capture.TVFrequencyOverrides.remove(capture.TVChannel);
+}
+
+void centreWindow(ConfigTarget& target, int width, int height, const IniFile* ini) {
+    if (!target.window)
+        return;
+    const int top = (target.screen.height() - height) / 2;
+    const int left = (target.screen.width() - width) / 2;
+    target.window->setRect(ini ? ini->readInteger(General, QStringLiteral("Left"), left) : left,
+                           ini ? ini->readInteger(General, QStringLiteral("Top"), top) : top, width,
+                           height);
+}
+
+} // namespace
+
+QString AddBackslash(const QString& folder) {
+    if (folder.isEmpty() || folder.endsWith(u'/'))
+        return folder;
+    return folder + u'/';
+}
+
+void DeriveStorageFolders(TGlobalVars& vars) {
+    vars.DVFolder = vars.StoragePath + QStringLiteral("DV/");
+    vars.DVDefaultFolder = vars.DVFolder + QStringLiteral("Default/");
+    vars.TVFolder = vars.StoragePath + QStringLiteral("TV/");
+    vars.TVDefaultFolder = vars.TVFolder + QStringLiteral("Default/");
+    vars.ODFolder = vars.StoragePath + QStringLiteral("OtherDevices/");
+    vars.ODDefaultFolder = vars.ODFolder + QStringLiteral("Default/");
+}
+
+void SetUserFolders(ConfigTarget& target) {
+    target.videosFolder = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    target.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+std::shared_ptr<const QImage> LoadOverlayBitmap(const QString& fileName, QString* errorMessage) {
+    const auto fail = [&](const QString& reason) {
+        if (errorMessage)
+            *errorMessage =
+                QStringLiteral("Cannot load the picture \"%1\": %2").arg(fileName, reason);
+        return std::shared_ptr<const QImage>();
+    };
+    // Opening a FIFO or a device would block the UI thread for good (or read without end).
+    if (!QFileInfo(fileName).isFile())
+        return fail(QStringLiteral("it is not a regular file"));
+    QImageReader reader(fileName);
+    reader.setDecideFormatFromContent(true);
+    const auto tooLarge = [](const QSize& size) {
+        return size.width() > MaxOverlaySide || size.height() > MaxOverlaySide ||
+               qint64(size.width()) * size.height() > MaxOverlayPixels;
+    };
+    // The header is checked before any pixel is decoded, so a damaged size field cannot make
+    // us allocate gigabytes.
+    const QSize announced = reader.size();
+    if (announced.isValid() && tooLarge(announced))
+        return fail(QStringLiteral("the picture is too large (%1 x %2)")
+                        .arg(announced.width())
+                        .arg(announced.height()));
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return fail(reader.errorString());
+    if (tooLarge(image.size()))
+        return fail(QStringLiteral("the picture is too large (%1 x %2)")
+                        .arg(image.width())
+                        .arg(image.height()));
+    return std::make_shared<const QImage>(std::move(image));
+}
+
+namespace {
+
+// ---- The keys of Capture.ini ----
+
+// A value as the file holds it: a number, a truth, a decimal or a text.
+using Value = std::variant<int, bool, double, QString>;
+
+// Reads and writes the field a key is kept in, as a Value.
+struct FieldAccess {
+    Value (*get)(const ConfigTarget&) = nullptr;
+    void (*set)(ConfigTarget&, const Value&) = nullptr;
+};
+
+template <typename> struct MemberOf;
+template <typename C, typename T> struct MemberOf<T C::*> {
+    using Owner = C;
+    using Type = T;
+};
+
+template <typename C> C& ownerOf(const ConfigTarget& target) {
+    if constexpr (std::is_same_v<C, TGlobalVars>)
+        return *target.vars;
+    else
+        return *target.capture;
+}
+
+// The field Member of the target's TGlobalVars or CaptureSettings; enumerations are stored
+// as their number.
+template <auto Member> FieldAccess field() {
+    using Owner = typename MemberOf<decltype(Member)>::Owner;
+    using T = typename MemberOf<decltype(Member)>::Type;
+    return {[](const ConfigTarget& target) -> Value {
+                const T& value = ownerOf<Owner>(target).*Member;
+                if constexpr (std::is_enum_v<T>)
+                    return int(value);
+                else
+                    return value;
+            },
+            [](ConfigTarget& target, const Value& value) {
+                T& into = ownerOf<Owner>(target).*Member;
+                if constexpr (std::is_enum_v<T>)
+                    into = T(std::get<int>(value));
+                else
+                    into = std::get<T>(value);
+            }};
+}
+
+// How a key departs from "default, read with that default, clamp, write".
+enum class Rule {
+    Plain,
+    Lines,          // text whose line breaks are stored as "#13"
+    FrameRate,      // 0 or MinFrameRate..MaxFrameRate
+    StorageRoot,    // absolute or the first run's root; the kind folders follow it
+    KindFolder,     // absolute or empty, else the kind's Default folder; empty by default
+    Language,       // a plain file name in the language folder
+    Window,         // the window's placement, read together after the table
+    OverlayPicture, // the picture is loaded right after its name; a failure ends the loading
+    NotRead,        // defaulted and written, never read
+    WrittenOnly,    // only written
+};
+
+struct Setting {
+    const QString& section;
+    const char* key;
+    FieldAccess field;
+    Value def; // the built-in default, and the value of a missing key
+    int low = INT_MIN;
+    int high = INT_MAX; // a number outside low..high reads as def
+    Rule rule = Rule::Plain;
+    // KindFolder: the folder a missing or relative value falls back to.
+    FieldAccess fallback = {};
+    // The highest value, when it depends on what the engine offers now.
+    int (*highOf)(const ConfigTarget&) = nullptr;
+};
+
+FieldAccess languageName() {
+    return {[](const ConfigTarget&) -> Value { return LanguageName; },
+            [](ConfigTarget& target, const Value& value) {
+                LanguageName = std::get<QString>(value);
+                target.vars->LanguageFile = ProgramFolder + QStringLiteral("Lang/") + LanguageName;
+            }};
+}
+
+QRect windowOf(const ConfigTarget& target) {
+    return target.window ? *target.window : QRect(0, 0, 640, 480);
+}
+
+// Every key in the file's order, which is also the order of loading and saving.
+const std::vector<Setting>& Settings() {
+    using V = TGlobalVars;
+    using C = CaptureSettings;
+    const auto videoCodecs = [](const ConfigTarget& t) { return t.videoCompressors - 1; };
+    const auto audioCodecs = [](const ConfigTarget& t) { return t.audioCompressors - 1; };
+    const int xy = MaxFrameCoordinate;
+    static const std::vector<Setting> table = {
+        // General
+        {General, "StoragePath", field<&V::StoragePath>(), QString(), INT_MIN, INT_MAX,
+         Rule::StorageRoot},
+        {General, "DV_Path", field<&V::DV_Path>(), QString(), INT_MIN, INT_MAX, Rule::KindFolder,
+         field<&V::DVDefaultFolder>()},
+        {General, "DV_PathIndex", field<&V::DV_PathIndex>(), 0},
+        {General, "TV_Path", field<&V::TV_Path>(), QString(), INT_MIN, INT_MAX, Rule::KindFolder,
+         field<&V::TVDefaultFolder>()},
+        {General, "TV_PathIndex", field<&V::TV_PathIndex>(), 0},
+        {General, "OD_Path", field<&V::OD_Path>(), QString(), INT_MIN, INT_MAX, Rule::KindFolder,
+         field<&V::ODDefaultFolder>()},
+        {General, "OD_PathIndex", field<&V::OD_PathIndex>(), 0},
+        {General, "BF_Path", field<&V::BF_Path>(), QString(), INT_MIN, INT_MAX, Rule::WrittenOnly},
+        {General, "Language", languageName(), QStringLiteral("english.ini"), INT_MIN, INT_MAX,
+         Rule::Language},
+        {General, "Width", {}, 640, INT_MIN, INT_MAX, Rule::Window},
+        {General, "Height", {}, 480, INT_MIN, INT_MAX, Rule::Window},
+        {General, "Top", {}, 0, INT_MIN, INT_MAX, Rule::Window},
+        {General, "Left", {}, 0, INT_MIN, INT_MAX, Rule::Window},
+        // Device
+        {Device, "TVVideoDevice", field<&V::TVVideoDevice>(), -1},
+        {Device, "DVVideoDevice", field<&V::DVVideoDevice>(), -1},
+        {Device, "ODVideoDevice", field<&V::ODVideoDevice>(), -1},
+        {Device, "TVAudioDevice", field<&V::TVAudioDevice>(), -1},
+        {Device, "DVAudioDevice", field<&V::DVAudioDevice>(), -1},
+        {Device, "ODAudioDevice", field<&V::ODAudioDevice>(), -1},
+        {Device, "FrameRate", field<&C::FrameRate>(), 29.97, INT_MIN, INT_MAX, Rule::FrameRate},
+        {Device, "AudioLevel", field<&C::AudioInputLevel>(), 0, 0, MaxAudioLevel},
+        {Device, "AudioBalance", field<&C::AudioInputBalance>(), 0, MinAudioBalance,
+         MaxAudioBalance},
+        {Device, "TVInputType", field<&C::TVInputType>(), 0, 0, 1},
+        // Negative values read as 0, as do values past the bounds.
+        {Device, "TVCountryCode", field<&C::TVCountryCode>(), 0, 0, MaxTVCountryCode},
+        {Device, "TVChannel", field<&C::TVChannel>(), 0, 0, MaxTVChannel},
+        {Device, "TVFrequency", field<&V::TVFrequency>(), 0, 0, MaxTVFrequency},
+        {Device, "IsFrequencyOverride", field<&C::TVUseFrequencyOverrides>(), false},
+        // Codec
+        {Codec, "CodecType", field<&C::RecordingMethod>(), int(rm_AVI), rm_AVI, rm_ASF},
+        {Codec,
+         "VideoCodec",
+         field<&C::VideoCompressor>(),
+         0,
+         0,
+         INT_MAX,
+         Rule::Plain,
+         {},
+         videoCodecs},
+        {Codec,
+         "AudioCodec",
+         field<&C::AudioCompressor>(),
+         0,
+         0,
+         INT_MAX,
+         Rule::Plain,
+         {},
+         audioCodecs},
+        {Codec, "CompressionMode", field<&C::CompressionMode>(), int(cm_CompressAfterRecording),
+         cm_NoCompression, cm_CompressAfterRecording},
+        {Codec, "CompressionType", field<&C::CompressionType>(), int(ct_AudioVideo), ct_Video,
+         ct_AudioVideo},
+        // Shot. A count below 1 stays (the engine takes one frame for it).
+        {Shot, "ShotFrame", field<&C::AutoFilePrefix>(), QStringLiteral("File")},
+        {Shot, "BurstCount", field<&C::BurstCount>(), 1, INT_MIN, MaxBurstCount},
+        {Shot, "BurstInterval", field<&C::BurstInterval>(), 0, INT_MIN, INT_MAX, Rule::NotRead},
+        {Shot, "AutoShotFrameInterval", field<&V::AutoShotFrameInterval>(), 60},
+        {Shot, "ShotImageType", field<&V::ShotImageType>(), true},
+        {Shot, "BitmapFormat", field<&C::FrameGrabberRGBFormat>(), int(fgf_Default), fgf_Default,
+         fgf_RGB8},
+        {Shot, "PictrueSize", field<&C::FrameCaptureZoomSize>(), 100, 0, 300},
+        // Overlay
+        {Overlay, "OverlayText", field<&C::TextOverlay_String>(), QString(), INT_MIN, INT_MAX,
+         Rule::Lines},
+        {Overlay, "TextLeft", field<&C::TextOverlay_Left>(), 0, -xy, xy},
+        {Overlay, "TextTop", field<&C::TextOverlay_Top>(), 0, -xy, xy},
+        {Overlay, "TextRight", field<&C::TextOverlay_Right>(), 100, -xy, xy},
+        {Overlay, "TextTransparent", field<&C::TextOverlay_Transparent>(), true},
+        {Overlay, "TextAlign", field<&C::TextOverlay_Align>(), int(tf_Left), tf_Left, tf_Right},
+        {Overlay, "BitmapFileName", field<&V::BitmapFileName>(), QString(), INT_MIN, INT_MAX,
+         Rule::OverlayPicture},
+        {Overlay, "BitmapOverlayLeft", field<&V::BitmapOverlayLeft>(), 0, -xy, xy},
+        {Overlay, "BitmapOverlayTop", field<&V::BitmapOverlayTop>(), 0, -xy, xy},
+        {Overlay, "BitmapOverlaySize", field<&V::BitmapOverlaySize>(), 100, 0,
+         MaxOverlaySizePercent},
+        {Overlay, "BitmapOverlayTransparent", field<&V::BitmapOverlayTransparent>(), true},
+        // Effect
+        {Effect, "Rotation", field<&C::VideoProcessing_Rotation>(), int(rt_0_deg), rt_0_deg,
+         rt_270_deg_mirror},
+        {Effect, "Deinterlacing", field<&C::VideoProcessing_Deinterlacing>(), int(di_Disabled),
+         di_Disabled, di_FullSize},
+        {Effect, "FlipVertical", field<&C::VideoProcessing_FlipVertical>(), false},
+        {Effect, "FlipHorizontal", field<&C::VideoProcessing_FlipHorizontal>(), false},
+        {Effect, "GrayScale", field<&C::VideoProcessing_GrayScale>(), false},
+        {Effect, "InvertColors", field<&C::VideoProcessing_InvertColors>(), false},
+        {Effect, "Brightness", field<&C::VideoProcessing_Brightness>(), 0, -128, 128},
+        {Effect, "Contrast", field<&C::VideoProcessing_Contrast>(), 0, -128, 128},
+        {Effect, "Saturation", field<&C::VideoProcessing_Saturation>(), 0, -64, 64},
+        {Effect, "Hue", field<&C::VideoProcessing_Hue>(), 0, -180, 180},
+        // ASF. -1 takes the profile's value.
+        {ASF, "VideoWidth", field<&C::ASFVideoWidth>(), -1, -1, MaxASFVideoSide},
+        {ASF, "VideoHeight", field<&C::ASFVideoHeight>(), -1, -1, MaxASFVideoSide},
+        {ASF, "VideoBitRate", field<&C::ASFVideoBitRate>(), -1, -1, MaxASFVideoBitRate},
+        {ASF, "VideoQuality", field<&C::ASFVideoQuality>(), -1, -1, MaxASFVideoQuality},
+        {ASF, "KeyFrame", field<&C::ASFVideoMaxKeyFrameSpacing>(), -1, -1, MaxASFKeyFrameSpacing},
+        {ASF, "AudioChannel", field<&C::ASFAudioChannels>(), -1, -1, MaxASFAudioChannels},
+        {ASF, "Profile", field<&C::ASFProfile>(), -1, -1, MaxASFProfile},
+        {ASF, "FixFrameRate", field<&C::ASFFixedFrameRate>(), false},
+        // Only the modes the engine knows can be held by the setting.
+        {ASF, "DeinterlaceMode", field<&C::ASFDeinterlaceMode>(), int(adm_NotInterlaced),
+         adm_NotInterlaced, adm_DeinterlaceVerticalHalfSizeDoubleRate},
+        // Capture
+        {Capture, "EnableAutoShotFrame", field<&V::EnableAutoShotFrame>(), false},
+        {Capture, "EnableMonitor", field<&V::EnableMonitor>(), false},
+        {Capture, "EnableOverlay", field<&V::EnableOverlay>(), false},
+        {Capture, "EnableAudioRecording", field<&C::AudioRecording>(), true},
+        {Capture, "EnableAudioRendering", field<&C::AudioDeviceRendering>(), false},
+        {Capture, "EnableNativeFormat", field<&C::RecordingInNativeFormat>(), true},
+        {Capture, "AudioInputLevel", field<&C::AudioInputLevel>(), 32768, 0, MaxAudioLevel},
+        {Capture, "AudioInputBalance", field<&C::AudioInputBalance>(), 0, MinAudioBalance,
+         MaxAudioBalance},
+    };
+    return table;
+}
+
+Value readValue(const IniFile& ini, const Setting& s, const Value& def) {
+    const QString key = QLatin1String(s.key);
+    if (const int* number = std::get_if<int>(&def))
+        return ini.readInteger(s.section, key, *number);
+    if (const bool* truth = std::get_if<bool>(&def))
+        return ini.readBool(s.section, key, *truth);
+    if (const double* decimal = std::get_if<double>(&def))
+        return ini.readFloat(s.section, key, *decimal);
+    return ini.readString(s.section, key, std::get<QString>(def));
+}
+
+void writeValue(IniFile& ini, const Setting& s, const Value& value) {
+    const QString key = QLatin1String(s.key);
+    if (const int* number = std::get_if<int>(&value))
+        ini.writeInteger(s.section, key, *number);
+    else if (const bool* truth = std::get_if<bool>(&value))
+        ini.writeBool(s.section, key, *truth);
+    else if (const double* decimal = std::get_if<double>(&value))
+        ini.writeFloat(s.section, key, *decimal);
+    else
+        ini.writeString(s.section, key, std::get<QString>(value));
+}
+
+// The value as read, or the default when a number is out of its range.
+Value clamped(const Setting& s, const ConfigTarget& target, const Value& value) {
+    const int* number = std::get_if<int>(&value);
+    if (!number)
+        return value;
+    const int high = s.highOf ? s.highOf(target) : s.high;
+    return inRange(*number, s.low, high, std::get<int>(s.def));
+}
+
+// ---- Exceptions to the table ----
+
+// The first run's window: centred on the screen at the built-in size.
+void placeWindowByDefault(ConfigTarget& target) {
+    centreWindow(target, 640, 480, nullptr);
+}
+
+// The window's size is read first, and the position is centred for that size unless the file
+// says otherwise.
+void placeWindowFromFile(ConfigTarget& target, const IniFile& ini) {
+    const int width = ini.readInteger(General, QStringLiteral("Width"), 640);
+    const int height = ini.readInteger(General, QStringLiteral("Height"), 480);
+    centreWindow(target, width, height, &ini);
+}
+
+Value windowValue(const ConfigTarget& target, const char* key) {
+    const QRect window = windowOf(target);
+    const QLatin1String name(key);
+    if (name == QLatin1String("Width"))
+        return window.width();
+    if (name == QLatin1String("Height"))
+        return window.height();
+    if (name == QLatin1String("Top"))
+        return window.top();
+    return window.left();
+}
+
+// The interval is read a second time after the picture type, with the default 30 and a
+// range; that second reading is the one that stays.
+void rereadAutoShotInterval(ConfigTarget& target, const IniFile& ini) {
+    target.vars->AutoShotFrameInterval =
+        inRange(ini.readInteger(Shot, QStringLiteral("AutoShotFrameInterval"), 30), 1,
+                MaxAutoShotInterval, 30);
+}
+
+// ... and written a second time after the picture type (in place, so the file keeps one line).
+void rewriteAutoShotInterval(const ConfigTarget& target, IniFile& ini) {
+    ini.writeInteger(Shot, QStringLiteral("AutoShotFrameInterval"),
+                     target.vars->AutoShotFrameInterval);
+}
+
+// Loads the overlay picture named by BitmapFileName. False when a file is there but cannot be
+// loaded: the user is told, and the keys after it keep their values.
+bool loadOverlayPicture(ConfigTarget& target) {
+    TGlobalVars& v = *target.vars;
+    if (!QFileInfo(v.BitmapFileName).isFile()) {
+        v.OverlayBitmap.reset();
+        return true;
+    }
+    QString error;
+    v.OverlayBitmap = LoadOverlayBitmap(v.BitmapFileName, &error);
+    if (v.OverlayBitmap)
+        return true;
+    if (target.reportError)
+        target.reportError(error);
+    return false;
+}
+
+// Values that follow other keys rather than a key of their own. Those before the overlay
+// picture hold even when the picture stops the loading.
+void overridesBeforePicture(ConfigTarget& target) {
+    CaptureSettings& c = *target.capture;
+    applyFrequencyOverride(c, target.vars->TVFrequency);
+    c.AutoFileName = fn_DateTime;
+}
+
+void overridesAfterPicture(ConfigTarget& target) {
+    CaptureSettings& c = *target.capture;
+    // The text overlay is on exactly when the overlay is; the sound is never played back
+    // while capturing.
+    c.TextOverlay_Enabled = target.vars->EnableOverlay;
+    c.MuteAudioRendering = true;
+}
+
+} // namespace
+
+void LoadDefaults(ConfigTarget& target) {
+    TGlobalVars& v = *target.vars;
+    v.DVFilter = v.TVFilter = v.ODFilter = v.BFFilter = 3;
+    v.SkinFolder = ProgramFolder + QStringLiteral("skin/");
+    for (const Setting& s : Settings()) {
+        switch (s.rule) {
+        case Rule::StorageRoot:
+            v.StoragePath = defaultStorageRoot(target);
+            DeriveStorageFolders(v);
+            break;
+        case Rule::KindFolder:
+            s.field.set(target, QString());
+            break;
+        case Rule::Window:
+        case Rule::WrittenOnly:
+            break;
+        default:
+            s.field.set(target, s.def);
+            break;
+        }
+    }
+    placeWindowByDefault(target);
+    overridesBeforePicture(target);
+    v.OverlayBitmap.reset();
+    overridesAfterPicture(target);
+    // The file name prefix of a first run comes from the language.
+    target.capture->AutoFilePrefix = IDS_SETTING_SHOTFRAME_FILEPREFIX;
+}
+
+void LoadConfig(ConfigTarget& target) {
+    if (!QFileInfo(ConfigFile).isFile()) {
+        SaveConfig(target);
+        return;
+    }
+    TGlobalVars& v = *target.vars;
+    const IniFile ini(ConfigFile);
+    v.SkinFolder = programSkinFolder();
+    bool complete = true;
+    for (const Setting& s : Settings()) {
+        switch (s.rule) {
+        case Rule::Plain:
+        case Rule::OverlayPicture:
+            s.field.set(target, clamped(s, target, readValue(ini, s, s.def)));
+            break;
+        case Rule::Lines:
+            s.field.set(target, decodeLineBreaks(std::get<QString>(readValue(ini, s, s.def))));
+            break;
+        case Rule::FrameRate: {
+            const double def = std::get<double>(s.def);
+            s.field.set(target, frameRateInRange(std::get<double>(readValue(ini, s, def)), def));
+            break;
+        }
+        case Rule::StorageRoot: {
+            // Capture files are written only below an absolute storage root: an empty or
+            // relative one would put them below whatever folder the program was started
+            // from, so it reads as a first run's root.
+            const QString root = std::get<QString>(readValue(ini, s, ProgramFolder));
+            v.StoragePath =
+                QDir::isAbsolutePath(root) ? AddBackslash(root) : defaultStorageRoot(target);
+            DeriveStorageFolders(v);
+            break;
+        }
+        case Rule::KindFolder: {
+            // A relative current folder reads as missing likewise.
+            const Value def = s.fallback.get(target);
+            const QString folder = std::get<QString>(readValue(ini, s, def));
+            s.field.set(target,
+                        folder.isEmpty() || QDir::isAbsolutePath(folder) ? Value(folder) : def);
+            break;
+        }
+        case Rule::Language: {
+            const QString name = std::get<QString>(readValue(ini, s, LanguageName));
+            s.field.set(target, isPlainFileName(name) ? name : LanguageName);
+            break;
+        }
+        case Rule::Window:
+        case Rule::NotRead:
+        case Rule::WrittenOnly:
+            break;
+        }
+        if (s.rule == Rule::OverlayPicture && !loadOverlayPicture(target)) {
+            complete = false;
+            break;
+        }
+    }
+    placeWindowFromFile(target, ini);
+    rereadAutoShotInterval(target, ini);
+    overridesBeforePicture(target);
+    if (complete)
+        overridesAfterPicture(target);
+}
+
+void SaveConfig(const ConfigTarget& target) {
+    // The user's configuration folder is created only now that something is written to it.
+    QDir().mkpath(QFileInfo(ConfigFile).absolutePath());
+    IniFile ini(ConfigFile);
+    for (const Setting& s : Settings()) {
+        if (s.rule == Rule::Window)
+            writeValue(ini, s, windowValue(target, s.key));
+        else if (s.rule == Rule::Lines)
+            writeValue(ini, s, encodeLineBreaks(std::get<QString>(s.field.get(target))));
+        else
+            writeValue(ini, s, s.field.get(target));
+    }
+    rewriteAutoShotInterval(target, ini);
+    target.capture->MuteAudioRendering = true;
+    ini.flush();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// The engine's small value types, shared by its parts without pulling in the engine itself.
+
+#include <QtGlobal>
+#include <functional>
+
+class QPainter;
+
+// What the per-frame drawing handler learns about the frame it draws on.
+struct TFrameInfo {
+    qint64 FrameNumber = 0; // frames since the stream started
+    qint64 FrameTime = 0;   // stream time in 100 ns units
+    int Width = 0;
+    int Height = 0;
+};
+
+// Progress record of the second (re-encoding) pass; the percentage comes first.
+struct TReencodingProgress {
+    int Percent = 0;
+    qint64 FramesDone = 0;
+    qint64 FramesTotal = 0;
+};
+
+// Kind of a capture device as the engine sees it.
+enum class DeviceKind { DVCamcorder, TVTuner, Other, TVAudio, Audio };
+
+// Draws on a frame on the streaming thread, with a painter in frame pixel coordinates; valid
+// only during the call.
+using FrameOverlayHandler = std::function<void(QPainter& dc, const TFrameInfo& info)>;

@@ -1,0 +1,323 @@
+#include "platform/capture/output/EncoderChain.h"
+
+#include "platform/capture/output/AsfProfiles.h"
+#include "platform/gst/ElementChain.h"
+#include "platform/capture/output/EncoderProperties.h"
+#include "platform/gst/GstPtr.h"
+
+#include <QList>
+#include <array>
+#include <cmath>
+#include <gst/video/video.h>
+
+namespace EncoderChain {
+
+namespace {
+
+struct RestampState {
+    GstSegment segment;
+    bool haveSegment = false;
+};
+
+GstClockTime toRunningTime(const GstSegment& segment, GstClockTime ts) {
+    if (!GST_CLOCK_TIME_IS_VALID(ts))
+        return ts;
+    guint64 rt = 0;
+    const int sign = gst_segment_to_running_time_full(&segment, GST_FORMAT_TIME, ts, &rt);
+    return sign > 0 ? rt : 0;
+}
+
+GstPadProbeReturn restamp(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    auto* state = static_cast<RestampState*>(data);
+    if (info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_TYPE(event) != GST_EVENT_SEGMENT)
+            return GST_PAD_PROBE_OK;
+        const GstSegment* segment = nullptr;
+        gst_event_parse_segment(event, &segment);
+        if (segment->format != GST_FORMAT_TIME)
+            return GST_PAD_PROBE_OK;
+        state->segment = *segment;
+        state->haveSegment = true;
+        GstSegment fresh;
+        gst_segment_init(&fresh, GST_FORMAT_TIME);
+        GstEvent* replacement = gst_event_new_segment(&fresh);
+        gst_event_set_seqnum(replacement, gst_event_get_seqnum(event));
+        gst_event_unref(event);
+        GST_PAD_PROBE_INFO_DATA(info) = replacement;
+        return GST_PAD_PROBE_OK;
+    }
+    if (!state->haveSegment)
+        return GST_PAD_PROBE_OK;
+    GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+    GST_BUFFER_PTS(buffer) = toRunningTime(state->segment, GST_BUFFER_PTS(buffer));
+    GST_BUFFER_DTS(buffer) = toRunningTime(state->segment, GST_BUFFER_DTS(buffer));
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    return GST_PAD_PROBE_OK;
+}
+
+// Sets a capsfilter's caps; takes caps.
+void setCaps(GstElement* filter, GstCaps* caps) {
+    const GstCapsPtr held(caps);
+    g_object_set(filter, "caps", held.get(), nullptr);
+}
+
+GstCaps* i420() {
+    return gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", nullptr);
+}
+
+void restampOutput(GstElement* encoder) {
+    const GstPadPtr pad(gst_element_get_static_pad(encoder, "src"));
+    restampInRunningTime(pad.get());
+}
+
+bool hasProperty(GstElement* element, const char* name) {
+    return g_object_class_find_property(G_OBJECT_GET_CLASS(element), name) != nullptr;
+}
+
+// Settings that suit a live source, for the encoders whose defaults do not.
+void tuneVideoEncoder(GstElement* encoder, const QString& factory,
+                      const CaptureSettings& settings) {
+    const int fps = settings.FrameRate > 0 ? qRound(settings.FrameRate) : 30;
+    if (factory == QLatin1String("x264enc")) {
+        gst_util_set_object_arg(G_OBJECT(encoder), "speed-preset", "superfast");
+        gst_util_set_object_arg(G_OBJECT(encoder), "tune", "zerolatency");
+        g_object_set(encoder, "key-int-max", guint(2 * fps), nullptr);
+    } else if (factory.startsWith(QLatin1String("avenc_"))) {
+        // Windows Media video takes the ASF settings, with the chosen profile behind them.
+        const bool wmv = factory.startsWith(QLatin1String("avenc_wmv"));
+        const AsfRecordingValues asf = AsfProfiles::resolve(settings);
+        const int bitRate = wmv ? asf.videoBitRate : settings.ASFVideoBitRate;
+        if (hasProperty(encoder, "bitrate"))
+            g_object_set(encoder, "bitrate", bitRate > 0 ? bitRate : 2000000, nullptr);
+        if (hasProperty(encoder, "gop-size"))
+            g_object_set(encoder, "gop-size",
+                         asf.keyFrameSpacing > 0 ? asf.keyFrameSpacing : 2 * fps, nullptr);
+    }
+}
+
+// Keeps the picture's levels on the way into an encoder. JPEG pictures are full range by
+// definition (JFIF), so players stretch nothing; every other codec stored in AVI or ASF, and
+// raw YUV, is read as video range (black at 16, white at 235). A capture card delivers video
+// range and a webcam's decoded JPEG full range, so the samples are remapped when the two
+// differ. The converter in front cannot do it: it copies YUV of one layout unchanged whatever
+// the ranges (GStreamer 1.22), and a colorimetry asked of it would reach the source, which
+// may claim it without delivering it.
+struct LevelsState {
+    bool fullRange = false; // what the encoder's readers expect
+    bool remap = false;     // the stream's range differs
+    GstVideoInfo info;
+    std::array<guint8, 256> luma{};
+    std::array<guint8, 256> chroma{};
+};
+
+guint8 clampLevel(double v) {
+    return guint8(qBound(0.0, std::round(v), 255.0));
+}
+
+void prepareTables(LevelsState* state) {
+    for (int v = 0; v < 256; ++v) {
+        if (state->fullRange) {
+            state->luma[size_t(v)] = clampLevel((v - 16) * 255.0 / 219.0);
+            state->chroma[size_t(v)] = clampLevel((v - 128) * 255.0 / 224.0 + 128);
+        } else {
+            state->luma[size_t(v)] = clampLevel(v * 219.0 / 255.0 + 16);
+            state->chroma[size_t(v)] = clampLevel((v - 128) * 224.0 / 255.0 + 128);
+        }
+    }
+}
+
+// Streaming thread, on the stream's caps: whether to remap, and the caps the encoder sees.
+GstEvent* levelsCaps(LevelsState* state, GstEvent* event) {
+    GstCaps* caps = nullptr;
+    gst_event_parse_caps(event, &caps);
+    state->remap = false;
+    GstVideoInfo info;
+    if (!gst_video_info_from_caps(&info, caps))
+        return event;
+    const GstVideoFormatInfo* f = info.finfo;
+    const GstVideoColorRange wanted =
+        state->fullRange ? GST_VIDEO_COLOR_RANGE_0_255 : GST_VIDEO_COLOR_RANGE_16_235;
+    if (!GST_VIDEO_FORMAT_INFO_IS_YUV(f) || GST_VIDEO_FORMAT_INFO_DEPTH(f, 0) != 8 ||
+        GST_VIDEO_FORMAT_INFO_IS_TILED(f) || info.colorimetry.range == wanted)
+        return event;
+    state->remap = true;
+    state->info = info;
+    info.colorimetry.range = wanted;
+    GstCaps* remapped = gst_video_info_to_caps(&info);
+    GstEvent* replacement = gst_event_new_caps(remapped);
+    gst_caps_unref(remapped);
+    gst_event_set_seqnum(replacement, gst_event_get_seqnum(event));
+    gst_event_unref(event);
+    return replacement;
+}
+
+void remapFrame(const LevelsState* state, GstVideoFrame* frame) {
+    const GstVideoFormatInfo* f = frame->info.finfo;
+    // Y, U and V; the alpha of AYUV keeps its value.
+    for (int c = 0; c < 3; ++c) {
+        const auto& table = c == 0 ? state->luma : state->chroma;
+        const int plane = GST_VIDEO_FORMAT_INFO_PLANE(f, c);
+        const int pstride = GST_VIDEO_FORMAT_INFO_PSTRIDE(f, c);
+        const int width = GST_VIDEO_FORMAT_INFO_SCALE_WIDTH(f, c, GST_VIDEO_FRAME_WIDTH(frame));
+        const int height = GST_VIDEO_FORMAT_INFO_SCALE_HEIGHT(f, c, GST_VIDEO_FRAME_HEIGHT(frame));
+        const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(frame, plane);
+        auto* base = static_cast<guint8*>(GST_VIDEO_FRAME_PLANE_DATA(frame, plane)) +
+                     GST_VIDEO_FORMAT_INFO_POFFSET(f, c);
+        for (int y = 0; y < height; ++y) {
+            guint8* p = base + qsizetype(y) * stride;
+            for (int x = 0; x < width; ++x, p += pstride)
+                *p = table[*p];
+        }
+    }
+}
+
+GstPadProbeReturn keepLevels(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    auto* state = static_cast<LevelsState*>(data);
+    if (info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS)
+            GST_PAD_PROBE_INFO_DATA(info) = levelsCaps(state, event);
+        return GST_PAD_PROBE_OK;
+    }
+    if (!state->remap)
+        return GST_PAD_PROBE_OK;
+    // The frame is shared with the display and the grabber: the file gets its own copy.
+    GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    GstVideoFrame frame;
+    if (gst_video_frame_map(&frame, &state->info, buffer, GST_MAP_READWRITE)) {
+        remapFrame(state, &frame);
+        gst_video_frame_unmap(&frame);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+// Whether the encoder writes JPEG pictures.
+bool writesJpeg(GstElement* encoder) {
+    GstPad* pad = gst_element_get_static_pad(encoder, "src");
+    if (!pad)
+        return false;
+    GstCaps* caps = gst_pad_query_caps(pad, nullptr);
+    gst_object_unref(pad);
+    bool jpeg = false;
+    for (guint i = 0; caps && i < gst_caps_get_size(caps) && !jpeg; ++i)
+        jpeg = gst_structure_has_name(gst_caps_get_structure(caps, i), "image/jpeg");
+    if (caps)
+        gst_caps_unref(caps);
+    return jpeg;
+}
+
+// Adds the level keeping to the sink pad of an encoder (or of whatever takes raw video);
+// the state lives with the pad.
+void keepLevelsAt(GstElement* element, bool fullRange) {
+    auto* state = new LevelsState;
+    state->fullRange = fullRange;
+    prepareTables(state);
+    GstPad* pad = gst_element_get_static_pad(element, "sink");
+    gst_pad_add_probe(
+        pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+        keepLevels, state, [](gpointer data) { delete static_cast<LevelsState*>(data); });
+    gst_object_unref(pad);
+}
+
+} // namespace
+
+void restampInRunningTime(GstPad* pad) {
+    auto* state = new RestampState;
+    gst_segment_init(&state->segment, GST_FORMAT_TIME);
+    gst_pad_add_probe(
+        pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+        restamp, state, [](gpointer data) { delete static_cast<RestampState*>(data); });
+}
+
+GstElementPtr videoEncoder(const QString& factory, const CaptureSettings& settings,
+                           QString* error) {
+    const bool asf = factory.startsWith(QLatin1String("avenc_wmv"));
+    const AsfRecordingValues asfValues = AsfProfiles::resolve(settings);
+    const bool scaled = asf && asfValues.width > 0 && asfValues.height > 0;
+    const bool x264 = factory == QLatin1String("x264enc");
+    QList<QByteArray> factories{"videoconvert"};
+    if (scaled)
+        factories << "videoscale"
+                  << "capsfilter";
+    if (x264)
+        factories << "capsfilter";
+    factories << factory.toUtf8();
+    const ElementChain chain = ElementChain::make(factories, error);
+    if (chain.isEmpty())
+        return {};
+    if (scaled)
+        setCaps(chain.at(2),
+                gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, asfValues.width, "height",
+                                    G_TYPE_INT, asfValues.height, nullptr));
+    if (x264)
+        setCaps(chain.at(chain.size() - 2), i420());
+    GstElement* encoder = chain.last();
+    tuneVideoEncoder(encoder, factory, settings);
+    // What the user set in the encoder's own settings comes last.
+    EncoderProperties::apply(encoder, settings.EncoderProperties.value(factory));
+    keepLevelsAt(encoder, writesJpeg(encoder));
+    restampOutput(encoder);
+    return chain.intoBin(error);
+}
+
+GstElementPtr rawVideo(QString* error) {
+    const ElementChain chain =
+        ElementChain::make({"videoconvert", "capsfilter", "identity"}, error);
+    if (chain.isEmpty())
+        return {};
+    setCaps(chain.at(1), i420());
+    // Raw YUV in AVI carries no range; every reader takes it as video range.
+    keepLevelsAt(chain.at(2), false);
+    return chain.intoBin(error);
+}
+
+GstElementPtr audioEncoder(const QString& factory, const CaptureSettings& settings,
+                           QString* error) {
+    const bool wma = factory.startsWith(QLatin1String("avenc_wma"));
+    const AsfRecordingValues asf = AsfProfiles::resolve(settings);
+    const bool channels = wma && asf.audioChannels > 0;
+    QList<QByteArray> factories{"audioconvert", "audioresample"};
+    if (channels)
+        factories << "capsfilter";
+    factories << factory.toUtf8();
+    const ElementChain chain = ElementChain::make(factories, error);
+    if (chain.isEmpty())
+        return {};
+    GstElement* encoder = chain.last();
+    if (channels)
+        setCaps(chain.at(2), gst_caps_new_simple("audio/x-raw", "channels", G_TYPE_INT,
+                                                 asf.audioChannels, nullptr));
+    if (wma && asf.audioBitRate > 0 && hasProperty(encoder, "bitrate"))
+        g_object_set(encoder, "bitrate", asf.audioBitRate, nullptr);
+    EncoderProperties::apply(encoder, settings.EncoderProperties.value(factory));
+    restampOutput(encoder);
+    return chain.intoBin(error);
+}
+
+GstCaps* audioFormatCaps(TAudioFormat format) {
+    if (format <= af_default || format > af_48000_16b_2ch)
+        return gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "layout",
+                                   G_TYPE_STRING, "interleaved", nullptr);
+    static const int rates[] = {8000, 11025, 16000, 22050, 24000, 32000, 44100, 48000};
+    const int index = int(format) - int(af_8000_8b_1ch);
+    const int rate = rates[index / 4];
+    const bool sixteenBits = (index % 4) >= 2;
+    const int channels = (index % 2) + 1;
+    // 8-bit PCM in AVI and WAV is unsigned.
+    return gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, sixteenBits ? "S16LE" : "U8",
+                               "layout", G_TYPE_STRING, "interleaved", "rate", G_TYPE_INT, rate,
+                               "channels", G_TYPE_INT, channels, nullptr);
+}
+
+GstElementPtr rawAudio(TAudioFormat format, QString* error) {
+    const ElementChain chain =
+        ElementChain::make({"audioconvert", "audioresample", "capsfilter"}, error);
+    if (chain.isEmpty())
+        return {};
+    setCaps(chain.at(2), audioFormatCaps(format));
+    return chain.intoBin(error);
+}
+
+} // namespace EncoderChain

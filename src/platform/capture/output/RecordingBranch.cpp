@@ -1,0 +1,217 @@
+#include "platform/capture/output/RecordingBranch.h"
+
+#include "platform/gst/ElementChain.h"
+#include "platform/capture/output/EncoderChain.h"
+#include "platform/capture/output/EncoderRegistry.h"
+
+namespace {
+
+QString videoFactory(int index) {
+    const auto& list = EncoderRegistry::videoEncoders();
+    if (index >= 0 && index < list.size())
+        return list[index].factoryName;
+    return QStringLiteral("jpegenc");
+}
+
+QString audioFactory(int index) {
+    const auto& list = EncoderRegistry::audioEncoders();
+    if (index >= 0 && index < list.size())
+        return list[index].factoryName;
+    return {};
+}
+
+RecordingFormat compressed(const CaptureSettings& settings) {
+    RecordingFormat format;
+    format.container = settings.RecordingMethod;
+    format.audioFormat = settings.AudioFormat;
+    if (settings.RecordingMethod == rm_ASF) {
+        format.compressVideo = format.compressAudio = true;
+        format.videoEncoder = QStringLiteral("avenc_wmv2");
+        format.audioEncoder = QStringLiteral("avenc_wmav2");
+        return format;
+    }
+    format.compressVideo = settings.CompressionType != ct_Audio;
+    format.compressAudio = settings.CompressionType != ct_Video;
+    format.videoEncoder = videoFactory(settings.VideoCompressor);
+    format.audioEncoder = audioFactory(settings.AudioCompressor);
+    if (format.audioEncoder.isEmpty())
+        format.compressAudio = false;
+    return format;
+}
+
+void setQueueTime(GstElement* queue, guint64 maxTime) {
+    g_object_set(queue, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", maxTime,
+                 nullptr);
+}
+
+bool linkToMuxer(GstElement* from, GstElement* mux, const char* templ, QString* error) {
+    const GstPadPtr sink(gst_element_request_pad_simple(mux, templ));
+    const GstPadPtr src(gst_element_get_static_pad(from, "src"));
+    const bool ok = sink && src && gst_pad_link(src.get(), sink.get()) == GST_PAD_LINK_OK;
+    if (!ok && error)
+        *error =
+            QStringLiteral("the muxer does not take this %1 stream")
+                .arg(QLatin1String(templ).startsWith(QLatin1String("video")) ? "video" : "audio");
+    return ok;
+}
+
+qint64 runningTimeOf(GstPad* pad, GstClockTime ts) {
+    if (!GST_CLOCK_TIME_IS_VALID(ts))
+        return -1;
+    const GstEventPtr event(gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0));
+    if (!event)
+        return qint64(ts);
+    const GstSegment* segment = nullptr;
+    gst_event_parse_segment(event.get(), &segment);
+    const guint64 rt = gst_segment_to_running_time(segment, GST_FORMAT_TIME, ts);
+    return GST_CLOCK_TIME_IS_VALID(rt) ? qint64(rt) : -1;
+}
+
+} // namespace
+
+GstPadProbeReturn RecordingBranch::onVideo(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+    // Streaming thread of the tee, once per frame.
+    auto* alignment = static_cast<Alignment*>(data);
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    const qint64 start = runningTimeOf(pad, GST_BUFFER_PTS(buffer));
+    if (start < 0)
+        return GST_PAD_PROBE_OK;
+    if (alignment->videoStart.load() < 0)
+        alignment->videoStart = start;
+    const GstClockTime duration = GST_BUFFER_DURATION(buffer);
+    alignment->videoEnd = start + (GST_CLOCK_TIME_IS_VALID(duration) ? qint64(duration) : 0);
+    return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn RecordingBranch::onAudio(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+    auto* alignment = static_cast<Alignment*>(data);
+    if (alignment->audioStarted.load())
+        return GST_PAD_PROBE_OK;
+    const qint64 videoStart = alignment->videoStart.load();
+    if (videoStart < 0)
+        return GST_PAD_PROBE_DROP;
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    const GstClockTime pts = GST_BUFFER_PTS(buffer);
+    const GstClockTime duration = GST_BUFFER_DURATION(buffer);
+    const qint64 end = runningTimeOf(
+        pad,
+        GST_CLOCK_TIME_IS_VALID(duration) && GST_CLOCK_TIME_IS_VALID(pts) ? pts + duration : pts);
+    if (end >= 0 && end <= videoStart)
+        return GST_PAD_PROBE_DROP;
+    // Streaming thread of the audio source: from here on every buffer passes.
+    alignment->audioStarted = true;
+    return GST_PAD_PROBE_OK;
+}
+
+RecordingFormat RecordingFormat::firstPass(const CaptureSettings& settings) {
+    if (settings.CompressionMode == cm_CompressOnTheFly ||
+        (settings.RecordingMethod == rm_ASF && settings.CompressionMode == cm_NoCompression))
+        return compressed(settings);
+    RecordingFormat raw;
+    raw.audioFormat = settings.AudioFormat;
+    return raw;
+}
+
+RecordingFormat RecordingFormat::secondPass(const CaptureSettings& settings) {
+    return compressed(settings);
+}
+
+double RecordingBranch::gainOf(int level) {
+    return qBound(0, level, 65535) / 32768.0;
+}
+
+double RecordingBranch::panoramaOf(int balance) {
+    return qBound(-1.0, balance / 32768.0, 1.0);
+}
+
+void RecordingBranch::setAudioLevel(int level, int balance) {
+    if (m_volume)
+        g_object_set(m_volume, "volume", gainOf(level), nullptr);
+    if (m_panorama)
+        g_object_set(m_panorama, "panorama", float(panoramaOf(balance)), nullptr);
+}
+
+bool RecordingBranch::build(GstBin* pipeline, GstElement* tee, GstElement* audioSource,
+                            const RecordingFormat& format, const CaptureSettings& settings,
+                            const QString& fileName, QString* error) {
+    // Everything is made before anything is added, so a missing plugin leaves the pipeline
+    // untouched and is named in the error.
+    const ElementChain file = ElementChain::make(
+        {format.container == rm_ASF ? "avmux_asf" : "avimux", "filesink"}, error);
+    if (file.isEmpty())
+        return false;
+    ElementChain videoQueue = ElementChain::make({"queue"}, error);
+    if (videoQueue.isEmpty())
+        return false;
+    GstElementPtr videoChain =
+        format.compressVideo ? EncoderChain::videoEncoder(format.videoEncoder, settings, error)
+                             : EncoderChain::rawVideo(error);
+    if (!videoChain)
+        return false;
+    ElementChain audio;
+    if (audioSource) {
+        audio = ElementChain::make(
+            {"audioconvert", "audioresample", "capsfilter", "volume", "audiopanorama", "queue"},
+            error);
+        if (audio.isEmpty())
+            return false;
+        audio.append(format.compressAudio
+                         ? EncoderChain::audioEncoder(format.audioEncoder, settings, error)
+                         : EncoderChain::rawAudio(format.audioFormat, error));
+        if (audio.size() != 7)
+            return false;
+    }
+
+    GstElement* mux = file.at(0);
+    GstElement* queue = videoQueue.first();
+    setQueueTime(queue, 2 * GST_SECOND);
+    // Every muxed chunk goes to the kernel at once: a killed process loses no more than what
+    // the queues held, not a user-space write buffer of many small compressed frames.
+    g_object_set(file.at(1), "location", fileName.toLocal8Bit().constData(), "buffer-mode", 2,
+                 nullptr);
+    videoQueue.append(std::move(videoChain));
+    if (!file.addTo(pipeline, error) || !videoQueue.addTo(pipeline, error))
+        return false;
+    if (!gst_element_link(tee, queue)) {
+        if (error)
+            *error = QStringLiteral("cannot link the file branch");
+        return false;
+    }
+    if (!linkToMuxer(videoQueue.last(), mux, "video_%u", error))
+        return false;
+    {
+        const GstPadPtr pad(gst_element_get_static_pad(queue, "sink"));
+        m_videoProbe = PadProbe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, &RecordingBranch::onVideo,
+                                m_alignment.get());
+    }
+    if (!audioSource)
+        return true;
+
+    // audioconvert ! audioresample ! capsfilter ! volume ! audiopanorama ! queue ! chain
+    GstElement* convert = audio.at(0);
+    GstElement* volume = audio.at(3);
+    GstElement* panorama = audio.at(4);
+    gst_util_set_object_arg(G_OBJECT(panorama), "method", "simple");
+    setQueueTime(audio.at(5), 3 * GST_SECOND);
+    // The format's rate and channels are chosen before the level stage, so a mono format
+    // is not panned and then mixed down again.
+    const GstCapsPtr rateAndChannels(EncoderChain::audioFormatCaps(format.audioFormat));
+    gst_structure_remove_field(gst_caps_get_structure(rateAndChannels.get(), 0), "format");
+    g_object_set(audio.at(2), "caps", rateAndChannels.get(), nullptr);
+    if (!audio.addTo(pipeline, error))
+        return false;
+    if (!gst_element_link(audioSource, convert)) {
+        if (error)
+            *error = QStringLiteral("cannot link the audio branch");
+        return false;
+    }
+    m_volume = volume;
+    m_panorama = panorama;
+    {
+        const GstPadPtr pad(gst_element_get_static_pad(convert, "sink"));
+        m_audioProbe = PadProbe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, &RecordingBranch::onAudio,
+                                m_alignment.get());
+    }
+    setAudioLevel(settings.AudioInputLevel, settings.AudioInputBalance);
+    return linkToMuxer(audio.last(), mux, "audio_%u", error);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/capture/CaptureSettings.h"
+#include "platform/gst/GstPtr.h"
+
+#include <QString>
+#include <atomic>
+#include <memory>
+
+// What goes into a recording file, decided from the settings by the engine.
+struct RecordingFormat {
+    TRecordingMethod container = rm_AVI;
+    bool compressVideo = false;
+    bool compressAudio = false;
+    QString videoEncoder; // factory names, when compressed
+    QString audioEncoder;
+    TAudioFormat audioFormat = af_default;
+
+    // The first pass of a recording: raw video and PCM in AVI for cm_NoCompression and
+    // cm_CompressAfterRecording; the chosen encoders (CompressionType deciding which
+    // streams) for cm_CompressOnTheFly. ASF holds Windows Media streams only, so an ASF
+    // recording is always compressed with avenc_wmv2 and avenc_wmav2.
+    static RecordingFormat firstPass(const CaptureSettings& settings);
+    // The second pass of cm_CompressAfterRecording: as on the fly, into the chosen container.
+    static RecordingFormat secondPass(const CaptureSettings& settings);
+};
+
+// The file branch of a pipeline: video from a tee (never dropping: it holds up to a few
+// seconds, then holds up the source), audio from an audio source through the live level and
+// balance, each through its encoder or raw chain into the muxer and the file.
+class RecordingBranch {
+public:
+    // Adds the branch to the pipeline; audioSource may be null (no sound recorded).
+    // False with a reason when an element is missing or will not link.
+    bool build(GstBin* pipeline, GstElement* tee, GstElement* audioSource,
+               const RecordingFormat& format, const CaptureSettings& settings,
+               const QString& fileName, QString* error);
+
+    // Any thread: level 0..65535 (32768 is unity gain, 65535 about +6 dB), balance
+    // -32768..32767 (full left .. full right).
+    void setAudioLevel(int level, int balance);
+
+    // Running time (ns) of the first video frame that reached the file branch; -1 before.
+    qint64 videoStart() const { return m_alignment->videoStart.load(); }
+    // Running time (ns) of the end of the newest video frame that reached the file branch.
+    qint64 videoEnd() const { return m_alignment->videoEnd.load(); }
+
+    static double gainOf(int level);
+    static double panoramaOf(int balance);
+
+private:
+    // AVI stores no start times: a stream that starts later than the other would play out
+    // of step by the difference (a source's first frame can take half a second while the
+    // sound already runs). Sound before the first frame of video is left out.
+    struct Alignment {
+        std::atomic<qint64> videoStart{-1};
+        std::atomic<qint64> videoEnd{-1};
+        std::atomic<bool> audioStarted{false};
+    };
+    static GstPadProbeReturn onVideo(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+    static GstPadProbeReturn onAudio(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+
+    std::shared_ptr<Alignment> m_alignment = std::make_shared<Alignment>();
+    PadProbe m_videoProbe;
+    PadProbe m_audioProbe;
+    GstElement* m_volume = nullptr;   // owned by the pipeline
+    GstElement* m_panorama = nullptr; // owned by the pipeline
+};

@@ -1,0 +1,180 @@
+#include "platform/capture/pipeline/CapturePipeline.h"
+
+#include "platform/gst/ElementChain.h"
+#include "platform/capture/pipeline/SourceFactory.h"
+#include "platform/capture/pipeline/VideoDisplay.h"
+
+// The processing point: the video effects, then the overlay stage.
+bool CapturePipeline::addProcessingPoint(GstElement* source, GstElement* tee, QString* error) {
+    m_videoEffects = std::make_unique<VideoEffects>();
+    m_overlayStage = std::make_unique<OverlayStage>();
+    m_videoEffects->apply(m_plan.settings);
+    m_overlayStage->apply(m_plan.settings);
+    m_overlayStage->setFrameOverlayHandler(m_plan.overlayHandler);
+    // A file cannot change its frame size midway: a recording keeps the size it starts with
+    // and a picture turned meanwhile is fitted into it.
+    m_videoEffects->setKeepOutputCaps(m_plan.recording.has_value());
+    m_effects = m_videoEffects->bin();
+    m_overlay = m_overlayStage->bin();
+    if (!m_effects || !m_overlay) {
+        if (error)
+            *error = !m_effects ? m_videoEffects->error() : m_overlayStage->error();
+        return false;
+    }
+    GstBin* bin = m_pipeline.bin();
+    gst_bin_add_many(bin, m_effects, m_overlay, nullptr);
+    if (!gst_element_link_many(source, m_effects, m_overlay, tee, nullptr)) {
+        if (error)
+            *error = QStringLiteral("cannot link the processing stages");
+        return false;
+    }
+    return true;
+}
+
+void CapturePipeline::applySettings(const CaptureSettings& settings) {
+    m_plan.settings = settings;
+    if (m_videoEffects)
+        m_videoEffects->apply(settings);
+    if (m_overlayStage)
+        m_overlayStage->apply(settings);
+}
+
+void CapturePipeline::setFrameOverlayHandler(CaptureEngine::FrameOverlayHandler handler) {
+    m_plan.overlayHandler = handler;
+    if (m_overlayStage)
+        m_overlayStage->setFrameOverlayHandler(std::move(handler));
+}
+
+std::unique_ptr<CapturePipeline> CapturePipeline::build(const PipelinePlan& plan,
+                                                        VideoDisplay* display,
+                                                        SnapshotGrabber* grabber, QString* error) {
+    std::unique_ptr<CapturePipeline> p(new CapturePipeline);
+    p->m_plan = plan;
+    p->m_pipeline.reset(
+        gstRef(gst_pipeline_new(plan.recording ? "kavori-recording" : "kavori-preview")));
+
+    const ElementChain tees = ElementChain::make({"tee"}, error);
+    if (tees.isEmpty())
+        return nullptr;
+    GstElement* tee = tees.first();
+    GstElementPtr source =
+        createVideoSource(plan.video, plan.size, plan.frameRate, error, plan.pixelFormat);
+    if (!source) {
+        if (error && error->isEmpty())
+            *error = QStringLiteral("cannot create the video source");
+        return nullptr;
+    }
+    GstBin* bin = p->m_pipeline.bin();
+    p->m_videoSource = source.get();
+    gst_bin_add_many(bin, source.get(), tee, nullptr);
+    if (!p->addProcessingPoint(source.get(), tee, error))
+        return nullptr;
+
+    p->m_display = std::make_unique<DisplayBranch>(display);
+    if (!p->m_display->bin()) {
+        if (error)
+            *error = p->m_display->error();
+        return nullptr;
+    }
+    gst_bin_add(bin, p->m_display->bin());
+    if (!gst_element_link(tee, p->m_display->bin())) {
+        if (error)
+            *error = QStringLiteral("cannot link the display");
+        return nullptr;
+    }
+
+    if (plan.recording) {
+        GstElementPtr audio;
+        if (plan.audio) {
+            audio = createAudioSource(*plan.audio, error);
+            if (!audio)
+                return nullptr;
+            p->m_audioSource = audio.get();
+            gst_bin_add(bin, audio.get());
+        }
+        if (!p->m_recorder.build(bin, tee, p->m_audioSource, *plan.recording, plan.settings,
+                                 plan.fileName, error))
+            return nullptr;
+    }
+
+    if (grabber) {
+        const GstPadPtr pad(gst_element_get_static_pad(tee, "sink"));
+        p->m_grabProbe =
+            grabber->attach(pad.get(), plan.recording ? SnapshotGrabber::Stream::Capture
+                                                      : SnapshotGrabber::Stream::Preview);
+    }
+    return p;
+}
+
+CapturePipeline::~CapturePipeline() {
+    teardown();
+}
+
+void CapturePipeline::setMessageHandler(MessageHandler handler) {
+    m_pipeline.watch(std::move(handler));
+}
+
+bool CapturePipeline::start(QString* error) {
+    if (m_pipeline.start()) {
+        m_running = true;
+        return true;
+    }
+    if (error) {
+        const QString reason = m_pipeline.lastError();
+        *error = reason.isEmpty() ? QStringLiteral("cannot start the stream") : reason;
+    }
+    teardown();
+    return false;
+}
+
+bool CapturePipeline::finish(std::chrono::milliseconds bound, QString* error) {
+    if (!m_running) {
+        teardown();
+        return false;
+    }
+    const bool clean = m_pipeline.finish(bound);
+    if (error && error->isEmpty())
+        *error = m_pipeline.lastError();
+    teardown();
+    return clean;
+}
+
+void CapturePipeline::teardown() {
+    m_pipeline.teardown();
+    m_running = false;
+    // Probes and signal handlers go before the elements they point into.
+    m_grabProbe.remove();
+}
+
+bool CapturePipeline::fromSource(GstMessage* message) const {
+    GstObject* src = GST_MESSAGE_SRC(message);
+    for (GstElement* source : {m_videoSource, m_audioSource}) {
+        if (source &&
+            (src == GST_OBJECT(source) || gst_object_has_as_ancestor(src, GST_OBJECT(source))))
+            return true;
+    }
+    return false;
+}
+
+qint64 CapturePipeline::runningTime() const {
+    if (!m_running)
+        return 0;
+    // A recording has what its frames span, from its first frame of video: the time the
+    // device delivered, whatever delay its own clock has.
+    if (isRecording()) {
+        const qint64 start = m_recorder.videoStart();
+        const qint64 end = m_recorder.videoEnd();
+        return start < 0 || end < start ? 0 : end - start;
+    }
+    const GstObjectPtr<GstClock> clock(gst_element_get_clock(m_pipeline.get()));
+    if (!clock)
+        return 0;
+    const GstClockTime now = gst_clock_get_time(clock.get());
+    const GstClockTime base = gst_element_get_base_time(m_pipeline.get());
+    return now > base ? qint64(now - base) : 0;
+}
+
+void CapturePipeline::setDisplayTarget(QSize size) {
+    if (m_display)
+        m_display->setTargetSize(size);
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "platform/devices/CaptureDevice.h"
+#include "platform/capture/pipeline/DisplayBranch.h"
+#include "platform/capture/overlay/OverlayStage.h"
+#include "platform/gst/Pipeline.h"
+#include "platform/capture/output/RecordingBranch.h"
+#include "platform/capture/output/SnapshotGrabber.h"
+#include "platform/capture/overlay/VideoEffects.h"
+
+#include <QSize>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class VideoDisplay;
+
+// What one capture pipeline runs: a preview, or a recording (display and file together).
+struct PipelinePlan {
+    CaptureDevice video;
+    std::optional<CaptureDevice> audio; // recorded sound; none in a preview
+    QSize size;                         // wanted stream size, empty for the device's own
+    quint32 pixelFormat = 0;            // wanted V4L2 pixel format, 0 for the device's own
+    double frameRate = 0;
+    CaptureSettings settings;
+    std::optional<RecordingFormat> recording;
+    QString fileName;                                  // the file a recording writes
+    CaptureEngine::FrameOverlayHandler overlayHandler; // drawn into every frame
+};
+
+// One capture pipeline:
+//   video source ! [video effects] ! [overlay stage] ! tee
+//     tee ! display branch (leaky, scaled down, appsink -> VideoDisplay)
+//     tee ! file branch (recording only) ! muxer ! filesink, with the audio source beside it
+// Frame grabs are taken where the tee receives its frames. Built, run and torn down on the
+// UI thread; its bus is read there too.
+class CapturePipeline {
+public:
+    using MessageHandler = std::function<void(GstMessage* message)>;
+
+    // Null with a reason when the pipeline cannot be built.
+    static std::unique_ptr<CapturePipeline> build(const PipelinePlan& plan, VideoDisplay* display,
+                                                  SnapshotGrabber* grabber, QString* error);
+    ~CapturePipeline(); // tears down
+
+    const PipelinePlan& plan() const { return m_plan; }
+    bool isRecording() const { return m_plan.recording.has_value(); }
+
+    // Bus messages reach the handler on the UI thread until teardown.
+    void setMessageHandler(MessageHandler handler);
+
+    // Starts streaming; false with a reason when the device or file cannot be opened.
+    bool start(QString* error);
+
+    // Ends the stream in order: end-of-stream into the sources, then waits (on this thread,
+    // at most bound) until every sink has received it, so the muxer has written its index.
+    // True when the end arrived and no error came meanwhile; errors read meanwhile go to
+    // *error. The pipeline is torn down afterwards either way.
+    bool finish(std::chrono::milliseconds bound, QString* error);
+
+    // Stops at once without finishing the file (the pipeline goes to NULL).
+    void teardown();
+
+    // True when the message came from the video or audio source (a device fault).
+    bool fromSource(GstMessage* message) const;
+
+    // Running time of the stream in nanoseconds; 0 before it runs.
+    qint64 runningTime() const;
+
+    void setDisplayTarget(QSize size);
+    void setAudioLevel(int level, int balance) { m_recorder.setAudioLevel(level, balance); }
+    // Video effects and text overlay change live, on the running stream.
+    void applySettings(const CaptureSettings& settings);
+    void setFrameOverlayHandler(CaptureEngine::FrameOverlayHandler handler);
+
+    // The processing point between the source and the tee, for the stages that change the
+    // picture (tests look it up).
+    GstElement* effectsStage() const { return m_effects; }
+    GstElement* overlayStage() const { return m_overlay; }
+
+private:
+    CapturePipeline() = default;
+    bool addProcessingPoint(GstElement* source, GstElement* tee, QString* error);
+
+    PipelinePlan m_plan;
+    Pipeline m_pipeline;
+    GstElement* m_videoSource = nullptr; // owned by the pipeline
+    GstElement* m_audioSource = nullptr;
+    GstElement* m_effects = nullptr;
+    GstElement* m_overlay = nullptr;
+    std::unique_ptr<VideoEffects> m_videoEffects;
+    std::unique_ptr<OverlayStage> m_overlayStage;
+    std::unique_ptr<DisplayBranch> m_display;
+    RecordingBranch m_recorder;
+    PadProbe m_grabProbe;
+    bool m_running = false;
+};

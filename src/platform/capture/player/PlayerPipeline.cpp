@@ -1,0 +1,393 @@
+#include "platform/capture/player/PlayerPipeline.h"
+
+#include "platform/gst/ElementChain.h"
+#include "platform/gst/SampleImage.h"
+#include "platform/capture/pipeline/VideoDisplay.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPointer>
+#include <QUrl>
+#include <gst/app/gstappsrc.h>
+#include <memory>
+
+namespace {
+
+bool isPicture(const QString& fileName) {
+    static const QStringList pictures = {QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                         QStringLiteral("bmp"), QStringLiteral("png"),
+                                         QStringLiteral("gif")};
+    return pictures.contains(QFileInfo(fileName).suffix().toLower());
+}
+
+constexpr GstClockTime kPrerollBound = 5 * GST_SECOND;
+
+// Adds one of playbin's flags, by the name GStreamer gives it, to those already set.
+void addPlayFlag(GstElement* playbin, const char* nick) {
+    GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(playbin), "flags");
+    if (!spec || !G_TYPE_IS_FLAGS(spec->value_type))
+        return;
+    auto* flagsClass = static_cast<GFlagsClass*>(g_type_class_ref(spec->value_type));
+    if (const GFlagsValue* flag = g_flags_get_value_by_nick(flagsClass, nick)) {
+        guint flags = 0;
+        g_object_get(playbin, "flags", &flags, nullptr);
+        g_object_set(playbin, "flags", flags | flag->value, nullptr);
+    }
+    g_type_class_unref(flagsClass);
+}
+
+} // namespace
+
+PlayerPipeline::PlayerPipeline(VideoDisplay* display, QObject* parent)
+    : QObject(parent), m_display(display) {
+    m_positionTimer.setInterval(100);
+    connect(&m_positionTimer, &QTimer::timeout, this, &PlayerPipeline::reportPosition);
+    if (m_display)
+        connect(m_display, &VideoDisplay::targetSizeChanged, this,
+                [this](const QSize& size) { m_scaler.setTargetSize(size); });
+}
+
+PlayerPipeline::~PlayerPipeline() {
+    close();
+}
+
+GstElementPtr PlayerPipeline::makeVideoSink() {
+    // stage (full-size frames, the frame tap) ! videoscale ! videoconvert ! capsfilter ! appsink
+    m_stage = std::make_unique<OverlayStage>();
+    if (!m_stage->bin()) {
+        m_error = m_stage->error();
+        return {};
+    }
+    ElementChain chain =
+        ElementChain::make({"videoscale", "videoconvert", "capsfilter", "appsink"}, &m_error);
+    if (chain.isEmpty())
+        return {};
+    GstElement* scale = chain.at(0);
+    GstElement* filter = chain.at(2);
+    GstElement* sink = chain.at(3);
+    const GstCapsPtr caps(gst_caps_from_string("video/x-raw,format=BGRx"));
+    // The sink keeps time: frames are shown when due, one at a time.
+    g_object_set(sink, "caps", caps.get(), "sync", TRUE, "max-buffers", 1u, "drop", FALSE,
+                 "emit-signals", TRUE, "enable-last-sample", FALSE, nullptr);
+    m_sampleConnection =
+        SignalConnection(sink, "new-sample", G_CALLBACK(&PlayerPipeline::onNewSample), this);
+    m_prerollConnection =
+        SignalConnection(sink, "new-preroll", G_CALLBACK(&PlayerPipeline::onNewPreroll), this);
+    chain.insert(0, gstRef(m_stage->bin()));
+    GstElementPtr bin = chain.intoBin(&m_error, "player-video");
+    if (!bin)
+        return {};
+    const GstPadPtr scaleSink(gst_element_get_static_pad(scale, "sink"));
+    m_scaler.attach(scaleSink.get(), filter, m_display ? m_display->targetSize() : QSize());
+    return bin;
+}
+
+GstElementPtr PlayerPipeline::makeAudioSink() {
+    // A machine without a sound server (a build server) still plays the clip, silently,
+    // at the clip's pace.
+    if (m_audio) {
+        if (GstElementPtr sink = makeElement("autoaudiosink")) {
+            const bool usable =
+                gst_element_set_state(sink.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+            gst_element_set_state(sink.get(), GST_STATE_NULL);
+            if (usable)
+                return sink;
+        }
+    }
+    GstElementPtr sink = makeElement("fakesink");
+    if (!sink)
+        m_error = missingElementText("fakesink");
+    else
+        g_object_set(sink.get(), "sync", TRUE, nullptr);
+    return sink;
+}
+
+GstElementPtr PlayerPipeline::makePlaybin(const QString& fileName) {
+    const ElementChain chain = ElementChain::make({"playbin"}, &m_error);
+    if (chain.isEmpty())
+        return {};
+    GstElementPtr playbin = gstRef(chain.first());
+    GstElementPtr videoSink = makeVideoSink();
+    GstElementPtr audioSink = makeAudioSink();
+    if (!videoSink || !audioSink)
+        return {};
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()).toEncoded();
+    // Native video: playbin converts and scales nothing itself, so the stage sees the
+    // clip's frames at their own size and only the display's copy is scaled down.
+    g_object_set(playbin.get(), "uri", uri.constData(), "video-sink", videoSink.get(), "audio-sink",
+                 audioSink.get(), nullptr);
+    addPlayFlag(playbin.get(), "native-video");
+    return playbin;
+}
+
+GstElementPtr PlayerPipeline::makeStillPipeline(const QString& fileName) {
+    // Qt reads the picture formats the program handles (GStreamer has no parser for BMP);
+    // the one frame is repeated, so the display and the frame tap always have it and no
+    // end of stream comes.
+    QImageReader reader(fileName);
+    reader.setAutoTransform(true);
+    auto image = std::make_unique<QImage>(reader.read().convertToFormat(QImage::Format_RGB32));
+    if (image->isNull())
+        return {};
+    ElementChain chain = ElementChain::make({"appsrc", "imagefreeze"}, &m_error);
+    if (chain.isEmpty())
+        return {};
+    GstElement* src = chain.first();
+    chain.append(makeVideoSink());
+    if (chain.size() != 3)
+        return {};
+    const GstCapsPtr caps(gst_caps_new_simple(
+        "video/x-raw", "format", G_TYPE_STRING, "BGRx", "width", G_TYPE_INT, image->width(),
+        "height", G_TYPE_INT, image->height(), "framerate", GST_TYPE_FRACTION, 0, 1, nullptr));
+    g_object_set(src, "caps", caps.get(), "format", GST_FORMAT_TIME, nullptr);
+    GstElementPtr pipeline = gstRef(gst_pipeline_new("player"));
+    if (!chain.addTo(GST_BIN(pipeline.get()), &m_error))
+        return {};
+    QImage* frame = image.release();
+    GstBuffer* buffer = gst_buffer_new_wrapped_full(
+        GST_MEMORY_FLAG_READONLY, frame->bits(), gsize(frame->sizeInBytes()), 0,
+        gsize(frame->sizeInBytes()), frame,
+        [](gpointer data) { delete static_cast<QImage*>(data); });
+    GST_BUFFER_PTS(buffer) = 0;
+    gst_app_src_push_buffer(GST_APP_SRC(src), buffer);
+    gst_app_src_end_of_stream(GST_APP_SRC(src));
+    return pipeline;
+}
+
+bool PlayerPipeline::open(const QString& fileName, bool autoStart) {
+    close();
+    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+        return false;
+    m_fileName = fileName;
+    m_still = isPicture(fileName);
+    m_atEnd = false;
+    m_error.clear();
+    m_pipeline.reset(m_still ? makeStillPipeline(fileName) : makePlaybin(fileName));
+    if (!m_pipeline) {
+        const QString reason = m_error;
+        close();
+        m_error = reason;
+        return false;
+    }
+    m_pipeline.watch([this](GstMessage* message) { onMessage(message); }, this);
+
+    if (!m_pipeline.start(GST_STATE_PAUSED) || !ensurePrerolled()) {
+        close();
+        return false;
+    }
+    m_state = State::Stopped;
+    emit opened();
+    if (autoStart || m_still)
+        play();
+    reportPosition();
+    return true;
+}
+
+void PlayerPipeline::close() {
+    m_positionTimer.stop();
+    // Streaming threads end with the NULL state, and the watch with it: no message of this
+    // pipeline reaches the handler afterwards.
+    m_pipeline.teardown();
+    m_sampleConnection.disconnect();
+    m_prerollConnection.disconnect();
+    m_pipeline.reset();
+    m_scaler.detach();
+    m_stage.reset();
+    m_state = State::Closed;
+    m_still = false;
+    m_atEnd = false;
+}
+
+bool PlayerPipeline::ensurePrerolled() {
+    GstState current = GST_STATE_NULL;
+    return gst_element_get_state(m_pipeline.get(), &current, nullptr, kPrerollBound) !=
+           GST_STATE_CHANGE_FAILURE;
+}
+
+bool PlayerPipeline::seekAt(double rate, qint64 positionNs) {
+    if (!ensurePrerolled())
+        return false;
+    const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+    const gint64 pos = qMax<qint64>(0, positionNs);
+    bool ok;
+    if (rate > 0)
+        ok = gst_element_seek(m_pipeline.get(), rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET,
+                              pos, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+    else
+        ok = gst_element_seek(m_pipeline.get(), rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, 0,
+                              GST_SEEK_TYPE_SET, pos);
+    if (ok) {
+        m_atEnd = false;
+        // The flushing seek prerolls again; waiting for it lets the position and the shown
+        // picture be the new ones when the call returns.
+        ensurePrerolled();
+    }
+    return ok;
+}
+
+qint64 PlayerPipeline::position() const {
+    gint64 pos = 0;
+    if (m_pipeline && gst_element_query_position(m_pipeline.get(), GST_FORMAT_TIME, &pos) &&
+        pos >= 0)
+        return pos / 100;
+    return 0;
+}
+
+qint64 PlayerPipeline::duration() const {
+    gint64 dur = 0;
+    if (m_pipeline && gst_element_query_duration(m_pipeline.get(), GST_FORMAT_TIME, &dur) &&
+        dur > 0)
+        return dur / 100;
+    return 0;
+}
+
+bool PlayerPipeline::play() {
+    if (!m_pipeline)
+        return false;
+    bool ok = true;
+    if (m_atEnd) {
+        ok = seekAt(1.0, 0);
+    } else if (m_state == State::PlayingBackwards || m_state == State::Rewinding ||
+               m_state == State::FastForwarding) {
+        ok = seekAt(1.0, position() * 100);
+    }
+    ok = ok &&
+         gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    if (ok) {
+        m_state = State::Playing;
+        m_positionTimer.start();
+    }
+    return ok;
+}
+
+bool PlayerPipeline::pause() {
+    if (!m_pipeline)
+        return false;
+    const bool ok =
+        gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
+    if (ok) {
+        m_state = State::Paused;
+        m_positionTimer.stop();
+        reportPosition();
+    }
+    return ok;
+}
+
+bool PlayerPipeline::stop() {
+    if (!m_pipeline)
+        return false;
+    m_positionTimer.stop();
+    bool ok = gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
+    ok = ok && (m_still || seekAt(1.0, 0));
+    if (ok)
+        m_state = State::Stopped;
+    reportPosition();
+    return ok;
+}
+
+bool PlayerPipeline::playBackwards() {
+    if (!m_pipeline || m_still)
+        return false;
+    const qint64 from = m_atEnd ? duration() : position();
+    const bool ok =
+        seekAt(-1.0, from * 100) &&
+        gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    if (ok) {
+        m_state = State::PlayingBackwards;
+        m_positionTimer.start();
+    }
+    return ok;
+}
+
+bool PlayerPipeline::fastForward() {
+    if (!m_pipeline || m_still)
+        return false;
+    const qint64 from = m_atEnd ? 0 : position();
+    const bool ok =
+        seekAt(m_fastRatio, from * 100) &&
+        gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    if (ok) {
+        m_state = State::FastForwarding;
+        m_positionTimer.start();
+    }
+    return ok;
+}
+
+bool PlayerPipeline::rewind() {
+    if (!m_pipeline || m_still)
+        return false;
+    const qint64 from = m_atEnd ? duration() : position();
+    const bool ok =
+        seekAt(-m_fastRatio, from * 100) &&
+        gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    if (ok) {
+        m_state = State::Rewinding;
+        m_positionTimer.start();
+    }
+    return ok;
+}
+
+bool PlayerPipeline::setPosition(qint64 position100ns) {
+    if (!m_pipeline || m_still)
+        return false;
+    double rate = 1.0;
+    if (m_state == State::PlayingBackwards)
+        rate = -1.0;
+    else if (m_state == State::Rewinding)
+        rate = -m_fastRatio;
+    else if (m_state == State::FastForwarding)
+        rate = m_fastRatio;
+    const bool ok = seekAt(rate, position100ns * 100);
+    if (ok)
+        reportPosition();
+    return ok;
+}
+
+void PlayerPipeline::reportPosition() {
+    if (m_pipeline && !m_still)
+        emit positionChanged(position(), duration());
+}
+
+void PlayerPipeline::show(GstSample* sample) {
+    // Streaming thread: whoever drops the last reference to the image unmaps the frame.
+    const QImage image = imageFromSample(sample);
+    if (m_display && !image.isNull())
+        m_display->pushFrame(image);
+}
+
+GstFlowReturn PlayerPipeline::onNewSample(GstElement* sink, gpointer data) {
+    GstSample* sample = nullptr;
+    g_signal_emit_by_name(sink, "pull-sample", &sample);
+    if (sample)
+        static_cast<PlayerPipeline*>(data)->show(sample);
+    return GST_FLOW_OK;
+}
+
+GstFlowReturn PlayerPipeline::onNewPreroll(GstElement* sink, gpointer data) {
+    // A paused or stopped clip shows the picture it stands at.
+    GstSample* sample = nullptr;
+    g_signal_emit_by_name(sink, "pull-preroll", &sample);
+    if (sample)
+        static_cast<PlayerPipeline*>(data)->show(sample);
+    return GST_FLOW_OK;
+}
+
+void PlayerPipeline::onMessage(GstMessage* message) {
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_EOS:
+        m_atEnd = true;
+        m_positionTimer.stop();
+        reportPosition();
+        emit endOfStream();
+        break;
+    case GST_MESSAGE_ERROR:
+        m_positionTimer.stop();
+        emit failed(Pipeline::errorMessage(message));
+        break;
+    case GST_MESSAGE_DURATION_CHANGED:
+        reportPosition();
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/capture/CaptureTypes.h"
+#include "platform/gst/GstPtr.h"
+#include "platform/devices/SimulatedDevices.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+// One capture device as the engine lists it, with what it takes to open it as a source.
+struct CaptureDevice {
+    enum class Source { Monitored, DV1394, Simulated };
+
+    QString name;
+    DeviceKind kind = DeviceKind::Other;
+    Source source = Source::Monitored;
+    std::shared_ptr<GstDevice> device; // Monitored: creates its own source element
+    QString nodePath;                  // Monitored V4L2: its device node, for controls
+    quint64 guid = 0;                  // DV1394
+    SimulatedDevices::Id simulated = SimulatedDevices::Id::Camera;
+};
+
+struct DeviceList {
+    QList<CaptureDevice> video;
+    QList<CaptureDevice> audio;
+};

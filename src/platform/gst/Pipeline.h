@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/gst/GstPtr.h"
+
+#include <QPointer>
+#include <QString>
+#include <chrono>
+#include <functional>
+
+class BusWatch;
+class QObject;
+
+// One GStreamer pipeline (a pipeline or a playbin) and the watch on its bus: the one owner
+// that capture, the second pass and the player stand on. Bus messages reach the handler on
+// the thread that set it (the UI thread) until teardown, and none of an older pipeline
+// after it. UI thread only.
+class Pipeline {
+public:
+    using MessageHandler = std::function<void(GstMessage* message)>;
+
+    Pipeline() = default;
+    ~Pipeline();
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+
+    // Tears down what runs and takes element (floating or owned) as the new pipeline.
+    void reset(GstElementPtr element = {});
+    GstElement* get() const { return m_element.get(); }
+    GstBin* bin() const { return GST_BIN(m_element.get()); }
+    explicit operator bool() const { return m_element != nullptr; }
+
+    // Bus messages go to handler until teardown; context, when given, parents the watch.
+    void watch(MessageHandler handler, QObject* context = nullptr);
+
+    // Moves to state; on failure the reason the refusing element posted is taken off the bus
+    // into lastError() and false is returned (the pipeline stays as it is).
+    bool start(GstState state = GST_STATE_PLAYING);
+
+    // Ends the stream in order: end-of-stream into the sources, then waits (on this thread,
+    // at most bound) until every sink has it, so muxers have written their index. True when
+    // the end arrived and no error came meanwhile; the first error goes to lastError(). The
+    // pipeline is torn down afterwards either way.
+    bool finish(std::chrono::milliseconds bound);
+
+    // Stops the watch and takes the pipeline to NULL at once (streaming threads end here);
+    // the handle stays for queries until reset.
+    void teardown();
+
+    QString lastError() const { return m_lastError; }
+
+    // "<element>: <message>" of an error or warning message.
+    static QString errorText(GstMessage* message);
+    // The message of an error or warning message alone.
+    static QString errorMessage(GstMessage* message);
+
+private:
+    GstElementPtr m_element;
+    QPointer<BusWatch> m_watch;
+    QString m_lastError;
+};

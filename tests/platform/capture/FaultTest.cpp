@@ -1,0 +1,173 @@
+#include "CaptureFixture.h"
+#include "MediaProbe.h"
+
+#include "platform/capture/output/EncoderRegistry.h"
+#include "platform/devices/SimulatedDevices.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <csignal>
+
+namespace {
+
+// The recording helper process, its output read line by line.
+class ChildRecording {
+public:
+    ChildRecording(const QString& folder, const QString& mode, qint64 fileLimit = 0) {
+        QStringList args{QStringLiteral("record"), folder, mode};
+        if (fileLimit > 0)
+            args << QString::number(fileLimit);
+        m_process.start(testsupport::binDir() + QStringLiteral("/capture_child"), args);
+    }
+    ~ChildRecording() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+    // Reads what the child printed; true once a line starting with prefix arrived.
+    bool saw(const QString& prefix) {
+        while (m_process.canReadLine()) {
+            const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+            if (line.startsWith(QLatin1String("time ")))
+                lastTime = line.mid(5).toDouble();
+            else if (line.startsWith(QLatin1String("started ")))
+                fileName = line.mid(8);
+            else if (line.startsWith(QLatin1String("completed ")))
+                completed = line.mid(10).toInt();
+        }
+        if (prefix == QLatin1String("time"))
+            return lastTime >= 0;
+        if (prefix == QLatin1String("started"))
+            return !fileName.isEmpty();
+        return completed >= 0;
+    }
+    QProcess m_process;
+    double lastTime = -1;
+    QString fileName;
+    int completed = -1;
+};
+
+} // namespace
+
+TEST_F(CaptureTest, DeviceLostWhileRecordingFinishesThePlayableFile) {
+    CaptureSettings settings = engine->settings();
+    settings.CompressionMode = cm_CompressOnTheFly;
+    settings.CompressionType = ct_Video;
+    settings.VideoCompressor = EncoderRegistry::indexOfVideo(QStringLiteral("jpegenc"));
+    settings.AudioRecording = true;
+    engine->setSettings(settings);
+    selectAudio(QStringLiteral("Kavori Test Microphone"));
+    const int frames = 45; // 1.5 s at 30 fps
+    SimulatedDevices::setFailAfterFrames(frames);
+
+    QSignalSpy lost(engine.get(), &CaptureEngine::OnDeviceLost);
+    QSignalSpy completed(engine.get(), &CaptureEngine::OnRecordingCompleted);
+    ASSERT_TRUE(engine->StartRecording());
+    ASSERT_TRUE(testsupport::waitFor([&] { return completed.count() == 1; }));
+    EXPECT_FALSE(completed.at(0).at(1).toBool());
+    EXPECT_EQ(lost.count(), 1);
+    EXPECT_FALSE(engine->IsRecording());
+
+    const QString file = completed.at(0).at(0).toString();
+    const MediaInfo gst = discover(file);
+    ASSERT_TRUE(gst.ok) << gst.error.toStdString();
+    EXPECT_NEAR(gst.duration, frames / 30.0, 0.2);
+    const MediaInfo ff = ffprobe(file);
+    if (ff.available) {
+        ASSERT_TRUE(ff.ok) << ff.error.toStdString();
+        EXPECT_EQ(ff.videoFrames, frames);
+    }
+    // The engine stays usable: the next stream starts on a working device.
+    SimulatedDevices::setFailAfterFrames(0);
+    EXPECT_TRUE(engine->StartPreview());
+}
+
+TEST_F(CaptureTest, DeviceLostWhilePreviewingStopsThePreview) {
+    SimulatedDevices::setFailAfterFrames(10);
+    QSignalSpy lost(engine.get(), &CaptureEngine::OnDeviceLost);
+    ASSERT_TRUE(engine->StartPreview());
+    ASSERT_TRUE(testsupport::waitFor([&] { return lost.count() == 1; }));
+    EXPECT_FALSE(engine->IsPreviewing());
+    EXPECT_FALSE(engine->Stop());
+}
+
+TEST_F(CaptureTest, UnwritableStorageFolderRefusesTheRecordingWithAnEvent) {
+    QFile blocker(folder() + QStringLiteral("not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    // A folder below a plain file cannot exist or be written, whoever runs the test.
+    for (const QString& storage :
+         {folder() + QStringLiteral("not-a-folder/sub/"), folder() + QStringLiteral("missing/")}) {
+        engine->setStoragePath(storage);
+        QSignalSpy completed(engine.get(), &CaptureEngine::OnRecordingCompleted);
+        EXPECT_FALSE(engine->StartRecording()) << storage.toStdString();
+        EXPECT_FALSE(engine->IsRecording());
+        ASSERT_TRUE(testsupport::waitFor([&] { return completed.count() == 1; }));
+        EXPECT_FALSE(completed.at(0).at(1).toBool());
+    }
+}
+
+TEST_F(CaptureTest, DiskFullStopsTheRecordingAndKeepsWhatWasWritten) {
+    const qint64 limit = 3'000'000; // about 1.3 s of raw 320 x 240 video with sound
+    ChildRecording child(folder(), QStringLiteral("avi-raw"), limit);
+    ASSERT_TRUE(child.m_process.waitForStarted());
+    ASSERT_TRUE(testsupport::waitFor([&] { return child.saw(QStringLiteral("completed")); },
+                                     std::chrono::seconds(60)));
+    EXPECT_EQ(child.completed, 0);
+    ASSERT_TRUE(child.m_process.waitForFinished(30000));
+    EXPECT_EQ(child.m_process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.m_process.exitCode(), 0);
+
+    ASSERT_FALSE(child.fileName.isEmpty());
+    EXPECT_LE(QFileInfo(child.fileName).size(), limit);
+    const MediaInfo gst = discover(child.fileName);
+    ASSERT_TRUE(gst.ok) << gst.error.toStdString();
+    EXPECT_GT(gst.duration, 0.5);
+    EXPECT_EQ(gst.videoStreams, 1);
+    const MediaInfo ff = ffprobe(child.fileName);
+    if (ff.available) {
+        ASSERT_TRUE(ff.ok) << ff.error.toStdString();
+        EXPECT_GT(ff.videoFrames, 15);
+    }
+}
+
+class KilledWhileRecording : public CaptureTest,
+                             public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(KilledWhileRecording, FileReadableUpToHalfASecondBeforeTheKill) {
+    ChildRecording child(folder(), QString::fromLatin1(GetParam()));
+    ASSERT_TRUE(child.m_process.waitForStarted());
+    const double killAt = 2.0;
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return child.saw(QStringLiteral("time")) && child.lastTime >= killAt; },
+        std::chrono::seconds(60)));
+    const double recorded = child.lastTime;
+    ::kill(pid_t(child.m_process.processId()), SIGKILL);
+    ASSERT_TRUE(child.m_process.waitForFinished(10000));
+    EXPECT_EQ(child.m_process.exitStatus(), QProcess::CrashExit);
+
+    ASSERT_FALSE(child.fileName.isEmpty());
+    const MediaInfo gst = discover(child.fileName);
+    ASSERT_TRUE(gst.ok) << gst.error.toStdString();
+    EXPECT_GE(gst.duration, recorded - 0.5);
+    EXPECT_EQ(gst.videoStreams, 1);
+    EXPECT_EQ(gst.audioStreams, 1);
+    // avimux interleaves video half a second behind the sound by design, so the video ends
+    // that much (and the frames on their way to it) before the sound does.
+    const MediaInfo ff = ffprobe(child.fileName);
+    if (ff.available) {
+        ASSERT_TRUE(ff.ok) << ff.error.toStdString();
+        EXPECT_GE(ff.videoFrames, qint64((recorded - 0.6) * 30));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Capture, KilledWhileRecording, ::testing::Values("avi-raw", "avi-mjpeg"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });

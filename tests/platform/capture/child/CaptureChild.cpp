@@ -1,0 +1,85 @@
+// capture_child devices [--test-devices]
+// Prints the video devices, then the audio devices, one name a line.
+// capture_child record <folder> <avi-raw|avi-mjpeg> [file-size-limit-bytes]
+// Records the simulated camera into <folder> and reports on stdout, one line each:
+//   started <file>        the recording runs
+//   time <seconds>        recorded so far, every 100 ms
+//   completed <0|1>       the recording ended (1: success); the process then exits 0
+// With a file-size limit, writes beyond it fail (SIGXFSZ is ignored) like a full disk.
+#include "platform/capture/CaptureEngine.h"
+#include "platform/capture/output/EncoderRegistry.h"
+
+#include <QCoreApplication>
+#include <QTime>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+#include <gst/gst.h>
+#include <sys/resource.h>
+
+int main(int argc, char** argv) {
+    gst_init(&argc, &argv);
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 2 && args[1] == QLatin1String("devices")) {
+        CaptureEngine engine;
+        for (int i = 0; i < engine.VideoDevicesCount(); ++i)
+            std::printf("video %s\n", qPrintable(engine.VideoDeviceName(i)));
+        for (int i = 0; i < engine.AudioDevicesCount(); ++i)
+            std::printf("audio %s\n", qPrintable(engine.AudioDeviceName(i)));
+        return 0;
+    }
+    if (args.size() < 4 || args[1] != QLatin1String("record"))
+        return 2;
+    if (args.size() > 4) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = rlim_t(args[4].toLongLong());
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 2;
+    }
+    CaptureEngine engine;
+    engine.setStoragePath(args[2]);
+    CaptureSettings settings = engine.settings();
+    settings.FrameRate = 30;
+    settings.AudioRecording = true;
+    settings.RecordingMethod = rm_AVI;
+    if (args[3] == QLatin1String("avi-mjpeg")) {
+        settings.CompressionMode = cm_CompressOnTheFly;
+        settings.CompressionType = ct_Video;
+        settings.VideoCompressor = EncoderRegistry::indexOfVideo(QStringLiteral("jpegenc"));
+    } else {
+        settings.CompressionMode = cm_NoCompression;
+    }
+    engine.setSettings(settings);
+    engine.setVideoSize(QSize(320, 240));
+    engine.setVideoDevice(engine.VideoDeviceIndex(QStringLiteral("Kavori Test Camera")));
+    engine.setAudioDevice(engine.AudioDeviceIndex(QStringLiteral("Kavori Test Microphone")));
+
+    QObject::connect(&engine, &CaptureEngine::OnRecordingStarted, [](const QString& file) {
+        std::printf("started %s\n", qPrintable(file));
+        std::fflush(stdout);
+    });
+    QObject::connect(&engine, &CaptureEngine::OnRecordingCompleted, [&](const QString&, bool ok) {
+        std::printf("completed %d\n", ok ? 1 : 0);
+        std::fflush(stdout);
+        app.quit();
+    });
+    QObject::connect(&engine, &CaptureEngine::OnLog, [](const QString& message) {
+        std::fprintf(stderr, "log %s %s\n", qPrintable(QTime::currentTime().toString("ss.zzz")),
+                     qPrintable(message));
+    });
+    QTimer report;
+    QObject::connect(&report, &QTimer::timeout, [&] {
+        if (engine.IsRecording()) {
+            std::printf("time %.3f\n", engine.RecordingTime() / 1e7);
+            std::fflush(stdout);
+        }
+    });
+    report.start(100);
+    // A bound, so a fault that never ends the recording shows as a failed test, not a hang.
+    QTimer::singleShot(60000, &app, [&] { app.exit(3); });
+    if (!engine.StartRecording())
+        return 4;
+    return app.exec();
+}
