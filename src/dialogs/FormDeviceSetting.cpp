@@ -332,7 +332,7 @@ void TfrmDeviceSetting::CreateControls() {
 }
 
 void TfrmDeviceSetting::FormCreate() {
-    pageDeviceSetting->setTabVisible(1, GlobalVars.Mode == 1);
+    pageDeviceSetting->setTabVisible(1, GlobalVars.Mode == mdTV);
     LoadCaptions();
     AttachEvents();
     lblChannelInfo->clear();

@@ -124,7 +124,7 @@ void MainLibrary::ShowFilterButtons(quint8 value) {
 }
 
 void MainLibrary::imvViewerDblClick() {
-    if (GlobalVars.Mode == 3)
+    if (GlobalVars.Mode == mdBF)
         FPlayback->PlaySelected();
     else if (GlobalVars.Mode < 3)
         FFiles->OpenSelected();

@@ -186,7 +186,7 @@ void Playback::VideoGrabberPlayerEndOfStream() {
 void Playback::imvViewerImageSelect(int) {
     TfrmMain& w = FLibrary.window();
     ThumbnailView* view = FLibrary.imvViewer;
-    if (GlobalVars.Mode != 3 || view->selectedCount() != 1 || !w.FPlayIdle)
+    if (GlobalVars.Mode != mdBF || view->selectedCount() != 1 || !w.FPlayIdle)
         return;
     const QString path = FLibrary.files().ItemFileName(view->selectedItems().constFirst());
     const FileKind kind = FileKindOf(path);

@@ -158,7 +158,7 @@ void StorageFolders::DeleteStorageFolder() {
     const QString name = w.cmbPath->itemText(index);
     const QByteArray folder = nativeFolder(set->Folder + name);
     bool removed = false;
-    if (GlobalVars.Mode == 0) {
+    if (GlobalVars.Mode == mdDV) {
         removed = desktop::removeFolderForGood(folder);
     } else {
         if (!FLibrary.prompts().confirm(
