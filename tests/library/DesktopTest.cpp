@@ -163,7 +163,7 @@ TEST_F(ThumbnailCacheTest, DamagedPicturesGiveNoThumbnailAndAreRemembered) {
     const QString garbage = dir.path() + "/garbage.jpg";
     writeFile(garbage, QByteArray(5000, '\x5a'));
     EXPECT_TRUE(ThumbnailLoader::makeThumbnail(QFile::encodeName(garbage), QSize(80, 60)).isNull());
-    const QByteArray uri = thumbcache::fileUri(QFile::encodeName(garbage));
+    const QByteArray uri = desktop::fileUri(QFile::encodeName(garbage));
     EXPECT_TRUE(
         thumbcache::knownFailure(uri, QFileInfo(garbage).lastModified().toSecsSinceEpoch()));
 

@@ -1,7 +1,8 @@
+#include "app/frmSplash.h"
 #include "core/Config.h"
 #include "core/Globals.h"
-#include "app/frmSplash.h"
 #include "dialogs/frmAbout.h"
+#include "platform/desktop/FileSystem.h"
 #include "platform/widgets/ThumbnailCache.h"
 
 #include <QDir>
@@ -86,7 +87,7 @@ QString inFolder(const QString& folder, const char* name) {
     return folder + QString::fromLatin1(name);
 }
 
-const QByteArray thumbnailedUri = thumbcache::fileUri("/pictures/a.jpg");
+const QByteArray thumbnailedUri = desktop::fileUri("/pictures/a.jpg");
 
 const PictureCase pictureCases[] = {
     {"SplashPicture", [](const QString& f) { return inFolder(f, "Splash.png"); },

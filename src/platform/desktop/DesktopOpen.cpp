@@ -1,8 +1,8 @@
 #include "platform/desktop/DesktopOpen.h"
+#include "platform/desktop/FileSystem.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <glib.h>
 #include <sys/stat.h>
 
 namespace desktop {
@@ -23,11 +23,10 @@ bool openUserFile(const QByteArray& nativePath) {
     struct stat info {};
     if (::stat(nativePath.constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
-    gchar* uri = g_filename_to_uri(nativePath.constData(), nullptr, nullptr);
-    if (!uri)
+    const QByteArray uri = fileUri(nativePath);
+    if (uri.isEmpty())
         return false;
-    const QUrl url = QUrl::fromEncoded(QByteArray(uri), QUrl::StrictMode);
-    g_free(uri);
+    const QUrl url = QUrl::fromEncoded(uri, QUrl::StrictMode);
     return url.isValid() && QDesktopServices::openUrl(url);
 }
 

@@ -1,4 +1,5 @@
 #include "platform/desktop/FileClipboard.h"
+#include "platform/desktop/FileSystem.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -6,32 +7,18 @@
 #include <QMimeData>
 #include <QStringList>
 #include <QtEndian>
-#include <glib.h>
 
 namespace desktop {
 
 const char* const kPreferredDropEffect =
     "application/x-qt-windows-mime;value=\"Preferred DropEffect\"";
 
-namespace {
-
-QByteArray uriOf(const QByteArray& nativePath) {
-    gchar* uri = g_filename_to_uri(nativePath.constData(), nullptr, nullptr);
-    if (!uri)
-        return QByteArray();
-    QByteArray result(uri);
-    g_free(uri);
-    return result;
-}
-
-} // namespace
-
 QMimeData* fileListMimeData(const QList<QByteArray>& nativePaths) {
     QByteArray uriList;
     QByteArray gnome("copy");
     QStringList text;
     for (const QByteArray& path : nativePaths) {
-        const QByteArray uri = uriOf(path);
+        const QByteArray uri = fileUri(path);
         if (uri.isEmpty())
             continue;
         uriList += uri + "\r\n";

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,6 +88,11 @@ bool isFolder(const QByteArray& nativePath) {
 QByteArray folderOf(const QByteArray& nativePath) {
     const int slash = nativePath.lastIndexOf('/');
     return slash < 0 ? QByteArray() : nativePath.left(slash + 1);
+}
+
+QByteArray fileUri(const QByteArray& nativePath) {
+    g_autofree gchar* uri = g_filename_to_uri(nativePath.constData(), nullptr, nullptr);
+    return uri ? QByteArray(uri) : QByteArray();
 }
 
 } // namespace desktop

@@ -30,4 +30,8 @@ bool isFolder(const QByteArray& nativePath);
 // The folder part of a path, with its trailing "/".
 QByteArray folderOf(const QByteArray& nativePath);
 
+// The file:// URI of an absolute path, its bytes escaped as they are; empty when the path is
+// not absolute.
+QByteArray fileUri(const QByteArray& nativePath);
+
 } // namespace desktop

@@ -54,9 +54,8 @@ QList<GstDevice*> monitorDevices(const char* klass) {
 // An entry for a device the monitor listed, named as the desktop shows it.
 CaptureDevice monitoredEntry(GstDevice* device) {
     CaptureDevice entry;
-    gchar* display = gst_device_get_display_name(device);
-    entry.name = QString::fromUtf8(display);
-    g_free(display);
+    const GCharPtr display(gst_device_get_display_name(device));
+    entry.name = QString::fromUtf8(display.get());
     entry.device = shareDevice(device);
     return entry;
 }

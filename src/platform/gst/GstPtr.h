@@ -50,6 +50,7 @@ struct GLibFree {
             g_error_free(error);
     }
     void operator()(gchar* text) const { g_free(text); }
+    void operator()(GParamSpec** specs) const { g_free(specs); }
     void operator()(GstStructure* structure) const {
         if (structure)
             gst_structure_free(structure);
@@ -71,6 +72,7 @@ using GstSamplePtr = std::unique_ptr<GstSample, GstMiniObjectUnref>;
 using GstEventPtr = std::unique_ptr<GstEvent, GstMiniObjectUnref>;
 using GErrorPtr = std::unique_ptr<GError, GLibFree>;
 using GCharPtr = std::unique_ptr<gchar, GLibFree>;
+using GParamSpecListPtr = std::unique_ptr<GParamSpec*, GLibFree>;
 using GstStructurePtr = std::unique_ptr<GstStructure, GLibFree>;
 using GstVideoConverterPtr = std::unique_ptr<GstVideoConverter, GLibFree>;
 

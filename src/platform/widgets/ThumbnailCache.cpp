@@ -9,7 +9,6 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <cstdio>
-#include <glib.h>
 
 namespace thumbcache {
 
@@ -66,15 +65,6 @@ bool writePng(const QImage& image, const QString& sizeFolder, const QByteArray& 
 }
 
 } // namespace
-
-QByteArray fileUri(const QByteArray& nativePath) {
-    gchar* uri = g_filename_to_uri(nativePath.constData(), nullptr, nullptr);
-    if (!uri)
-        return QByteArray();
-    QByteArray result(uri);
-    g_free(uri);
-    return result;
-}
 
 QString cacheRoot() {
     QString base = qEnvironmentVariable("XDG_CACHE_HOME");

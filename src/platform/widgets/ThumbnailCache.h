@@ -15,10 +15,6 @@
 // thread: nothing here keeps state.
 namespace thumbcache {
 
-// The file's URI as the desktop spells it (GLib's g_filename_to_uri, percent-encoded);
-// empty for a relative path.
-QByteArray fileUri(const QByteArray& nativePath);
-
 // The cache folder ($XDG_CACHE_HOME/thumbnails, else ~/.cache/thumbnails).
 QString cacheRoot();
 

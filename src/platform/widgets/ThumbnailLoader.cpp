@@ -1,4 +1,5 @@
 #include "platform/widgets/ThumbnailLoader.h"
+#include "platform/desktop/FileSystem.h"
 
 #include "platform/widgets/ThumbnailCache.h"
 
@@ -135,7 +136,7 @@ ThumbnailLoader::Made ThumbnailLoader::make(const QByteArray& path, QSize thumbS
     if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return made;
     const qint64 mtime = qint64(info.st_mtime);
-    const QByteArray uri = thumbcache::fileUri(path);
+    const QByteArray uri = desktop::fileUri(path);
     const bool shared = !uri.isEmpty() && !thumbcache::isInsideCache(path);
     if (shared) {
         const QImage known = thumbcache::lookUp(uri, mtime);

@@ -46,9 +46,8 @@ QString serialise(const GValue* value) {
         g_type_class_unref(klass);
         return nick;
     }
-    gchar* text = gst_value_serialize(value);
-    const QString result = QString::fromUtf8(text);
-    g_free(text);
+    const GCharPtr text(gst_value_serialize(value));
+    const QString result = QString::fromUtf8(text.get());
     return result;
 }
 
@@ -160,7 +159,9 @@ QList<EncoderProperty> list(const QString& factory, const QMap<QString, QString>
     if (!encoder)
         return result;
     guint count = 0;
-    GParamSpec** pspecs = g_object_class_list_properties(G_OBJECT_GET_CLASS(encoder.get()), &count);
+    const GParamSpecListPtr list(
+        g_object_class_list_properties(G_OBJECT_GET_CLASS(encoder.get()), &count));
+    GParamSpec** pspecs = list.get();
     for (guint i = 0; i < count; ++i) {
         GParamSpec* pspec = pspecs[i];
         if (!offered(pspec))
@@ -186,7 +187,6 @@ QList<EncoderProperty> list(const QString& factory, const QMap<QString, QString>
         p.value = stored.value(p.name, p.defaultValue);
         result.append(p);
     }
-    g_free(pspecs);
     return result;
 }
 

@@ -506,9 +506,8 @@ void drawOverlays(StageState* s, QPainter& dc, const StageConfig* config, const 
     if (config->text->usesSystemTime())
         values.systemTime = QDateTime::currentDateTime();
     if (GstVideoTimeCodeMeta* meta = gst_buffer_get_video_time_code_meta(source)) {
-        gchar* text = gst_video_time_code_to_string(&meta->tc);
-        values.timeCode = QString::fromUtf8(text);
-        g_free(text);
+        const GCharPtr text(gst_video_time_code_to_string(&meta->tc));
+        values.timeCode = QString::fromUtf8(text.get());
     }
     s->renderer.draw(dc, config->text, values, frameSize);
 }
