@@ -28,6 +28,19 @@ struct TReencodingProgress {
     qint64 FramesTotal = 0;
 };
 
+// Why a recording did not start, or ended before it was asked to.
+enum class RecordingFault {
+    None,
+    FolderMissing,     // the storage folder does not exist
+    FolderNotWritable, // no file can be made in the storage folder
+    NameTooLong,       // the file name is longer than the file system allows
+    DeviceFailed,      // the device or the stream could not be started
+    DeviceLost,        // the device stopped delivering
+    DiskFull,          // no room is left for the file
+    WriteFailed,       // the file could not be written further
+};
+Q_DECLARE_METATYPE(RecordingFault)
+
 // Kind of a capture device as the engine sees it.
 enum class DeviceKind { DVCamcorder, TVTuner, Other, TVAudio, Audio };
 
@@ -145,6 +158,13 @@ signals:
     void OnPreviewStarted();
     void OnRecordingStarted(const QString& FileName);
     void OnRecordingCompleted(const QString& FileName, bool Success);
+    // The recording could not start: no file is left behind (FileName is the name it would
+    // have had). Raised before the OnRecordingCompleted that reports the failure (and before
+    // OnDeviceLost when the device failed as the stream began).
+    void OnRecordingStartFailed(const QString& FileName, RecordingFault Fault);
+    // A running recording ended by itself; the file is finalised and holds RecordedTime
+    // (100 ns units). Raised before OnDeviceLost and OnRecordingCompleted.
+    void OnRecordingFault(const QString& FileName, RecordingFault Fault, qint64 RecordedTime);
     void OnReencodingStarted(const QString& SourceFile, const QString& DestFile);
     void OnReencodingProgress(const TReencodingProgress& ProgressInfo);
     void OnReencodingCompleted(const QString& SourceFile, const QString& DestFile, bool Success);
