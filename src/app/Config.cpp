@@ -38,6 +38,48 @@ int inRange(int value, int low, int high, int fallback) {
     return value >= low && value <= high ? value : fallback;
 }
 
+// Upper bounds of the values that come without a range of their own. A value outside reads
+// as the key's default, as the ranged keys do; each bound is far beyond what any device,
+// codec or the settings dialogs produce, and keeps a hand-edited file from starting endless
+// work or giant allocations.
+constexpr int MaxFrameCoordinate = 16384;  // overlay positions, in frame pixels
+constexpr int MaxOverlaySizePercent = 300; // the settings dialog offers 0 to 300
+constexpr int MaxAudioLevel = 65535;       // audio input level 0..65535
+constexpr int MinAudioBalance = -32768;    // audio input balance -32768..32767
+constexpr int MaxAudioBalance = 32767;
+constexpr int MaxTVCountryCode = 999;             // telephone country codes
+constexpr int MaxTVChannel = 999;                 // far past the last cable channel
+constexpr int MaxTVFrequency = 1'100'000'000;     // Hz; analogue cable ends just above 1 GHz
+constexpr int MaxAutoShotInterval = 24 * 60 * 60; // seconds: one a day
+constexpr int MaxASFVideoSide = 4096;
+constexpr int MaxASFVideoBitRate = 100'000'000; // bit/s
+constexpr int MaxASFVideoQuality = 100;
+constexpr int MaxASFKeyFrameSpacing = 3'600'000; // one hour
+constexpr int MaxASFAudioChannels = 8;
+constexpr int MaxASFProfile = 255;
+
+double frameRateInRange(double rate, double fallback) {
+    // 0 keeps the device's own rate; NaN fails both comparisons.
+    if (rate == 0 || (rate >= MinFrameRate && rate <= MaxFrameRate))
+        return rate;
+    return fallback;
+}
+
+// The storage root of a first run: the videos folder, else the documents folder, else the
+// program folder.
+QString defaultStorageRoot(const ConfigTarget& target) {
+    const QString videos = AddBackslash(target.videosFolder);
+    const QString documents = AddBackslash(target.documentsFolder);
+    QString root;
+    if (!videos.isEmpty() && QFileInfo(videos).isDir())
+        root = videos + QStringLiteral("Kavori/");
+    else if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        root = documents + QStringLiteral("My Video/Kavori/");
+    else
+        root = ProgramFolder;
+    return AddBackslash(root);
+}
+
 QString programSkinFolder() {
     return AddBackslash(QFileInfo(ProgramFolder + QStringLiteral("skin/skin.ini")).path());
 }
@@ -125,18 +167,9 @@ void LoadDefaults(ConfigTarget& target) {
     TGlobalVars& v = *target.vars;
     CaptureSettings& c = *target.capture;
 
-    const QString videos = AddBackslash(target.videosFolder);
-    const QString documents = AddBackslash(target.documentsFolder);
-
     v.DVFilter = v.TVFilter = v.ODFilter = v.BFFilter = 3;
 
-    if (!videos.isEmpty() && QFileInfo(videos).isDir())
-        v.StoragePath = videos + QStringLiteral("Kavori/");
-    else if (!documents.isEmpty() && QFileInfo(documents).isDir())
-        v.StoragePath = documents + QStringLiteral("My Video/Kavori/");
-    else
-        v.StoragePath = ProgramFolder;
-    v.StoragePath = AddBackslash(v.StoragePath);
+    v.StoragePath = defaultStorageRoot(target);
 
     DeriveStorageFolders(v);
     v.DV_PathIndex = v.TV_PathIndex = v.OD_PathIndex = 0;
@@ -241,14 +274,21 @@ void LoadConfig(ConfigTarget& target) {
         return ini.readString(section, QLatin1String(key), def);
     };
 
-    // General
-    v.StoragePath = AddBackslash(readString(General, "StoragePath", ProgramFolder));
+    // General. Capture files are written only below an absolute storage root: an empty or
+    // relative one would put them below whatever folder the program was started from, so it
+    // reads as a first run's root. A relative current folder reads as missing likewise.
+    const QString root = readString(General, "StoragePath", ProgramFolder);
+    v.StoragePath = QDir::isAbsolutePath(root) ? AddBackslash(root) : defaultStorageRoot(target);
     DeriveStorageFolders(v);
-    v.DV_Path = readString(General, "DV_Path", v.DVDefaultFolder);
+    const auto readFolder = [&](const char* key, const QString& def) {
+        const QString folder = readString(General, key, def);
+        return folder.isEmpty() || QDir::isAbsolutePath(folder) ? folder : def;
+    };
+    v.DV_Path = readFolder("DV_Path", v.DVDefaultFolder);
     v.DV_PathIndex = readInt(General, "DV_PathIndex", 0);
-    v.TV_Path = readString(General, "TV_Path", v.TVDefaultFolder);
+    v.TV_Path = readFolder("TV_Path", v.TVDefaultFolder);
     v.TV_PathIndex = readInt(General, "TV_PathIndex", 0);
-    v.OD_Path = readString(General, "OD_Path", v.ODDefaultFolder);
+    v.OD_Path = readFolder("OD_Path", v.ODDefaultFolder);
     v.OD_PathIndex = readInt(General, "OD_PathIndex", 0);
     v.SkinFolder = programSkinFolder();
     const QString language = readString(General, "Language", LanguageName);
@@ -266,13 +306,16 @@ void LoadConfig(ConfigTarget& target) {
     v.TVAudioDevice = readInt(Device, "TVAudioDevice", -1);
     v.DVAudioDevice = readInt(Device, "DVAudioDevice", -1);
     v.ODAudioDevice = readInt(Device, "ODAudioDevice", -1);
-    c.FrameRate = ini.readFloat(Device, QStringLiteral("FrameRate"), 29.97);
-    c.AudioInputLevel = readInt(Device, "AudioLevel", 0);
-    c.AudioInputBalance = readInt(Device, "AudioBalance", 0);
+    c.FrameRate =
+        frameRateInRange(ini.readFloat(Device, QStringLiteral("FrameRate"), 29.97), 29.97);
+    c.AudioInputLevel = inRange(readInt(Device, "AudioLevel", 0), 0, MaxAudioLevel, 0);
+    c.AudioInputBalance =
+        inRange(readInt(Device, "AudioBalance", 0), MinAudioBalance, MaxAudioBalance, 0);
     c.TVInputType = inRange(readInt(Device, "TVInputType", 0), 0, 1, 0);
-    c.TVCountryCode = std::max(readInt(Device, "TVCountryCode", 0), 0);
-    c.TVChannel = std::max(readInt(Device, "TVChannel", 0), 0);
-    v.TVFrequency = std::max(readInt(Device, "TVFrequency", 0), 0);
+    // Negative values read as 0, as do values past the bounds.
+    c.TVCountryCode = inRange(readInt(Device, "TVCountryCode", 0), 0, MaxTVCountryCode, 0);
+    c.TVChannel = inRange(readInt(Device, "TVChannel", 0), 0, MaxTVChannel, 0);
+    v.TVFrequency = inRange(readInt(Device, "TVFrequency", 0), 0, MaxTVFrequency, 0);
     applyFrequencyOverride(c, v.TVFrequency);
     c.TVUseFrequencyOverrides = readBool(Device, "IsFrequencyOverride", false);
 
@@ -286,19 +329,26 @@ void LoadConfig(ConfigTarget& target) {
     // Shot. The interval is read twice, the second time with the default 30 that stays.
     c.AutoFilePrefix = readString(Shot, "ShotFrame", QStringLiteral("File"));
     c.AutoFileName = fn_DateTime;
+    // A count below 1 stays (the engine takes one frame for it).
     c.BurstCount = readInt(Shot, "BurstCount", 1);
+    if (c.BurstCount > MaxBurstCount)
+        c.BurstCount = 1;
     v.AutoShotFrameInterval = readInt(Shot, "AutoShotFrameInterval", 60);
     v.ShotImageType = readInt(Shot, "ShotImageType", 1) != 0;
-    v.AutoShotFrameInterval = readInt(Shot, "AutoShotFrameInterval", 30);
+    v.AutoShotFrameInterval =
+        inRange(readInt(Shot, "AutoShotFrameInterval", 30), 1, MaxAutoShotInterval, 30);
     c.FrameGrabberRGBFormat =
         TFrameGrabberRGBFormat(inRange(readInt(Shot, "BitmapFormat", 0), 0, 5, 0));
     c.FrameCaptureZoomSize = inRange(readInt(Shot, "PictrueSize", 100), 0, 300, 100);
 
     // Overlay
     c.TextOverlay_String = decodeLineBreaks(readString(Overlay, "OverlayText", QString()));
-    c.TextOverlay_Left = readInt(Overlay, "TextLeft", 0);
-    c.TextOverlay_Top = readInt(Overlay, "TextTop", 0);
-    c.TextOverlay_Right = readInt(Overlay, "TextRight", 100);
+    const auto readCoordinate = [&](const char* key, int def) {
+        return inRange(readInt(Overlay, key, def), -MaxFrameCoordinate, MaxFrameCoordinate, def);
+    };
+    c.TextOverlay_Left = readCoordinate("TextLeft", 0);
+    c.TextOverlay_Top = readCoordinate("TextTop", 0);
+    c.TextOverlay_Right = readCoordinate("TextRight", 100);
     c.TextOverlay_Transparent = readBool(Overlay, "TextTransparent", true);
     c.TextOverlay_Align = TTextOverlayAlign(inRange(readInt(Overlay, "TextAlign", 0), 0, 2, 0));
     v.BitmapFileName = readString(Overlay, "BitmapFileName", QString());
@@ -315,9 +365,10 @@ void LoadConfig(ConfigTarget& target) {
     } else {
         v.OverlayBitmap.reset();
     }
-    v.BitmapOverlayLeft = readInt(Overlay, "BitmapOverlayLeft", 0);
-    v.BitmapOverlayTop = readInt(Overlay, "BitmapOverlayTop", 0);
-    v.BitmapOverlaySize = readInt(Overlay, "BitmapOverlaySize", 100);
+    v.BitmapOverlayLeft = readCoordinate("BitmapOverlayLeft", 0);
+    v.BitmapOverlayTop = readCoordinate("BitmapOverlayTop", 0);
+    v.BitmapOverlaySize =
+        inRange(readInt(Overlay, "BitmapOverlaySize", 100), 0, MaxOverlaySizePercent, 100);
     v.BitmapOverlayTransparent = readBool(Overlay, "BitmapOverlayTransparent", true);
 
     // Effect
@@ -334,13 +385,17 @@ void LoadConfig(ConfigTarget& target) {
     c.VideoProcessing_Hue = inRange(readInt(Effect, "Hue", 0), -180, 180, 0);
 
     // ASF
-    c.ASFVideoWidth = readInt(ASF, "VideoWidth", -1);
-    c.ASFVideoHeight = readInt(ASF, "VideoHeight", -1);
-    c.ASFVideoBitRate = readInt(ASF, "VideoBitRate", -1);
-    c.ASFVideoQuality = readInt(ASF, "VideoQuality", -1);
-    c.ASFVideoMaxKeyFrameSpacing = readInt(ASF, "KeyFrame", -1);
-    c.ASFAudioChannels = readInt(ASF, "AudioChannel", -1);
-    c.ASFProfile = readInt(ASF, "Profile", -1);
+    // -1 takes the profile's value.
+    const auto readASF = [&](const char* key, int high) {
+        return inRange(readInt(ASF, key, -1), -1, high, -1);
+    };
+    c.ASFVideoWidth = readASF("VideoWidth", MaxASFVideoSide);
+    c.ASFVideoHeight = readASF("VideoHeight", MaxASFVideoSide);
+    c.ASFVideoBitRate = readASF("VideoBitRate", MaxASFVideoBitRate);
+    c.ASFVideoQuality = readASF("VideoQuality", MaxASFVideoQuality);
+    c.ASFVideoMaxKeyFrameSpacing = readASF("KeyFrame", MaxASFKeyFrameSpacing);
+    c.ASFAudioChannels = readASF("AudioChannel", MaxASFAudioChannels);
+    c.ASFProfile = readASF("Profile", MaxASFProfile);
     c.ASFFixedFrameRate = readBool(ASF, "FixFrameRate", false);
     // Only the modes the engine knows can be held by the setting.
     c.ASFDeinterlaceMode =
@@ -356,8 +411,10 @@ void LoadConfig(ConfigTarget& target) {
     c.AudioDeviceRendering = readBool(Capture, "EnableAudioRendering", false);
     c.MuteAudioRendering = true;
     c.RecordingInNativeFormat = readBool(Capture, "EnableNativeFormat", true);
-    c.AudioInputLevel = readInt(Capture, "AudioInputLevel", 32768);
-    c.AudioInputBalance = readInt(Capture, "AudioInputBalance", 0);
+    c.AudioInputLevel =
+        inRange(readInt(Capture, "AudioInputLevel", 32768), 0, MaxAudioLevel, 32768);
+    c.AudioInputBalance =
+        inRange(readInt(Capture, "AudioInputBalance", 0), MinAudioBalance, MaxAudioBalance, 0);
 }
 
 void SaveConfig(const ConfigTarget& target) {

@@ -17,6 +17,9 @@ public:
     // The thumbnail view (imvViewer), set up for the window (80 x 60 thumbnails, multiple
     // selection, alpha); the window places it in its browse column.
     virtual QWidget* view() = 0;
+    // The window has made its controls, actions and menus: the library connects its
+    // handlers to them.
+    virtual void ConnectControls() {}
 
     // Rebuilds cmbPath for the folder set of the current mode.
     virtual void FillFolderList() = 0;

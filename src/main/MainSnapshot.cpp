@@ -27,7 +27,12 @@ void TfrmMain::tmrAutoShotFrameTimer() {
         VideoGrabber->CaptureFrameTo(GlobalVars.ShotImageType ? fc_JpegFile : fc_BmpFile);
 }
 
-void TfrmMain::VideoGrabberFrameCaptureCompleted(const QString& FileName, TFrameCaptureDest, bool) {
+void TfrmMain::VideoGrabberFrameCaptureCompleted(const QString& FileName, TFrameCaptureDest,
+                                                 bool Success) {
+    // A frame that was not written (refused folder, full writer queue, disk error) has no
+    // picture to show.
+    if (!Success)
+        return;
     AppendCapturedFile(false, FileName);
 }
 

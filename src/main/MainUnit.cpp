@@ -583,7 +583,10 @@ void TfrmMain::FormCreate() {
     capture = VideoGrabber->settings();
     capture.AutoFileName = fn_DateTime;
     VideoGrabber->setSettings(capture);
-    // 9. The thumbnail view was set up by the library when it was made.
+    // 9. The thumbnail view was set up by the library when it was made; now its handlers
+    // meet the window's controls.
+    if (FLibrary)
+        FLibrary->ConnectControls();
     // 10. Playback controls start disabled.
     FPlayList.clear();
     pnlBFCommand->setEnabled(false);

@@ -329,6 +329,133 @@ TEST_F(ConfigTest, ClampsAndDefaultsOfSingleKeys) {
     }
 }
 
+// Values without a range of their own get an upper bound; outside it they read as the key's
+// default. Each bound is checked at its edge and just past it.
+TEST_F(ConfigTest, BoundsOfOtherwiseUnboundedKeys) {
+    using Getter = std::function<double(const ConfigTest&)>;
+    const auto capture = [](auto member) {
+        return Getter([member](const ConfigTest& t) { return double(t.m_capture.*member); });
+    };
+    const auto vars = [](auto member) {
+        return Getter([member](const ConfigTest& t) { return double(t.m_vars.*member); });
+    };
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* text;
+        Getter get;
+        double expected;
+    };
+    const auto frameRate = capture(&CaptureSettings::FrameRate);
+    const auto burstCount = capture(&CaptureSettings::BurstCount);
+    const auto overlaySize = vars(&TGlobalVars::BitmapOverlaySize);
+    const Case cases[] = {
+        {"Device", "FrameRate", "25", frameRate, 25},
+        {"Device", "FrameRate", "0", frameRate, 0}, // the device's own rate
+        {"Device", "FrameRate", "1", frameRate, 1},
+        {"Device", "FrameRate", "240", frameRate, 240},
+        {"Device", "FrameRate", "240.5", frameRate, 29.97},
+        {"Device", "FrameRate", "1e308", frameRate, 29.97},
+        {"Device", "FrameRate", "0.0001", frameRate, 29.97},
+        {"Device", "FrameRate", "-30", frameRate, 29.97},
+        {"Device", "FrameRate", "nan", frameRate, 29.97},
+        {"Device", "FrameRate", "inf", frameRate, 29.97},
+        {"Shot", "BurstCount", "100", burstCount, 100},
+        {"Shot", "BurstCount", "101", burstCount, 1},
+        {"Shot", "BurstCount", "2147483647", burstCount, 1},
+        {"Shot", "BurstCount", "-5", burstCount, -5}, // taken as one frame by the engine
+        {"Shot", "AutoShotFrameInterval", "86400", vars(&TGlobalVars::AutoShotFrameInterval),
+         86400},
+        {"Shot", "AutoShotFrameInterval", "86401", vars(&TGlobalVars::AutoShotFrameInterval), 30},
+        {"Shot", "AutoShotFrameInterval", "0", vars(&TGlobalVars::AutoShotFrameInterval), 30},
+        {"Overlay", "BitmapOverlaySize", "300", overlaySize, 300},
+        {"Overlay", "BitmapOverlaySize", "0", overlaySize, 0},
+        {"Overlay", "BitmapOverlaySize", "301", overlaySize, 100},
+        {"Overlay", "BitmapOverlaySize", "20000", overlaySize, 100},
+        {"Overlay", "BitmapOverlaySize", "-1", overlaySize, 100},
+        {"Overlay", "BitmapOverlayLeft", "-16384", vars(&TGlobalVars::BitmapOverlayLeft), -16384},
+        {"Overlay", "BitmapOverlayLeft", "16385", vars(&TGlobalVars::BitmapOverlayLeft), 0},
+        {"Overlay", "BitmapOverlayTop", "-2147483648", vars(&TGlobalVars::BitmapOverlayTop), 0},
+        {"Overlay", "TextLeft", "16384", capture(&CaptureSettings::TextOverlay_Left), 16384},
+        {"Overlay", "TextTop", "99999", capture(&CaptureSettings::TextOverlay_Top), 0},
+        {"Overlay", "TextRight", "2147483647", capture(&CaptureSettings::TextOverlay_Right), 100},
+        {"Device", "TVCountryCode", "999", capture(&CaptureSettings::TVCountryCode), 999},
+        {"Device", "TVCountryCode", "1000", capture(&CaptureSettings::TVCountryCode), 0},
+        {"Device", "TVChannel", "999", capture(&CaptureSettings::TVChannel), 999},
+        {"Device", "TVChannel", "1000", capture(&CaptureSettings::TVChannel), 0},
+        {"Device", "TVFrequency", "1100000000", vars(&TGlobalVars::TVFrequency), 1100000000},
+        {"Device", "TVFrequency", "1100000001", vars(&TGlobalVars::TVFrequency), 0},
+        {"Capture", "AudioInputLevel", "65535", capture(&CaptureSettings::AudioInputLevel), 65535},
+        {"Capture", "AudioInputLevel", "65536", capture(&CaptureSettings::AudioInputLevel), 32768},
+        {"Capture", "AudioInputLevel", "-1", capture(&CaptureSettings::AudioInputLevel), 32768},
+        {"Capture", "AudioInputBalance", "-32768", capture(&CaptureSettings::AudioInputBalance),
+         -32768},
+        {"Capture", "AudioInputBalance", "32768", capture(&CaptureSettings::AudioInputBalance), 0},
+        {"ASF", "VideoWidth", "4096", capture(&CaptureSettings::ASFVideoWidth), 4096},
+        {"ASF", "VideoWidth", "4097", capture(&CaptureSettings::ASFVideoWidth), -1},
+        {"ASF", "VideoHeight", "-2", capture(&CaptureSettings::ASFVideoHeight), -1},
+        {"ASF", "VideoBitRate", "100000000", capture(&CaptureSettings::ASFVideoBitRate), 100000000},
+        {"ASF", "VideoBitRate", "100000001", capture(&CaptureSettings::ASFVideoBitRate), -1},
+        {"ASF", "VideoQuality", "100", capture(&CaptureSettings::ASFVideoQuality), 100},
+        {"ASF", "VideoQuality", "101", capture(&CaptureSettings::ASFVideoQuality), -1},
+        {"ASF", "KeyFrame", "3600001", capture(&CaptureSettings::ASFVideoMaxKeyFrameSpacing), -1},
+        {"ASF", "AudioChannel", "8", capture(&CaptureSettings::ASFAudioChannels), 8},
+        {"ASF", "AudioChannel", "9", capture(&CaptureSettings::ASFAudioChannels), -1},
+        {"ASF", "Profile", "256", capture(&CaptureSettings::ASFProfile), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key + "=" + c.text);
+        writeConfig(QByteArray("[") + c.section + "]\n" + c.key + "=" + c.text + "\n");
+        start();
+        EXPECT_DOUBLE_EQ(c.get(*this), c.expected);
+    }
+}
+
+// Capture files go only below an absolute storage root: an empty or relative one reads as a
+// first run's root, a relative current folder as a missing one.
+TEST_F(ConfigTest, EmptyOrRelativeFoldersReadAsMissing) {
+    const QString videos = makeFolder(QStringLiteral("Videos"));
+    const QString firstRunRoot = videos + QStringLiteral("/Kavori/");
+    const QString absolute = m_dir.path() + QStringLiteral("/Store/");
+    struct Case {
+        QByteArray root;
+        QByteArray dvPath;
+        QString expectedRoot;
+        QString expectedDVPath; // empty: the root's DV Default folder
+    };
+    const Case cases[] = {
+        {"", "", firstRunRoot, QString()},
+        {"relative/", "", firstRunRoot, QString()},
+        {"../../escape/", "", firstRunRoot, QString()},
+        {".", "", firstRunRoot, QString()},
+        {absolute.toUtf8(), "", absolute, QString()},
+        {absolute.toUtf8(), "DV/Trip/", absolute, QString()},
+        {absolute.toUtf8(), "../Trip/", absolute, QString()},
+        {absolute.toUtf8(), (absolute + "DV/Trip/").toUtf8(), absolute, absolute + "DV/Trip/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.root.toStdString() + " " + c.dvPath.toStdString());
+        QByteArray content = "[General]\nStoragePath=" + c.root + "\n";
+        if (!c.dvPath.isEmpty())
+            content += "DV_Path=" + c.dvPath + "\n";
+        writeConfig(content);
+        resetState();
+        m_target.videosFolder = videos;
+        LoadDefaults(m_target);
+        LoadConfig(m_target);
+        EXPECT_EQ(m_vars.StoragePath, c.expectedRoot);
+        EXPECT_EQ(m_vars.DVDefaultFolder, c.expectedRoot + QStringLiteral("DV/Default/"));
+        EXPECT_EQ(m_vars.DV_Path, c.expectedDVPath.isEmpty()
+                                      ? c.expectedRoot + QStringLiteral("DV/Default/")
+                                      : c.expectedDVPath);
+        EXPECT_EQ(m_vars.TV_Path, c.expectedRoot + QStringLiteral("TV/Default/"));
+    }
+    // A current folder stored empty stays empty for the folder list to fill.
+    writeConfig("[General]\nStoragePath=" + absolute.toUtf8() + "\nOD_Path=\n");
+    start();
+    EXPECT_TRUE(m_vars.OD_Path.isEmpty());
+}
+
 TEST_F(ConfigTest, WindowIsCentredForTheSizeRead) {
     struct Case {
         const char* content;

@@ -34,8 +34,15 @@ const NamingCase namingCases[] = {
      "File",
      "jpg",
      {"File061226_140509_042.jpg", "File061226_140509_043.jpg", "File061226_140509_044.jpg"}},
-    {"DateTimeOtherExtensionIsFree",
+    // A picture beside a video of its base name would pass for the video's poster.
+    {"DateTimeBaseNameOfAVideoIsTaken",
      {"File061226_140509_042.avi"},
+     fn_DateTime,
+     "File",
+     "jpg",
+     {"File061226_140509_043.jpg"}},
+    {"DateTimeOtherNameIsFree",
+     {"File061226_140509_042x.avi", "Other061226_140509_042.jpg"},
      fn_DateTime,
      "File",
      "jpg",
@@ -126,4 +133,65 @@ TEST(NamingRun, CounterContinuesWithinTheRunEvenWhenFilesGo) {
     namer.resetCounters();
     EXPECT_EQ(namer.next(folder, QStringLiteral("File"), fn_Sequential, "jpg"),
               folder + QStringLiteral("File000005.jpg"));
+}
+
+// Video and picture counters run apart; a recording's name is free only when its poster's is.
+TEST(NamingRun, APosterNeverReplacesAPicture) {
+    struct Step {
+        TAutoFileName mode;
+        const char* extension;
+        QStringList writes; // files the capture writes, beside the name (by extension)
+        const char* expected;
+    };
+    const Step steps[][3] = {
+        {{fn_Sequential, "avi", {"jpg"}, "File000001.avi"},
+         {fn_Sequential, "jpg", {}, "File000002.jpg"},
+         {fn_Sequential, "avi", {"jpg"}, "File000003.avi"}},
+        {{fn_Sequential, "bmp", {}, "File000001.bmp"},
+         {fn_Sequential, "asf", {"jpg"}, "File000002.asf"},
+         {fn_Sequential, "bmp", {}, "File000003.bmp"}},
+        {{fn_DateTime, "jpg", {}, "File061226_140509_042.jpg"},
+         {fn_DateTime, "avi", {"jpg"}, "File061226_140509_043.avi"},
+         {fn_DateTime, "bmp", {}, "File061226_140509_044.bmp"}},
+    };
+    for (const auto& run : steps) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString folder = dir.path() + QLatin1Char('/');
+        AutoFileNamer namer([] { return stamp; });
+        for (const Step& step : run) {
+            const QString name =
+                namer.next(folder, QStringLiteral("File"), step.mode, step.extension);
+            EXPECT_EQ(name.toStdString(), (folder + step.expected).toStdString());
+            const QString base = name.left(name.lastIndexOf(QLatin1Char('.')) + 1);
+            for (const QString& extension : step.writes)
+                QFile(base + extension).open(QIODevice::WriteOnly);
+            QFile(name).open(QIODevice::WriteOnly);
+            namer.release(name);
+        }
+    }
+}
+
+TEST(NamingRun, ANameHandedOutHoldsItsBaseNameUntilWritten) {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    AutoFileNamer namer([] { return stamp; });
+    // A recording named and not yet written; a snapshot of the same millisecond.
+    const QString video = namer.next(folder, QStringLiteral("File"), fn_DateTime, "avi");
+    EXPECT_EQ(video, folder + QStringLiteral("File061226_140509_042.avi"));
+    EXPECT_EQ(namer.next(folder, QStringLiteral("File"), fn_DateTime, "jpg"),
+              folder + QStringLiteral("File061226_140509_043.jpg"));
+    namer.release(video);
+    EXPECT_EQ(namer.next(folder, QStringLiteral("File"), fn_DateTime, "bmp"),
+              folder + QStringLiteral("File061226_140509_042.bmp"));
+}
+
+TEST(NamingRun, NoNameOutsideAnAbsoluteFolder) {
+    AutoFileNamer namer;
+    for (const char* folder : {"", "relative/", "./", "../escape/"}) {
+        for (TAutoFileName mode : {fn_DateTime, fn_Sequential})
+            EXPECT_TRUE(namer.next(QString::fromUtf8(folder), QStringLiteral("File"), mode, "jpg")
+                            .isEmpty())
+                << folder;
+    }
 }

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 
 namespace {
@@ -11,7 +12,113 @@ QStringList picturesIn(const QString& folder) {
     return QDir(folder).entryList({"*.jpg", "*.bmp"}, QDir::Files, QDir::Name);
 }
 
+// Every file below a folder, however deep.
+QStringList filesBelow(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
 } // namespace
+
+class BurstTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        configure("Codec", "CompressionMode", "0");
+        configure("Shot", "ShotImageType", "1");
+        configure("Shot", "BurstCount", "1");
+    }
+    void setBurst(TfrmMain& w, int count, int interval) {
+        CaptureSettings settings = w.VideoGrabber->settings();
+        settings.BurstCount = count;
+        settings.BurstInterval = interval;
+        w.VideoGrabber->setSettings(settings);
+    }
+};
+
+TEST_F(BurstTest, AFrameGoesToTheFolderOfTheModeItIsTakenIn) {
+    TfrmMain& w = create();
+    w.ActionOtherDeviceCapture->trigger();
+    ASSERT_TRUE(waitPreviewing());
+    w.ActionHome->trigger();
+    QStringList files;
+    QObject::connect(w.VideoGrabber, &CaptureEngine::OnFrameCaptureCompleted,
+                     [&](const QString& name) { files << name; });
+    // F2 in Home arms the burst; it waits for the camcorder's stream.
+    w.actShotFrame->trigger();
+    EXPECT_TRUE(w.VideoGrabber->BurstMode());
+    w.ActionDVCapture->trigger();
+    ASSERT_TRUE(testsupport::waitFor([&] { return files.size() == 1; }));
+    EXPECT_EQ(QFileInfo(files.first()).absolutePath() + u'/', GlobalVars.DV_Path);
+    EXPECT_EQ(picturesIn(GlobalVars.DV_Path).size(), 1);
+    EXPECT_TRUE(picturesIn(GlobalVars.OD_Path).isEmpty());
+}
+
+TEST_F(BurstTest, ABurstUnderWayEndsWhenTheUserLeavesOrDisconnects) {
+    TfrmMain& w = create();
+    const struct {
+        const char* name;
+        QAction* action;
+    } cases[] = {
+        {"Home", w.ActionHome},
+        {"File Browse", w.ActionFileBrowse},
+        {"DV", w.ActionDVCapture},
+        {"Disconnect", w.ActionDisconnect},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.ActionHome->trigger();
+        w.ActionOtherDeviceCapture->trigger();
+        ASSERT_TRUE(waitPreviewing());
+        // A long burst: its second frame would come half a minute after the first.
+        setBurst(w, 50, MaxBurstInterval);
+        int arrived = 0;
+        auto connection = QObject::connect(w.VideoGrabber, &CaptureEngine::OnFrameCaptureCompleted,
+                                           [&] { ++arrived; });
+        w.actShotFrame->trigger();
+        ASSERT_TRUE(testsupport::waitFor([&] { return arrived == 1; }));
+        QObject::disconnect(connection);
+        EXPECT_TRUE(w.VideoGrabber->BurstMode());
+        c.action->trigger();
+        EXPECT_FALSE(w.VideoGrabber->BurstMode());
+        if (w.FCaptureState == 2)
+            w.ActionDisconnect->trigger();
+    }
+}
+
+TEST_F(BurstTest, NothingIsWrittenWhileTheModeHasNoFolder) {
+    // A fresh profile before the folder list has named the current folder.
+    configure("General", "OD_Path", "");
+    const QString work = root.path() + QStringLiteral("/work/");
+    ASSERT_TRUE(QDir().mkpath(work));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work));
+    TfrmMain& w = create();
+    w.ActionOtherDeviceCapture->trigger();
+    ASSERT_TRUE(waitPreviewing());
+    ASSERT_TRUE(w.VideoGrabber->StoragePath().isEmpty());
+    QList<bool> results;
+    QObject::connect(w.VideoGrabber, &CaptureEngine::OnFrameCaptureCompleted,
+                     [&](const QString&, TFrameCaptureDest, bool ok) { results << ok; });
+    library->items.clear();
+    const int scrolls = library->scrolls;
+    setBurst(w, 3, 0);
+    w.actShotFrame->trigger();
+    EXPECT_TRUE(testsupport::waitFor([&] { return results.size() == 3; }));
+    GlobalVars.EnableAutoShotFrame = true;
+    w.tmrAutoShotFrameTimer();
+    EXPECT_TRUE(testsupport::waitFor([&] { return results.size() == 4; }));
+    QDir::setCurrent(previous);
+    EXPECT_EQ(results, QList<bool>({false, false, false, false}));
+    EXPECT_TRUE(filesBelow(work).isEmpty());
+    EXPECT_TRUE(filesBelow(storage).isEmpty());
+    // Failures never reach the view.
+    EXPECT_TRUE(library->items.isEmpty());
+    EXPECT_EQ(library->scrolls, scrolls);
+}
 
 class TimedShotTest : public MainWindowTest {
 protected:

@@ -16,8 +16,24 @@ QString AutoFileNamer::safePrefix(const QString& prefix) {
     return safe;
 }
 
+bool AutoFileNamer::isAbsoluteFolder(const QString& folder) {
+    return !folder.isEmpty() && QDir::isAbsolutePath(folder);
+}
+
 bool AutoFileNamer::taken(const QString& fileName) const {
-    return m_reserved.contains(fileName) || QFileInfo::exists(fileName);
+    // The kinds of file a capture writes, and that the thumbnail view pairs by base name.
+    static const char* const captureExtensions[] = {"avi", "asf", "wmv", "mpg", "jpg", "bmp"};
+    if (m_reserved.contains(fileName) || QFileInfo::exists(fileName))
+        return true;
+    const int slash = fileName.lastIndexOf(QLatin1Char('/'));
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > slash ? fileName.left(dot + 1) : fileName + QLatin1Char('.');
+    for (const char* extension : captureExtensions) {
+        const QString sibling = base + QLatin1String(extension);
+        if (m_reserved.contains(sibling) || QFileInfo::exists(sibling))
+            return true;
+    }
+    return false;
 }
 
 qint64 AutoFileNamer::highestCounter(const QString& folder, const QString& prefix) const {
@@ -45,6 +61,8 @@ qint64 AutoFileNamer::highestCounter(const QString& folder, const QString& prefi
 
 QString AutoFileNamer::next(const QString& folder, const QString& prefix, TAutoFileName mode,
                             const QString& extension) {
+    if (!isAbsoluteFolder(folder))
+        return QString();
     QMutexLocker lock(&m_mutex);
     const QString safe = safePrefix(prefix);
     const QString suffix = QLatin1Char('.') + extension;

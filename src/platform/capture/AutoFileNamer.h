@@ -14,15 +14,19 @@
 //   fn_Sequential: folder + prefix + counter of at least six digits + "." + extension, the
 //                  first of a run one above the highest such counter of a file in the folder
 //                  that begins with the prefix, each later one the next.
-// A name is never that of an existing file or of a name handed out before and not yet
-// written: a date and time name taken within the same millisecond moves on by a millisecond,
-// a counter to the next number. Thread-safe (snapshots are named on the writer thread).
+// A name is free only when no capture file of its base name (a video, its poster, a picture)
+// exists or was handed out and not yet written: a recording's poster must never replace a
+// picture, and a picture beside a video of the same base name would pass for its poster. A
+// date and time name that is not free moves on by a millisecond, a counter to the next
+// number. Names are made only in an absolute folder. Thread-safe (snapshots are named on the
+// writer thread).
 class AutoFileNamer {
 public:
     using Clock = std::function<QDateTime()>;
     explicit AutoFileNamer(Clock clock = {});
 
-    // folder ends in "/". A "/" in the prefix would leave the folder; it becomes "_".
+    // folder ends in "/". A "/" in the prefix would leave the folder; it becomes "_". Empty
+    // when the folder is not absolute.
     QString next(const QString& folder, const QString& prefix, TAutoFileName mode,
                  const QString& extension);
 
@@ -36,6 +40,10 @@ public:
     void resetCounters();
 
     static QString safePrefix(const QString& prefix);
+
+    // Capture files go only into an absolute folder: an empty or relative one would put them
+    // wherever the process happened to be started.
+    static bool isAbsoluteFolder(const QString& folder);
 
 private:
     bool taken(const QString& fileName) const;

@@ -92,6 +92,7 @@ void CaptureEngine::setStoragePath(const QString& path) {
     d->storagePath = path;
     if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
         d->storagePath += QLatin1Char('/');
+    d->grabber->setFolder(d->storagePath);
 }
 
 QSize CaptureEngine::VideoSize() const {

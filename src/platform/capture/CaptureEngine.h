@@ -98,7 +98,7 @@ public:
     bool StartRecording(); // names the file in StoragePath and records
     void StopRecording();
     void StopPlayer();
-    bool Stop(); // true when something was running
+    bool Stop(); // true when something was running; ends a burst that has begun
     bool IsPreviewing() const;
     bool IsRecording() const;
     bool IsReencoding() const;
@@ -110,15 +110,21 @@ public:
     TFrameGrabber FrameGrabber() const;
     void setFrameGrabber(TFrameGrabber grabber);
     // Accepted when a stream runs (or will run for an armed burst); the file arrives with
-    // OnFrameCaptureCompleted. An empty name takes an automatic name in StoragePath.
+    // OnFrameCaptureCompleted. An empty name takes an automatic name in the StoragePath of
+    // the moment the frame is taken (each frame of a burst too). Pictures go only into an
+    // absolute folder: a request for an empty or relative one is refused, and a frame that
+    // finds one writes nothing; both raise OnFrameCaptureCompleted with failure and no name,
+    // as does a frame dropped because the writer is MaxQueuedFrames behind.
     bool CaptureFrameTo(TFrameCaptureDest dest, const QString& fileName = QString());
     TFrameCaptureDest BurstType() const;
     void setBurstType(TFrameCaptureDest dest);
     bool BurstMode() const;
     void setBurstMode(bool on); // takes BurstCount frames, then turns itself off
+    // Snapshot frames dropped so far because the writer was too far behind.
+    qint64 DroppedFrameCaptures() const;
 
     // The next automatic name for an extension ("avi", "asf", "jpg", "bmp") in StoragePath;
-    // never the name of an existing file.
+    // never the name of an existing file; empty when StoragePath is not an absolute folder.
     QString NextAutoFileName(const QString& extension);
 
     // ---- Display ----
@@ -171,6 +177,8 @@ signals:
     void OnFrameCaptureCompleted(const QString& FileName, TFrameCaptureDest DestType, bool Success);
     void OnPlayerOpened();
     void OnPlayerEndOfStream();
+    // The opened file cannot be played on (damaged, no decoder); no end of stream follows.
+    void OnPlayerError(const QString& message);
     void OnPlayerPositionChanged(qint64 position100ns, qint64 duration100ns);
     void OnDeviceLost();
     void OnLog(const QString& message); // the engine's own log; the program shows nothing

@@ -2,14 +2,15 @@
 
 #include "platform/capture/CaptureEnginePrivate.h"
 
+#include <QDir>
+
 namespace {
 
-SnapshotGrabber::Shot shotOf(const CaptureSettings& settings, const QString& folder,
-                             TFrameCaptureDest dest, const QString& fileName) {
+SnapshotGrabber::Shot shotOf(const CaptureSettings& settings, TFrameCaptureDest dest,
+                             const QString& fileName) {
     SnapshotGrabber::Shot shot;
     shot.dest = dest;
     shot.fileName = fileName;
-    shot.folder = folder;
     shot.prefix = settings.AutoFilePrefix;
     shot.naming = settings.AutoFileName;
     shot.zoomPercent = settings.FrameCaptureZoomSize;
@@ -36,7 +37,15 @@ bool CaptureEngine::CaptureFrameTo(TFrameCaptureDest dest, const QString& fileNa
         d->log(QStringLiteral("capture frame: no stream to take it from"));
         return false;
     }
-    d->grabber->capture(shotOf(d->settings, d->storagePath, dest, fileName));
+    const bool automatic = fileName.isEmpty();
+    if (automatic ? !AutoFileNamer::isAbsoluteFolder(d->storagePath)
+                  : QDir::isRelativePath(fileName)) {
+        d->log(QStringLiteral("capture frame: \"%1\" is not an absolute folder")
+                   .arg(automatic ? d->storagePath : fileName));
+        d->post([this, dest] { emit OnFrameCaptureCompleted(QString(), dest, false); });
+        return false;
+    }
+    d->grabber->capture(shotOf(d->settings, dest, fileName));
     return true;
 }
 
@@ -54,13 +63,18 @@ bool CaptureEngine::BurstMode() const {
 
 void CaptureEngine::setBurstMode(bool on) {
     if (on) {
-        // BurstCount below 1 would never end; it takes one frame.
-        d->grabber->armBurst(shotOf(d->settings, d->storagePath, d->burstType, QString()),
+        // BurstCount below 1 would never end; it takes one frame. The grabber bounds the
+        // count and the interval, and checks the folder as each frame is taken.
+        d->grabber->armBurst(shotOf(d->settings, d->burstType, QString()),
                              qMax(1, d->settings.BurstCount), d->settings.BurstInterval);
     } else {
         d->grabber->cancelBurst();
     }
     d->burstMode = on;
+}
+
+qint64 CaptureEngine::DroppedFrameCaptures() const {
+    return d->grabber->droppedFrames();
 }
 
 QString CaptureEngine::NextAutoFileName(const QString& extension) {

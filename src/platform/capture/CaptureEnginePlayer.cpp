@@ -36,6 +36,7 @@ bool CaptureEngine::OpenPlayer() {
                 &CaptureEngine::OnPlayerPositionChanged, Qt::QueuedConnection);
         connect(d->player, &PlayerPipeline::failed, this, [this](const QString& message) {
             d->log(QStringLiteral("player: %1").arg(message));
+            emit OnPlayerError(message);
         });
     }
     // The grabber's probe goes before the pipeline it watches.

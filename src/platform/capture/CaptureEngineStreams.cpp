@@ -15,8 +15,9 @@ PipelinePlan CaptureEngine::Private::basePlan() const {
     plan.video = *videoDevice();
     plan.size = videoSize;
     // A real device keeps its own rate: forcing one it does not offer would fail; the
-    // simulated devices follow the setting.
-    if (plan.video.source == CaptureDevice::Source::Simulated)
+    // simulated devices follow the setting, within the rates a camera could offer.
+    if (plan.video.source == CaptureDevice::Source::Simulated &&
+        settings.FrameRate >= MinFrameRate && settings.FrameRate <= MaxFrameRate)
         plan.frameRate = settings.FrameRate;
     plan.settings = settings;
     plan.overlayHandler = overlayHandler;
@@ -117,7 +118,7 @@ bool CaptureEngine::Private::startRecording() {
     if (!videoDevice())
         return failStart(RecordingFault::DeviceFailed, name, file,
                          QStringLiteral("no video device"));
-    if (storagePath.isEmpty() || !QFileInfo(storagePath).isDir())
+    if (!AutoFileNamer::isAbsoluteFolder(storagePath) || !QFileInfo(storagePath).isDir())
         return failStart(RecordingFault::FolderMissing, name, file,
                          QStringLiteral("storage folder %1 does not exist").arg(storagePath));
     // The file is made here, before any stream runs, so that a folder that takes no file
@@ -309,6 +310,10 @@ void CaptureEngine::StopRecording() {
 }
 
 bool CaptureEngine::Stop() {
+    // Leaving a mode and disconnecting come here: a burst under way ends with its stream,
+    // while one armed and still waiting for a stream stays armed.
+    if (d->grabber->endRunningBurst())
+        d->burstMode = false;
     bool ran = false;
     ran = d->stopRecording() || ran;
     ran = d->stopPreview() || ran;

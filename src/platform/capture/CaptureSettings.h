@@ -66,9 +66,18 @@ enum TAudioFormat {
     af_48000_8b_1ch, af_48000_8b_2ch, af_48000_16b_1ch, af_48000_16b_2ch
 };
 
+// The largest burst the engine takes, and the most frames it skips between two frames of a
+// burst: a burst is a handful of pictures, not an open-ended recording to picture files.
+constexpr int MaxBurstCount = 100;
+constexpr int MaxBurstInterval = 1000;
+
+// Frame rates asked of a device; outside them (and at 0) the device runs at its own rate.
+constexpr double MinFrameRate = 1.0;
+constexpr double MaxFrameRate = 240.0;
+
 struct CaptureSettings {
     // Device
-    double FrameRate = 29.97;
+    double FrameRate = 29.97;      // 0: the device's own; else MinFrameRate..MaxFrameRate
     int AudioInputLevel = 32768;   // 0..65535
     int AudioInputBalance = 0;     // -32768..32767
     int TVInputType = 0;           // 0 antenna, 1 cable
@@ -88,8 +97,8 @@ struct CaptureSettings {
     // Shot
     QString AutoFilePrefix = QStringLiteral("File");
     TAutoFileName AutoFileName = fn_DateTime;
-    int BurstCount = 1;
-    int BurstInterval = 0;
+    int BurstCount = 1;            // below 1 takes one frame; at most MaxBurstCount
+    int BurstInterval = 0;         // at most MaxBurstInterval
     TFrameGrabberRGBFormat FrameGrabberRGBFormat = fgf_Default;
     int FrameCaptureZoomSize = 100; // percent of the frame
     int JPEGQuality = 100;

@@ -3,6 +3,9 @@
 #include "platform/capture/GstPtr.h"
 
 #include <QList>
+#include <array>
+#include <cmath>
+#include <gst/video/video.h>
 
 namespace EncoderChain {
 
@@ -108,6 +111,131 @@ void tuneVideoEncoder(GstElement* encoder, const QString& factory,
     }
 }
 
+// Keeps the picture's levels on the way into an encoder. JPEG pictures are full range by
+// definition (JFIF), so players stretch nothing; every other codec stored in AVI or ASF, and
+// raw YUV, is read as video range (black at 16, white at 235). A capture card delivers video
+// range and a webcam's decoded JPEG full range, so the samples are remapped when the two
+// differ. The converter in front cannot do it: it copies YUV of one layout unchanged whatever
+// the ranges (GStreamer 1.22), and a colorimetry asked of it would reach the source, which
+// may claim it without delivering it.
+struct LevelsState {
+    bool fullRange = false; // what the encoder's readers expect
+    bool remap = false;     // the stream's range differs
+    GstVideoInfo info;
+    std::array<guint8, 256> luma{};
+    std::array<guint8, 256> chroma{};
+};
+
+guint8 clampLevel(double v) {
+    return guint8(qBound(0.0, std::round(v), 255.0));
+}
+
+void prepareTables(LevelsState* state) {
+    for (int v = 0; v < 256; ++v) {
+        if (state->fullRange) {
+            state->luma[size_t(v)] = clampLevel((v - 16) * 255.0 / 219.0);
+            state->chroma[size_t(v)] = clampLevel((v - 128) * 255.0 / 224.0 + 128);
+        } else {
+            state->luma[size_t(v)] = clampLevel(v * 219.0 / 255.0 + 16);
+            state->chroma[size_t(v)] = clampLevel((v - 128) * 224.0 / 255.0 + 128);
+        }
+    }
+}
+
+// Streaming thread, on the stream's caps: whether to remap, and the caps the encoder sees.
+GstEvent* levelsCaps(LevelsState* state, GstEvent* event) {
+    GstCaps* caps = nullptr;
+    gst_event_parse_caps(event, &caps);
+    state->remap = false;
+    GstVideoInfo info;
+    if (!gst_video_info_from_caps(&info, caps))
+        return event;
+    const GstVideoFormatInfo* f = info.finfo;
+    const GstVideoColorRange wanted =
+        state->fullRange ? GST_VIDEO_COLOR_RANGE_0_255 : GST_VIDEO_COLOR_RANGE_16_235;
+    if (!GST_VIDEO_FORMAT_INFO_IS_YUV(f) || GST_VIDEO_FORMAT_INFO_DEPTH(f, 0) != 8 ||
+        GST_VIDEO_FORMAT_INFO_IS_TILED(f) || info.colorimetry.range == wanted)
+        return event;
+    state->remap = true;
+    state->info = info;
+    info.colorimetry.range = wanted;
+    GstCaps* remapped = gst_video_info_to_caps(&info);
+    GstEvent* replacement = gst_event_new_caps(remapped);
+    gst_caps_unref(remapped);
+    gst_event_set_seqnum(replacement, gst_event_get_seqnum(event));
+    gst_event_unref(event);
+    return replacement;
+}
+
+void remapFrame(const LevelsState* state, GstVideoFrame* frame) {
+    const GstVideoFormatInfo* f = frame->info.finfo;
+    // Y, U and V; the alpha of AYUV keeps its value.
+    for (int c = 0; c < 3; ++c) {
+        const auto& table = c == 0 ? state->luma : state->chroma;
+        const int plane = GST_VIDEO_FORMAT_INFO_PLANE(f, c);
+        const int pstride = GST_VIDEO_FORMAT_INFO_PSTRIDE(f, c);
+        const int width = GST_VIDEO_FORMAT_INFO_SCALE_WIDTH(f, c, GST_VIDEO_FRAME_WIDTH(frame));
+        const int height = GST_VIDEO_FORMAT_INFO_SCALE_HEIGHT(f, c, GST_VIDEO_FRAME_HEIGHT(frame));
+        const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(frame, plane);
+        auto* base = static_cast<guint8*>(GST_VIDEO_FRAME_PLANE_DATA(frame, plane)) +
+                     GST_VIDEO_FORMAT_INFO_POFFSET(f, c);
+        for (int y = 0; y < height; ++y) {
+            guint8* p = base + qsizetype(y) * stride;
+            for (int x = 0; x < width; ++x, p += pstride)
+                *p = table[*p];
+        }
+    }
+}
+
+GstPadProbeReturn keepLevels(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    auto* state = static_cast<LevelsState*>(data);
+    if (info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS)
+            GST_PAD_PROBE_INFO_DATA(info) = levelsCaps(state, event);
+        return GST_PAD_PROBE_OK;
+    }
+    if (!state->remap)
+        return GST_PAD_PROBE_OK;
+    // The frame is shared with the display and the grabber: the file gets its own copy.
+    GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    GstVideoFrame frame;
+    if (gst_video_frame_map(&frame, &state->info, buffer, GST_MAP_READWRITE)) {
+        remapFrame(state, &frame);
+        gst_video_frame_unmap(&frame);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+// Whether the encoder writes JPEG pictures.
+bool writesJpeg(GstElement* encoder) {
+    GstPad* pad = gst_element_get_static_pad(encoder, "src");
+    if (!pad)
+        return false;
+    GstCaps* caps = gst_pad_query_caps(pad, nullptr);
+    gst_object_unref(pad);
+    bool jpeg = false;
+    for (guint i = 0; caps && i < gst_caps_get_size(caps) && !jpeg; ++i)
+        jpeg = gst_structure_has_name(gst_caps_get_structure(caps, i), "image/jpeg");
+    if (caps)
+        gst_caps_unref(caps);
+    return jpeg;
+}
+
+// Adds the level keeping to the sink pad of an encoder (or of whatever takes raw video);
+// the state lives with the pad.
+void keepLevelsAt(GstElement* element, bool fullRange) {
+    auto* state = new LevelsState;
+    state->fullRange = fullRange;
+    prepareTables(state);
+    GstPad* pad = gst_element_get_static_pad(element, "sink");
+    gst_pad_add_probe(
+        pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+        keepLevels, state, [](gpointer data) { delete static_cast<LevelsState*>(data); });
+    gst_object_unref(pad);
+}
+
 } // namespace
 
 void restampInRunningTime(GstPad* pad) {
@@ -139,6 +267,7 @@ GstElementPtr videoEncoder(const QString& factory, const CaptureSettings& settin
         elements << capsFilter(
             gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", nullptr));
     elements << encoder;
+    keepLevelsAt(encoder, writesJpeg(encoder));
     GstPad* pad = gst_element_get_static_pad(encoder, "src");
     restampInRunningTime(pad);
     gst_object_unref(pad);
@@ -146,10 +275,14 @@ GstElementPtr videoEncoder(const QString& factory, const CaptureSettings& settin
 }
 
 GstElementPtr rawVideo() {
-    return chain(
-        {gst_element_factory_make("videoconvert", nullptr),
-         capsFilter(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", nullptr))},
-        nullptr);
+    GstElement* filter =
+        capsFilter(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", nullptr));
+    GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
+    // Raw YUV in AVI carries no range; every reader takes it as video range.
+    GstElement* levels = gst_element_factory_make("identity", nullptr);
+    if (levels)
+        keepLevelsAt(levels, false);
+    return chain({convert, filter, levels}, nullptr);
 }
 
 GstElementPtr audioEncoder(const QString& factory, const CaptureSettings& settings,

@@ -12,9 +12,11 @@
 // into the file as its duration and index.
 namespace EncoderChain {
 
-// Converts and encodes video with the encoder factory; asfSize > 0 scales first.
+// Converts and encodes video with the encoder factory; asfSize > 0 scales first. The samples
+// reach the encoder in the range its readers expect (full for JPEG, video range for the
+// rest), so a recording looks as the preview did whatever range the source delivers.
 GstElementPtr videoEncoder(const QString& factory, const CaptureSettings& settings, QString* error);
-// Converts raw video to I420, the raw layout every AVI reader takes.
+// Converts raw video to video-range I420, the raw layout every AVI reader takes.
 GstElementPtr rawVideo();
 // Converts and encodes audio with the encoder factory.
 GstElementPtr audioEncoder(const QString& factory, const CaptureSettings& settings, QString* error);

@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <algorithm>
 #include <cstring>
 #include <gst/video/gstvideofilter.h>
 #include <gst/video/video.h>
@@ -25,6 +26,48 @@ struct StageConfig {
     bool active() const { return handler || tap || text || invert || greyscale; }
 };
 
+// A rectangle of a frame in another format, drawn on in BGRx: the converters there and
+// back, the BGRx copy, and the drawn rectangle in the frame's format before the samples the
+// overlays covered are copied from it into the frame.
+struct Region {
+    Region(const GstVideoInfo& frame, QSize size) {
+        gst_video_info_set_format(&info, GST_VIDEO_INFO_FORMAT(&frame), size.width(),
+                                  size.height());
+        GstVideoInfo rgb;
+        gst_video_info_set_format(&rgb, GST_VIDEO_FORMAT_BGRx, size.width(), size.height());
+        for (GstVideoInfo* i : {&info, &rgb}) {
+            GST_VIDEO_INFO_FPS_N(i) = GST_VIDEO_INFO_FPS_N(&frame);
+            GST_VIDEO_INFO_FPS_D(i) = GST_VIDEO_INFO_FPS_D(&frame);
+            GST_VIDEO_INFO_INTERLACE_MODE(i) = GST_VIDEO_INFO_INTERLACE_MODE(&frame);
+            i->colorimetry = frame.colorimetry;
+            i->chroma_site = frame.chroma_site;
+        }
+        rgb.colorimetry.matrix = GST_VIDEO_COLOR_MATRIX_RGB;
+        toRgb = gst_video_converter_new(&info, &rgb, nullptr);
+        fromRgb = gst_video_converter_new(&rgb, &info, nullptr);
+        image = QImage(size, QImage::Format_RGB32);
+        drawn = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr);
+    }
+    ~Region() {
+        if (toRgb)
+            gst_video_converter_free(toRgb);
+        if (fromRgb)
+            gst_video_converter_free(fromRgb);
+        if (drawn)
+            gst_buffer_unref(drawn);
+    }
+    Region(const Region&) = delete;
+    Region& operator=(const Region&) = delete;
+    bool valid() const { return toRgb && fromRgb && drawn && !image.isNull(); }
+    QSize size() const { return image.size(); }
+
+    GstVideoInfo info;
+    GstVideoConverter* toRgb = nullptr;
+    GstVideoConverter* fromRgb = nullptr;
+    QImage image;
+    GstBuffer* drawn = nullptr;
+};
+
 struct StageState {
     ~StageState() { dropConverters(); }
     void dropConverters() {
@@ -39,14 +82,7 @@ struct StageState {
         dropRegionConverters();
         canvas = QImage();
     }
-    void dropRegionConverters() {
-        if (regionToRgb)
-            gst_video_converter_free(regionToRgb);
-        if (regionFromRgb)
-            gst_video_converter_free(regionFromRgb);
-        regionToRgb = regionFromRgb = nullptr;
-        regionSize = QSize();
-    }
+    void dropRegionConverters() { regions.clear(); }
 
     std::mutex mutex; // guards only the config pointer
     std::shared_ptr<const StageConfig> config;
@@ -60,10 +96,10 @@ struct StageState {
     // Drawing on frames of other formats: the overlays are painted on a transparent canvas,
     // and only the rectangle they touched is converted, blended and converted back.
     QImage canvas;
-    QImage region;
-    QSize regionSize;
-    GstVideoConverter* regionToRgb = nullptr;
-    GstVideoConverter* regionFromRgb = nullptr;
+    // Converters for the rectangles drawn on, by size; a frame usually draws a picture and a
+    // text apart, so more than one is kept.
+    std::vector<std::unique_ptr<Region>> regions;
+    std::vector<QRect> bands;
     qint64 frameCount = 0;
     QDateTime dvTime;
     TextOverlayRenderer renderer;
@@ -205,8 +241,13 @@ TFrameInfo frameInfo(GstVideoFilter* filter, GstBuffer* source, int width, int h
 void drawOverlays(StageState* s, QPainter& dc, const StageConfig* config, const TFrameInfo& info,
                   GstBuffer* source, QSize frameSize);
 
-// The bounding rectangle of the canvas pixels that are not fully transparent.
-QRect inkedRect(const QImage& canvas) {
+// The bounding rectangles of the canvas pixels that are not fully transparent, one per band
+// of lines with ink, bands apart by more than kBandGap empty lines (a picture and a text
+// under it are converted as two small rectangles rather than one that spans both).
+constexpr int kBandGap = 16;
+
+void inkedBands(const QImage& canvas, std::vector<QRect>* bands) {
+    bands->clear();
     int top = -1, bottom = -1, left = canvas.width(), right = -1;
     const int words = canvas.width();
     // Empty lines, nearly all of them, are passed over at memcmp speed.
@@ -221,19 +262,28 @@ QRect inkedRect(const QImage& canvas) {
             ++x0;
         if (x0 == words)
             continue;
+        if (top >= 0 && y - bottom > kBandGap) {
+            bands->push_back(QRect(QPoint(left, top), QPoint(right, bottom)));
+            top = -1;
+            left = words;
+            right = -1;
+        }
         if (top < 0)
             top = y;
         bottom = y;
-        x0 = 0;
-        while (x0 < left && !line[x0])
-            ++x0;
-        int x1 = words - 1;
-        while (x1 > right && !line[x1])
-            --x1;
+        // The right edge moves only when the line has ink beyond it.
+        const size_t tailBytes = size_t(words - right - 1) * 4;
+        if (right < 0 || tailBytes > zeros.size() ||
+            memcmp(line + right + 1, zeros.data(), tailBytes) != 0) {
+            int x1 = words - 1;
+            while (x1 > right && !line[x1])
+                --x1;
+            right = x1;
+        }
         left = qMin(left, x0);
-        right = qMax(right, x1);
     }
-    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+    if (top >= 0)
+        bands->push_back(QRect(QPoint(left, top), QPoint(right, bottom)));
 }
 
 // A frame that sees only a rectangle of another: same strides, planes starting at the
@@ -256,6 +306,135 @@ GstVideoFrame subFrame(const GstVideoFrame* frame, const GstVideoInfo& whole, co
     return sub;
 }
 
+// The lines of a frame that use row `row` of a component's samples, subsampled vertically
+// by 1 << hs: consecutive lines, or for interlaced 4:2:0 the two lines of one field (0 with
+// 2, 1 with 3).
+int linesOfRow(int row, int hs, bool interlaced, int* lines) {
+    if (interlaced && hs == 1) {
+        lines[0] = ((row >> 1) << 2) + (row & 1);
+        lines[1] = lines[0] + 2;
+        return 2;
+    }
+    for (int i = 0; i < (1 << hs); ++i)
+        lines[i] = (row << hs) + i;
+    return 1 << hs;
+}
+
+// Copies into the frame what the overlays covered, from the drawn copy of the rectangle:
+// every sample that serves an inked pixel (a chroma sample is shared by its neighbours).
+// The samples of every other pixel stay as they were; a round trip through RGB would move
+// them by a level or more and leave the outline of the rectangle on the picture.
+// Streaming thread. False when the format's samples are not whole bytes.
+bool copyCovered(const QImage& canvas, GstVideoFrame* target, const GstVideoFrame* drawn,
+                 const QRect& r, const QRect& dirty, bool interlaced) {
+    const GstVideoFormatInfo* f = target->info.finfo;
+    if (GST_VIDEO_FORMAT_INFO_IS_TILED(f) || GST_VIDEO_FORMAT_INFO_BITS(f) != 8)
+        return false;
+    const int left = dirty.left() - r.left(), right = dirty.right() - r.left();
+    const int top = dirty.top() - r.top(), bottom = dirty.bottom() - r.top();
+    std::vector<guint8> mask(size_t(r.width()));
+    // Per sample of the component: whether it serves an inked pixel. U and V share one.
+    std::vector<guint8> cover;
+    int rowFirst = 0, rowLast = -1, coverWs = -1, coverHs = -1;
+    // Y, U and V; the alpha of AYUV keeps its value.
+    const int components = qMin(3, int(GST_VIDEO_FORMAT_INFO_N_COMPONENTS(f)));
+    for (int c = 0; c < components; ++c) {
+        const int ws = GST_VIDEO_FORMAT_INFO_W_SUB(f, c), hs = GST_VIDEO_FORMAT_INFO_H_SUB(f, c);
+        const int rows = GST_VIDEO_FORMAT_INFO_SCALE_HEIGHT(f, c, r.height());
+        const int columns = GST_VIDEO_FORMAT_INFO_SCALE_WIDTH(f, c, r.width());
+        const int firstColumn = left >> ws, lastColumn = right >> ws;
+        if (ws != coverWs || hs != coverHs) {
+            coverWs = ws;
+            coverHs = hs;
+            cover.assign(size_t(rows) * columns, 0);
+            rowFirst = rows;
+            rowLast = -1;
+            for (int row = 0; row < rows; ++row) {
+                int lines[4];
+                const int n = linesOfRow(row, hs, interlaced, lines);
+                bool any = false;
+                for (int i = 0; i < n; ++i) {
+                    if (lines[i] < top || lines[i] > bottom)
+                        continue;
+                    const auto* ink =
+                        reinterpret_cast<const quint32*>(canvas.constScanLine(r.top() + lines[i])) +
+                        r.left();
+                    if (!any)
+                        std::fill(mask.begin() + left, mask.begin() + right + 1, 0);
+                    any = true;
+                    for (int x = left; x <= right; ++x)
+                        mask[size_t(x)] |= ink[x] != 0;
+                }
+                if (!any)
+                    continue;
+                rowFirst = qMin(rowFirst, row);
+                rowLast = row;
+                guint8* covered = cover.data() + size_t(row) * columns;
+                for (int x = left; x <= right; ++x)
+                    covered[x >> ws] |= mask[size_t(x)];
+            }
+        }
+        const int plane = GST_VIDEO_FORMAT_INFO_PLANE(f, c);
+        const int pstride = GST_VIDEO_FORMAT_INFO_PSTRIDE(f, c);
+        const int offset = GST_VIDEO_FORMAT_INFO_POFFSET(f, c);
+        for (int row = rowFirst; row <= rowLast; ++row) {
+            const guint8* covered = cover.data() + size_t(row) * columns;
+            guint8* to = static_cast<guint8*>(target->data[plane]) +
+                         qsizetype(row) * target->info.stride[plane] + offset;
+            const guint8* from = static_cast<const guint8*>(drawn->data[plane]) +
+                                 qsizetype(row) * drawn->info.stride[plane] + offset;
+            for (int column = firstColumn; column <= lastColumn; ++column)
+                if (covered[column])
+                    to[qsizetype(column) * pstride] = from[qsizetype(column) * pstride];
+        }
+    }
+    return true;
+}
+
+// Draws the canvas's pixels in one band onto a frame in another format.
+void drawBand(StageState* s, GstVideoFrame* frame, const QRect& dirty) {
+    const QSize size(GST_VIDEO_FRAME_WIDTH(frame), GST_VIDEO_FRAME_HEIGHT(frame));
+    // Corners on multiples of 4 suit every subsampling offered (4:1:1 included); sizes in
+    // steps of 64 let the converters for the rectangle be kept while the text changes.
+    const int x0 = dirty.left() & ~3, y0 = dirty.top() & ~3;
+    int w = (dirty.right() + 1 - x0 + 63) & ~63, h = (dirty.bottom() + 1 - y0 + 63) & ~63;
+    w = qMin(w, size.width() - x0);
+    h = qMin(h, size.height() - y0);
+    const QRect r(x0, y0, w, h);
+    auto found = std::find_if(s->regions.begin(), s->regions.end(),
+                              [&](const auto& region) { return region->size() == r.size(); });
+    if (found == s->regions.end()) {
+        constexpr size_t kKept = 4;
+        if (s->regions.size() >= kKept)
+            s->regions.erase(s->regions.begin());
+        s->regions.push_back(std::make_unique<Region>(s->inInfo, r.size()));
+        found = s->regions.end() - 1;
+    }
+    Region& region = **found;
+    if (!region.valid())
+        return;
+    GstVideoFrame sub = subFrame(frame, frame->info, r);
+    GstVideoFrame rgb = *frame;
+    gst_video_info_set_format(&rgb.info, GST_VIDEO_FORMAT_BGRx, w, h);
+    rgb.info.stride[0] = int(region.image.bytesPerLine());
+    rgb.data[0] = region.image.bits();
+    gst_video_converter_frame(region.toRgb, &sub, &rgb);
+    {
+        QPainter blend(&region.image);
+        blend.drawImage(QPoint(0, 0), s->canvas, r);
+    }
+    GstVideoFrame drawn;
+    if (gst_video_frame_map(&drawn, &region.info, region.drawn, GST_MAP_READWRITE)) {
+        gst_video_converter_frame(region.fromRgb, &rgb, &drawn);
+        if (!copyCovered(s->canvas, &sub, &drawn, r, dirty,
+                         GST_VIDEO_INFO_IS_INTERLACED(&s->inInfo)))
+            gst_video_converter_frame(region.fromRgb, &rgb, &sub);
+        gst_video_frame_unmap(&drawn);
+    }
+    for (int y = dirty.top(); y <= dirty.bottom(); ++y)
+        memset(s->canvas.scanLine(y) + dirty.left() * 4, 0, size_t(dirty.width()) * 4);
+}
+
 void drawThroughCanvas(GstVideoFilter* filter, GstVideoFrame* frame, const StageConfig* config) {
     StageState* s = KAVORI_OVERLAY(filter)->state;
     const QSize size(GST_VIDEO_FRAME_WIDTH(frame), GST_VIDEO_FRAME_HEIGHT(frame));
@@ -268,50 +447,9 @@ void drawThroughCanvas(GstVideoFilter* filter, GstVideoFrame* frame, const Stage
         QPainter dc(&s->canvas);
         drawOverlays(s, dc, config, info, frame->buffer, size);
     }
-    QRect dirty = inkedRect(s->canvas);
-    if (dirty.isEmpty())
-        return;
-    // Corners on multiples of 4 suit every subsampling offered (4:1:1 included); sizes in
-    // steps of 64 let the converters for the rectangle be kept while the text changes.
-    const int x0 = dirty.left() & ~3, y0 = dirty.top() & ~3;
-    int w = (dirty.right() + 1 - x0 + 63) & ~63, h = (dirty.bottom() + 1 - y0 + 63) & ~63;
-    w = qMin(w, size.width() - x0);
-    h = qMin(h, size.height() - y0);
-    const QRect r(x0, y0, w, h);
-    if (s->regionSize != r.size()) {
-        s->dropRegionConverters();
-        GstVideoInfo in;
-        gst_video_info_set_format(&in, GST_VIDEO_INFO_FORMAT(&s->inInfo), w, h);
-        GstVideoInfo rgb;
-        gst_video_info_set_format(&rgb, GST_VIDEO_FORMAT_BGRx, w, h);
-        for (GstVideoInfo* i : {&in, &rgb}) {
-            GST_VIDEO_INFO_FPS_N(i) = GST_VIDEO_INFO_FPS_N(&s->inInfo);
-            GST_VIDEO_INFO_FPS_D(i) = GST_VIDEO_INFO_FPS_D(&s->inInfo);
-            GST_VIDEO_INFO_INTERLACE_MODE(i) = GST_VIDEO_INFO_INTERLACE_MODE(&s->inInfo);
-            i->colorimetry = s->inInfo.colorimetry;
-            i->chroma_site = s->inInfo.chroma_site;
-        }
-        rgb.colorimetry.matrix = GST_VIDEO_COLOR_MATRIX_RGB;
-        s->regionToRgb = gst_video_converter_new(&in, &rgb, nullptr);
-        s->regionFromRgb = gst_video_converter_new(&rgb, &in, nullptr);
-        s->region = QImage(w, h, QImage::Format_RGB32);
-        s->regionSize = r.size();
-    }
-    if (!s->regionToRgb || !s->regionFromRgb)
-        return;
-    GstVideoFrame sub = subFrame(frame, frame->info, r);
-    GstVideoFrame rgb = *frame;
-    gst_video_info_set_format(&rgb.info, GST_VIDEO_FORMAT_BGRx, w, h);
-    rgb.info.stride[0] = int(s->region.bytesPerLine());
-    rgb.data[0] = s->region.bits();
-    gst_video_converter_frame(s->regionToRgb, &sub, &rgb);
-    {
-        QPainter blend(&s->region);
-        blend.drawImage(QPoint(0, 0), s->canvas, r);
-    }
-    gst_video_converter_frame(s->regionFromRgb, &rgb, &sub);
-    for (int y = dirty.top(); y <= dirty.bottom(); ++y)
-        memset(s->canvas.scanLine(y) + dirty.left() * 4, 0, size_t(dirty.width()) * 4);
+    inkedBands(s->canvas, &s->bands);
+    for (const QRect& dirty : s->bands)
+        drawBand(s, frame, dirty);
 }
 
 GstFlowReturn overlayTransformFrameIp(GstVideoFilter* filter, GstVideoFrame* frame) {

@@ -3,6 +3,7 @@
 #include "platform/capture/AutoFileNamer.h"
 #include "platform/capture/BmpWriter.h"
 
+#include <QDir>
 #include <QImage>
 #include <QImageWriter>
 #include <QMutexLocker>
@@ -67,6 +68,10 @@ void SnapshotGrabber::waitForWriter() {
     m_writer.waitForDone();
 }
 
+void SnapshotGrabber::runOnWriter(std::function<void()> job) {
+    m_writer.start(std::move(job));
+}
+
 PadProbe SnapshotGrabber::attach(GstPad* pad, Stream stream) {
     auto* probe = new Probe{this, stream};
     return PadProbe(pad, GST_PAD_PROBE_TYPE_BUFFER, &SnapshotGrabber::onBuffer, probe,
@@ -84,6 +89,11 @@ bool SnapshotGrabber::takesFrom(Stream stream) const {
     return streams == fg_CaptureStream || streams == fg_BothStreams;
 }
 
+void SnapshotGrabber::setFolder(const QString& folder) {
+    QMutexLocker lock(&m_mutex);
+    m_folder = folder;
+}
+
 void SnapshotGrabber::capture(const Shot& shot) {
     QMutexLocker lock(&m_mutex);
     m_pending.append(shot);
@@ -93,9 +103,10 @@ void SnapshotGrabber::capture(const Shot& shot) {
 void SnapshotGrabber::armBurst(const Shot& shot, int count, int interval) {
     QMutexLocker lock(&m_mutex);
     m_burstShot = shot;
-    m_burstLeft = qMax(1, count);
-    m_burstInterval = qMax(0, interval);
+    m_burstLeft = qBound(1, count, MaxBurstCount);
+    m_burstInterval = qBound(0, interval, MaxBurstInterval);
     m_burstSkip = 0;
+    m_burstStarted = false;
     m_burstArmed = true;
     m_wanted = true;
 }
@@ -103,8 +114,20 @@ void SnapshotGrabber::armBurst(const Shot& shot, int count, int interval) {
 void SnapshotGrabber::cancelBurst() {
     QMutexLocker lock(&m_mutex);
     m_burstLeft = 0;
+    m_burstStarted = false;
     m_burstArmed = false;
     m_wanted = !m_pending.isEmpty();
+}
+
+bool SnapshotGrabber::endRunningBurst() {
+    QMutexLocker lock(&m_mutex);
+    if (m_burstLeft == 0 || !m_burstStarted)
+        return false;
+    m_burstLeft = 0;
+    m_burstStarted = false;
+    m_burstArmed = false;
+    m_wanted = !m_pending.isEmpty();
+    return true;
 }
 
 GstPadProbeReturn SnapshotGrabber::onBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
@@ -116,9 +139,11 @@ GstPadProbeReturn SnapshotGrabber::onBuffer(GstPad* pad, GstPadProbeInfo* info, 
 }
 
 void SnapshotGrabber::take(GstPad* pad, GstBuffer* buffer, Stream stream) {
+    // Streaming thread.
     if (!takesFrom(stream))
         return;
     QList<Shot> shots;
+    QString folder;
     bool burstDone = false;
     {
         QMutexLocker lock(&m_mutex);
@@ -128,35 +153,85 @@ void SnapshotGrabber::take(GstPad* pad, GstBuffer* buffer, Stream stream) {
                 --m_burstSkip;
             } else {
                 shots.append(m_burstShot);
+                m_burstStarted = true;
                 m_burstSkip = m_burstInterval;
                 if (--m_burstLeft == 0) {
+                    m_burstStarted = false;
                     m_burstArmed = false;
                     burstDone = true;
                 }
             }
         }
         m_wanted = !m_pending.isEmpty() || m_burstLeft > 0;
+        folder = m_folder;
     }
-    if (!shots.isEmpty()) {
-        GstCapsPtr caps(gst_pad_get_current_caps(pad));
-        auto shared = std::make_shared<GstCapsPtr>(std::move(caps));
-        for (const Shot& shot : shots) {
-            auto frame = std::make_shared<GstBufferPtr>(gst_buffer_ref(buffer));
-            m_writer.start(
-                [this, frame, shared, shot] { write(std::move(*frame), *shared, shot); });
+    std::shared_ptr<GstCapsPtr> caps;
+    for (const Shot& shot : shots) {
+        const bool automatic = shot.fileName.isEmpty();
+        if (automatic ? !AutoFileNamer::isAbsoluteFolder(folder)
+                      : QDir::isRelativePath(shot.fileName)) {
+            reportFailure(shot.dest, QString(),
+                          QStringLiteral("frame capture: \"%1\" is not an absolute folder")
+                              .arg(automatic ? folder : shot.fileName));
+            continue;
         }
+        // Named frames (a recording's poster) are one per request and always written.
+        if (automatic && !takeWriterSlot()) {
+            const qint64 dropped = ++m_dropped;
+            reportFailure(shot.dest, QString(),
+                          QStringLiteral("frame capture: %1 frames wait for the writer; frame "
+                                         "dropped (%2 so far)")
+                              .arg(MaxQueuedFrames)
+                              .arg(dropped));
+            continue;
+        }
+        if (!caps)
+            caps = std::make_shared<GstCapsPtr>(gst_pad_get_current_caps(pad));
+        auto frame = std::make_shared<GstBufferPtr>(gst_buffer_ref(buffer));
+        m_writer.start([this, frame, caps, shot, folder, automatic] {
+            write(std::move(*frame), *caps, shot, folder);
+            if (automatic)
+                --m_queued;
+        });
     }
     if (burstDone)
         QMetaObject::invokeMethod(this, &SnapshotGrabber::burstFinished, Qt::QueuedConnection);
 }
 
-void SnapshotGrabber::write(GstBufferPtr buffer, const GstCapsPtr& caps, const Shot& shot) {
+bool SnapshotGrabber::takeWriterSlot() {
+    int queued = m_queued.load();
+    do {
+        if (queued >= MaxQueuedFrames)
+            return false;
+    } while (!m_queued.compare_exchange_weak(queued, queued + 1));
+    return true;
+}
+
+void SnapshotGrabber::reportFailure(TFrameCaptureDest dest, const QString& fileName,
+                                    const QString& message) {
+    // Streaming or writer thread.
+    QMetaObject::invokeMethod(
+        this,
+        [this, dest, fileName, message] {
+            emit log(message);
+            emit frameWritten(fileName, dest, false);
+        },
+        Qt::QueuedConnection);
+}
+
+void SnapshotGrabber::write(GstBufferPtr buffer, const GstCapsPtr& caps, const Shot& shot,
+                            const QString& folder) {
     // Writer thread.
     const QString extension =
         shot.dest == fc_JpegFile ? QStringLiteral("jpg") : QStringLiteral("bmp");
     const bool automatic = shot.fileName.isEmpty();
     const QString fileName =
-        automatic ? m_namer->next(shot.folder, shot.prefix, shot.naming, extension) : shot.fileName;
+        automatic ? m_namer->next(folder, shot.prefix, shot.naming, extension) : shot.fileName;
+    if (fileName.isEmpty()) {
+        reportFailure(shot.dest, QString(),
+                      QStringLiteral("frame capture: no name in \"%1\"").arg(folder));
+        return;
+    }
     const QImage image = toImage(buffer.get(), caps.get(), shot.zoomPercent);
     buffer.reset();
     bool ok = !image.isNull();
@@ -190,9 +265,7 @@ void SnapshotGrabber::write(GstBufferPtr buffer, const GstCapsPtr& caps, const S
             this, [this, fileName, dest = shot.dest] { emit frameWritten(fileName, dest, true); },
             Qt::QueuedConnection);
     } else {
-        const QString message =
-            QStringLiteral("frame capture to %1 failed: %2").arg(fileName, error);
-        QMetaObject::invokeMethod(
-            this, [this, message] { emit log(message); }, Qt::QueuedConnection);
+        reportFailure(shot.dest, fileName,
+                      QStringLiteral("frame capture to %1 failed: %2").arg(fileName, error));
     }
 }

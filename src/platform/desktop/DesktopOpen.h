@@ -15,4 +15,8 @@ bool openUrl(const QUrl& url);
 // when the file does not exist.
 bool openLocalFile(const QString& path);
 
+// Opens a user's file (native name bytes) with the desktop's default application for it;
+// false, without asking the desktop, when it is no regular file.
+bool openUserFile(const QByteArray& nativePath);
+
 } // namespace desktop

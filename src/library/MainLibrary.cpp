@@ -1,0 +1,141 @@
+#include "library/MainLibrary.h"
+
+#include "app/Globals.h"
+#include "library/FileOperations.h"
+#include "library/FolderScan.h"
+#include "library/FolderSets.h"
+#include "library/Playback.h"
+#include "library/StorageFolders.h"
+#include "main/MainUnit.h"
+#include "platform/widgets/PictureButton.h"
+#include "platform/widgets/ThumbnailLoader.h"
+#include "platform/widgets/ThumbnailView.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QMenu>
+
+MainLibrary::MainLibrary(TfrmMain& window, std::optional<LibraryPrompts> prompts)
+    : FWindow(window), FPrompts(prompts ? *prompts : LibraryPrompts::dialogs(&window)) {
+    imvViewer = new ThumbnailView();
+    imvViewer->setObjectName(QStringLiteral("imvViewer"));
+    FFolders = std::make_unique<StorageFolders>(*this);
+    FFiles = std::make_unique<FileOperations>(*this);
+    FPlayback = std::make_unique<Playback>(*this);
+}
+
+MainLibrary::~MainLibrary() = default;
+
+QWidget* MainLibrary::view() {
+    return imvViewer;
+}
+
+void MainLibrary::ConnectControls() {
+    TfrmMain& w = FWindow;
+    connect(w.cmbPath, &QComboBox::currentIndexChanged, this,
+            [this](int index) { FFolders->cmbPathChange(index); });
+    connect(w.btnNewPath, &QAbstractButton::clicked, this,
+            [this] { FFolders->NewStorageFolder(); });
+    connect(w.btnRenamePath, &QAbstractButton::clicked, this,
+            [this] { FFolders->RenameStorageFolder(); });
+    connect(w.btnDeletePath, &QAbstractButton::clicked, this,
+            [this] { FFolders->DeleteStorageFolder(); });
+    connect(w.btnShowAll, &QAbstractButton::clicked, this, [this] { SetFilter(3); });
+    connect(w.btnShowImage, &QAbstractButton::clicked, this, [this] { SetFilter(1); });
+    connect(w.btnShowVideo, &QAbstractButton::clicked, this, [this] { SetFilter(2); });
+
+    connect(w.ActionOpen, &QAction::triggered, this, [this] { FFiles->OpenSelected(); });
+    connect(w.ActionCopy, &QAction::triggered, this, [this] { FFiles->CopySelected(); });
+    connect(w.ActionDelete, &QAction::triggered, this, [this] { FFiles->DeleteSelectedFiles(); });
+    connect(w.ActionRename, &QAction::triggered, this, [this] { FFiles->RenameCurrentFile(); });
+    connect(w.ActionRefresh, &QAction::triggered, this, [this] { RefreshView(); });
+
+    connect(imvViewer, &ThumbnailView::itemDoubleClicked, this, &MainLibrary::imvViewerDblClick);
+    connect(imvViewer, &ThumbnailView::enterPressed, this, &MainLibrary::imvViewerDblClick);
+    connect(imvViewer, &ThumbnailView::rightButtonReleased, this, &MainLibrary::imvViewerMouseUp);
+    FPlayback->ConnectControls();
+}
+
+void MainLibrary::FillFolderList() {
+    if (const auto set = FolderSetOf(GlobalVars.Mode))
+        FFolders->FillFolderList(*set);
+}
+
+void MainLibrary::ClearView() {
+    imvViewer->clear();
+}
+
+void MainLibrary::ShowFolderFiles() {
+    if (const auto set = FolderSetOf(GlobalVars.Mode))
+        ShowFolderFiles(*set, set->Filter);
+}
+
+void MainLibrary::ShowFolderFiles(const FolderSet& set, quint8 filter) {
+    QString folder;
+    bool recursive = false;
+    if (set.PathIndex == 0) {
+        folder = set.Folder;
+        recursive = true;
+    } else if (set.PathIndex == 1) {
+        folder = set.DefaultFolder;
+    } else {
+        folder = set.Path;
+    }
+    // An empty or relative folder is no folder of the storage tree.
+    if (folder.isEmpty() || !folder.startsWith(u'/'))
+        return;
+    QList<ThumbnailItem> items;
+    AddFolderFiles(filter, QFile::encodeName(folder), recursive, items);
+    imvViewer->appendItems(std::move(items));
+}
+
+void MainLibrary::RefreshView() {
+    ClearView();
+    // A refresh also reads pictures changed since they were shown.
+    imvViewer->loader()->clearCache();
+    ShowFolderFiles();
+}
+
+void MainLibrary::SelectBrowseKind(int kind) {
+    FFolders->SelectBrowseKind(kind);
+}
+
+void MainLibrary::AppendViewItem(const QString& pictureFile, const QString& caption) {
+    imvViewer->appendItem(pictureFile, caption);
+}
+
+void MainLibrary::ScrollViewToBottom() {
+    imvViewer->scrollToEnd();
+}
+
+void MainLibrary::SetFilter(quint8 value) {
+    if (const auto set = FolderSetOf(GlobalVars.Mode))
+        set->Filter = value;
+    ClearView();
+    ShowFolderFiles();
+    ShowFilterButtons(value);
+}
+
+void MainLibrary::ShowFilterButtons(quint8 value) {
+    FWindow.btnShowAll->setEnabled(value != 3);
+    FWindow.btnShowImage->setEnabled(value != 1);
+    FWindow.btnShowVideo->setEnabled(value != 2);
+}
+
+void MainLibrary::imvViewerDblClick() {
+    if (GlobalVars.Mode == 3)
+        FPlayback->PlaySelected();
+    else if (GlobalVars.Mode < 3)
+        FFiles->OpenSelected();
+}
+
+void MainLibrary::imvViewerMouseUp(const QPoint& viewportPoint) {
+    const int under = imvViewer->itemAt(viewportPoint);
+    const QList<int> selected = imvViewer->selectedItems();
+    if (selected.isEmpty())
+        return;
+    if (under >= 0 && (selected.size() == 1 || !selected.contains(under)))
+        imvViewer->selectOnly(under);
+    FWindow.mnuFile->popup(imvViewer->viewport()->mapToGlobal(viewportPoint));
+}

@@ -1,0 +1,278 @@
+#include "library/Playback.h"
+
+#include "app/Globals.h"
+#include "library/CapturedFiles.h"
+#include "library/FileOperations.h"
+#include "library/MainLibrary.h"
+#include "main/MainUnit.h"
+#include "platform/widgets/ImagePanel.h"
+#include "platform/widgets/PictureButton.h"
+#include "platform/widgets/ThumbnailView.h"
+#include "platform/widgets/VideoWidget.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QSlider>
+#include <QTimer>
+
+namespace {
+
+constexpr int kTrackBarSteps = 1000;
+
+} // namespace
+
+void Playback::ConnectControls() {
+    TfrmMain& w = FLibrary.window();
+    connect(w.ActionPlay, &QAction::triggered, this, &Playback::PlaySelected);
+    connect(w.tmrPlayMediaFiles, &QTimer::timeout, this, &Playback::tmrPlayMediaFilesTimer);
+    connect(w.VideoGrabber, &CaptureEngine::OnPlayerEndOfStream, this,
+            &Playback::VideoGrabberPlayerEndOfStream);
+    connect(w.VideoGrabber, &CaptureEngine::OnPlayerError, this,
+            &Playback::VideoGrabberPlayerError);
+    connect(w.VideoGrabber, &CaptureEngine::OnPlayerPositionChanged, this, &Playback::ShowPosition);
+    connect(FLibrary.imvViewer, &ThumbnailView::imageSelect, this, &Playback::imvViewerImageSelect);
+    connect(w.btnPlay, &QAbstractButton::clicked, this, &Playback::btnPlayClick);
+    connect(w.btnPause, &QAbstractButton::clicked, this, &Playback::btnPauseClick);
+    connect(w.btnBack, &QAbstractButton::clicked, this, &Playback::btnBackClick);
+    connect(w.btnRewinds, &QAbstractButton::clicked, this, &Playback::btnRewindsClick);
+    connect(w.btnFastForwards, &QAbstractButton::clicked, this, &Playback::btnFastForwardsClick);
+    connect(w.btnStop, &QAbstractButton::clicked, this, &Playback::btnStopClick);
+    connect(w.btnHead, &QAbstractButton::clicked, this, &Playback::btnHeadClick);
+    connect(w.btnEnd, &QAbstractButton::clicked, this, &Playback::btnEndClick);
+
+    w.trkPlayProccess->setRange(0, kTrackBarSteps);
+    connect(w.trkPlayProccess, &QSlider::sliderReleased, this, &Playback::SeekToTrackBar);
+    connect(w.trkPlayProccess, &QAbstractSlider::actionTriggered, this, [this](int action) {
+        // Clicks beside the handle and keys move the value after this signal.
+        if (action != QAbstractSlider::SliderMove)
+            QTimer::singleShot(0, this, &Playback::SeekToTrackBar);
+    });
+}
+
+void Playback::PlaySelected() {
+    TfrmMain& w = FLibrary.window();
+    w.FPlayList.clear();
+    w.VideoGrabber->StopPlayer();
+    w.FPlayReady = true;
+    w.FPlayIdle = false;
+    for (int index : FLibrary.imvViewer->selectedItems()) {
+        const QString path = FLibrary.files().ItemFileName(index);
+        if (FileKindOf(path) != FileKind::Other)
+            w.FPlayList << path;
+    }
+    w.tmrPlayMediaFiles->setInterval(1500);
+    w.tmrPlayMediaFiles->start();
+    w.FPlayCursor = 0;
+    w.FPlayCount = int(w.FPlayList.size());
+    if (!QApplication::overrideCursor())
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void Playback::tmrPlayMediaFilesTimer() {
+    TfrmMain& w = FLibrary.window();
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    if (!w.FPlayReady)
+        return;
+    if (w.FPlayCursor < w.FPlayCount) {
+        SetTransportState(2);
+        PlayFile(w.FPlayList.at(w.FPlayCursor));
+        ++w.FPlayCursor;
+    } else {
+        w.FPlayReady = true;
+        w.FPlayIdle = true;
+        w.tmrPlayMediaFiles->stop();
+    }
+}
+
+void Playback::PlayFile(const QString& path) {
+    TfrmMain& w = FLibrary.window();
+    if (!w.FPlayReady)
+        return;
+    if (w.FPlayCursor >= w.FPlayCount) {
+        w.FPlayReady = true;
+        w.FPlayIdle = true;
+        w.tmrPlayMediaFiles->stop();
+        return;
+    }
+    switch (FileKindOf(path)) {
+    case FileKind::Video:
+        w.FPlayReady = false;
+        w.FPlayIdle = false;
+        w.VideoView->raise();
+        w.pnlBFCommand->setEnabled(true);
+        for (QWidget* control : w.pnlBFCommand->findChildren<QWidget*>())
+            control->setEnabled(true);
+        w.trkPlayProccess->setEnabled(true);
+        w.VideoGrabber->setPlayerFileName(path);
+        FPlayingVideo = path;
+        if (!w.VideoGrabber->OpenPlayer())
+            Unplayable(path);
+        break;
+    case FileKind::Image:
+        w.FPlayReady = false;
+        w.FPlayIdle = false;
+        w.pnlBFCommand->setEnabled(false);
+        for (QWidget* control : w.pnlBFCommand->findChildren<QWidget*>())
+            control->setEnabled(false);
+        w.trkPlayProccess->setValue(w.trkPlayProccess->minimum());
+        w.trkPlayProccess->setEnabled(false);
+        w.VideoView->raise();
+        w.VideoGrabber->setPlayerFileName(path);
+        FPlayingVideo.clear();
+        w.VideoGrabber->OpenPlayer();
+        w.FPlayReady = true;
+        break;
+    case FileKind::Other:
+        break;
+    }
+}
+
+// The run goes on with the next entry at the next tick; the user learns why this one
+// showed nothing.
+void Playback::Unplayable(const QString& path) {
+    TfrmMain& w = FLibrary.window();
+    FPlayingVideo.clear();
+    w.FPlayReady = true;
+    SetTransportState(1);
+    FLibrary.prompts().notify(
+        QStringLiteral("The file \"%1\" cannot be played.").arg(QFileInfo(path).fileName()));
+}
+
+void Playback::VideoGrabberPlayerError(const QString&) {
+    if (FPlayingVideo.isEmpty())
+        return;
+    FLibrary.window().VideoGrabber->StopPlayer();
+    Unplayable(FPlayingVideo);
+}
+
+void Playback::SetTransportState(int state) {
+    TfrmMain& w = FLibrary.window();
+    struct Row {
+        bool play, stop, pause, rewinds, fastForwards, back, shot;
+    };
+    static const Row rows[] = {
+        {true, false, false, true, true, true, false}, // 1 stopped
+        {false, true, true, true, true, true, true},   // 2 playing
+        {true, true, false, true, true, true, true},   // 3 paused
+        {true, true, true, true, true, false, true},   // 4 playing backwards
+        {true, true, true, true, true, true, true},    // 5 rewinding
+        {true, true, true, true, true, true, true},    // 6 fast forwarding
+    };
+    if (state < 1 || state > 6)
+        return;
+    FTransportState = state;
+    const Row& row = rows[state - 1];
+    w.btnPlay->setEnabled(row.play);
+    w.btnStop->setEnabled(row.stop);
+    w.btnPause->setEnabled(row.pause);
+    w.btnRewinds->setEnabled(row.rewinds);
+    w.btnFastForwards->setEnabled(row.fastForwards);
+    w.btnBack->setEnabled(row.back);
+    w.btnBFShotFrame->setEnabled(row.shot);
+}
+
+void Playback::VideoGrabberPlayerEndOfStream() {
+    TfrmMain& w = FLibrary.window();
+    w.FPlayReady = true;
+    FPlayingVideo.clear();
+    SetTransportState(1);
+    w.trkPlayProccess->setValue(0);
+    // Back to the start and held there: the engine's player would play on from a seek.
+    w.VideoGrabber->StopPlayer();
+}
+
+void Playback::imvViewerImageSelect(int) {
+    TfrmMain& w = FLibrary.window();
+    ThumbnailView* view = FLibrary.imvViewer;
+    if (GlobalVars.Mode != 3 || view->selectedCount() != 1 || !w.FPlayIdle)
+        return;
+    const QString path = FLibrary.files().ItemFileName(view->selectedItems().constFirst());
+    const FileKind kind = FileKindOf(path);
+    if (kind == FileKind::Other)
+        return;
+    w.VideoView->setUpdatesEnabled(false);
+    w.FPlayList = QStringList{path};
+    w.FPlayReady = true;
+    w.FPlayCursor = 0;
+    w.FPlayCount = 1;
+    PlayFile(path);
+    if (kind == FileKind::Video)
+        w.VideoGrabber->StopPlayer();
+    w.VideoView->setUpdatesEnabled(true);
+    w.FPlayReady = true;
+    w.FPlayIdle = true;
+}
+
+void Playback::btnPlayClick() {
+    FLibrary.window().VideoGrabber->RunPlayer();
+    SetTransportState(2);
+}
+
+void Playback::btnPauseClick() {
+    FLibrary.window().VideoGrabber->PausePlayer();
+    SetTransportState(3);
+}
+
+void Playback::btnBackClick() {
+    FLibrary.window().VideoGrabber->RunPlayerBackwards();
+    SetTransportState(4);
+}
+
+void Playback::btnRewindsClick() {
+    FLibrary.window().VideoGrabber->RewindPlayer();
+    SetTransportState(5);
+}
+
+void Playback::btnFastForwardsClick() {
+    FLibrary.window().VideoGrabber->FastForwardPlayer();
+    SetTransportState(6);
+}
+
+void Playback::btnStopClick() {
+    TfrmMain& w = FLibrary.window();
+    w.FPlayList.clear();
+    w.FPlayCursor = 0;
+    w.FPlayCount = 0;
+    w.tmrPlayMediaFiles->stop();
+    w.VideoGrabber->StopPlayer();
+    w.FPlayReady = true;
+    w.FPlayIdle = true;
+    SetTransportState(1);
+}
+
+void Playback::btnHeadClick() {
+    TfrmMain& w = FLibrary.window();
+    if (w.FPlayCount == 1) {
+        w.VideoGrabber->setPlayerFramePosition(0);
+    } else if (w.FPlayCursor >= 2) {
+        w.VideoGrabber->StopPlayer();
+        w.FPlayCursor -= 2;
+        w.FPlayReady = true;
+    }
+}
+
+void Playback::btnEndClick() {
+    TfrmMain& w = FLibrary.window();
+    SetTransportState(1);
+    w.VideoGrabber->StopPlayer();
+    if (w.FPlayCount != 1 && w.FPlayCursor < w.FPlayCount)
+        w.FPlayReady = true;
+}
+
+void Playback::ShowPosition(qint64 position100ns, qint64 duration100ns) {
+    QSlider* bar = FLibrary.window().trkPlayProccess;
+    if (bar->isSliderDown() || duration100ns <= 0)
+        return;
+    bar->setValue(int(qBound<qint64>(qint64(0), position100ns * kTrackBarSteps / duration100ns,
+                                     qint64(kTrackBarSteps))));
+}
+
+void Playback::SeekToTrackBar() {
+    TfrmMain& w = FLibrary.window();
+    const qint64 duration = w.VideoGrabber->PlayerDuration();
+    if (duration <= 0 || !w.VideoGrabber->IsPlayerOpened())
+        return;
+    w.VideoGrabber->setPlayerFramePosition(duration * w.trkPlayProccess->value() / kTrackBarSteps);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class MainLibrary;
+
+// File Browse playback on the engine's player: a run plays the selected files one after
+// another (videos to their end, pictures for one tick of tmrPlayMediaFiles), a single
+// selected thumbnail is opened at once for the transport buttons, and trkPlayProccess
+// follows and seeks the clip. The run's state is the window's (FPlayList, FPlayCursor,
+// FPlayCount, FPlayReady, FPlayIdle). A file the player cannot open or play is skipped
+// with a message, so a run never hangs on it. UI thread.
+class Playback : public QObject {
+    Q_OBJECT
+public:
+    explicit Playback(MainLibrary& library) : FLibrary(library) {}
+
+    void ConnectControls();
+
+    void PlaySelected();
+    void tmrPlayMediaFilesTimer();
+    void PlayFile(const QString& path);
+    void SetTransportState(int state);
+    int TransportState() const { return FTransportState; }
+    void VideoGrabberPlayerEndOfStream();
+    void VideoGrabberPlayerError(const QString& message);
+    void imvViewerImageSelect(int index);
+
+    void btnPlayClick();
+    void btnPauseClick();
+    void btnBackClick();
+    void btnRewindsClick();
+    void btnFastForwardsClick();
+    void btnStopClick();
+    void btnHeadClick();
+    void btnEndClick();
+
+private:
+    void ShowPosition(qint64 position100ns, qint64 duration100ns);
+    void SeekToTrackBar();
+    void Unplayable(const QString& path);
+
+    MainLibrary& FLibrary;
+    int FTransportState = 1;
+    QString FPlayingVideo; // the video the player has open, while one is
+};

@@ -1,0 +1,180 @@
+#include "LibraryFixture.h"
+#include "platform/desktop/FileClipboard.h"
+#include "platform/desktop/FileSystem.h"
+#include "platform/widgets/ThumbnailCache.h"
+#include "platform/widgets/ThumbnailLoader.h"
+
+#include <QClipboard>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <glib.h>
+#include <sys/stat.h>
+
+namespace {
+
+// How a file manager reads an URI list: one URI a line, each back to the file's bytes.
+QList<QByteArray> filesOfUris(const QList<QByteArray>& lines) {
+    QList<QByteArray> files;
+    for (const QByteArray& line : lines) {
+        const QByteArray uri = line.endsWith('\r') ? line.chopped(1) : line;
+        if (uri.isEmpty())
+            continue;
+        gchar* file = g_filename_from_uri(uri.constData(), nullptr, nullptr);
+        files << (file ? QByteArray(file) : QByteArray("<bad uri>"));
+        g_free(file);
+    }
+    return files;
+}
+
+} // namespace
+
+TEST(Desktop, EntryNamesThatWouldLeaveTheirFolderAreRefused) {
+    const struct {
+        const char* name;
+        bool plain;
+    } cases[] = {{"holiday.avi", true}, {"two words", true}, {".hidden", true}, {"...", true},
+                 {"", false},           {".", false},        {"..", false},     {"a/b", false},
+                 {"../up", false},      {"/abs", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(desktop::isPlainEntryName(QString::fromUtf8(c.name)), c.plain) << c.name;
+}
+
+TEST(Desktop, RenameNeverReplaces) {
+    QTemporaryDir dir;
+    const QString f = dir.path() + u'/';
+    writeFile(f + "a.jpg", "A");
+    writeFile(f + "b.jpg", "B");
+    QDir().mkpath(f + "empty");
+    QDir().mkpath(f + "folder");
+    auto n = [&](const char* name) { return QFile::encodeName(f + QLatin1String(name)); };
+    EXPECT_FALSE(desktop::renameNoReplace(n("a.jpg"), n("b.jpg")));
+    EXPECT_FALSE(desktop::renameNoReplace(n("folder"), n("empty")))
+        << "an empty folder is an existing name too";
+    QFile b(f + "b.jpg");
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(b.readAll(), QByteArray("B"));
+    EXPECT_TRUE(QDir(f + "folder").exists());
+    EXPECT_TRUE(desktop::renameNoReplace(n("a.jpg"), n("c.jpg")));
+    EXPECT_TRUE(QFile::exists(f + "c.jpg"));
+    EXPECT_FALSE(QFile::exists(f + "a.jpg"));
+}
+
+TEST(Desktop, RemovingALinkedFolderLeavesWhatItPointsTo) {
+    QTemporaryDir dir;
+    const QString f = dir.path() + u'/';
+    writeFile(f + "outside/keep.jpg");
+    QDir().mkpath(f + "kind");
+    ASSERT_TRUE(QFile::link(f + "outside", f + "kind/User"));
+    writeFile(f + "kind/Real/x.jpg");
+    EXPECT_TRUE(desktop::removeFolderForGood(QFile::encodeName(f + "kind/User")));
+    EXPECT_TRUE(QFile::exists(f + "outside/keep.jpg"));
+    EXPECT_TRUE(desktop::removeFolderForGood(QFile::encodeName(f + "kind/Real")));
+    EXPECT_FALSE(QFileInfo::exists(f + "kind/Real"));
+}
+
+TEST(Desktop, ClipboardPayloadReadsBackAsAFileManagerReadsIt) {
+    QTemporaryDir dir;
+    const QByteArray f = QFile::encodeName(dir.path()) + '/';
+    const QList<QByteArray> files = {f + "pic 1.jpg", f + "clip \"q\" #%?.avi", f + "new\nline.jpg",
+                                     f + "caf\xe9.jpg"};
+    std::unique_ptr<QMimeData> data(desktop::fileListMimeData(files));
+    ASSERT_TRUE(data);
+
+    const QByteArray uriList = data->data(QStringLiteral("text/uri-list"));
+    EXPECT_TRUE(uriList.endsWith("\r\n"));
+    EXPECT_EQ(filesOfUris(uriList.split('\n')), files);
+    for (const QByteArray& line : uriList.split('\n'))
+        for (char c : line.trimmed())
+            EXPECT_TRUE(c > ' ' && c < 127) << "URIs are percent-encoded: " << line.constData();
+
+    const QList<QByteArray> gnome =
+        data->data(QStringLiteral("x-special/gnome-copied-files")).split('\n');
+    ASSERT_FALSE(gnome.isEmpty());
+    EXPECT_EQ(gnome.first(), QByteArray("copy"));
+    EXPECT_EQ(filesOfUris(gnome.mid(1)), files);
+
+    const QByteArray effect = data->data(QLatin1String(desktop::kPreferredDropEffect));
+    ASSERT_EQ(effect.size(), 4);
+    EXPECT_EQ(qFromLittleEndian<quint32>(effect.constData()), 1u);
+    EXPECT_TRUE(data->text().startsWith(QFile::decodeName(files.first())));
+
+    // On the application's clipboard the formats survive as they are.
+    ASSERT_TRUE(desktop::putFilesOnClipboard(files.mid(0, 1)));
+    const QMimeData* pasted = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(filesOfUris(pasted->data(QStringLiteral("text/uri-list")).split('\n')),
+              files.mid(0, 1));
+    EXPECT_FALSE(desktop::putFilesOnClipboard({}));
+}
+
+class ThumbnailCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.path() + "/cache"));
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(ThumbnailCacheTest, DecodedPicturesAreSharedThroughTheDesktopCache) {
+    const QString picture = dir.path() + "/shot 1.jpg";
+    writeJpeg(picture, 640, 480, Qt::blue);
+    const QByteArray native = QFile::encodeName(picture);
+
+    const QImage thumb = ThumbnailLoader::makeThumbnail(native, QSize(80, 60));
+    ASSERT_FALSE(thumb.isNull());
+    EXPECT_EQ(thumb.size(), QSize(80, 60));
+
+    // freedesktop.org naming: md5 of the URI, Thumb::URI and Thumb::MTime in the PNG.
+    const QByteArray uri = "file://" + QUrl::toPercentEncoding(picture, "/");
+    const QString cached = dir.path() + "/cache/thumbnails/normal/" +
+                           QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex() + ".png";
+    QImageReader reader(cached);
+    const QImage stored = reader.read();
+    ASSERT_FALSE(stored.isNull()) << qPrintable(cached);
+    EXPECT_EQ(stored.size(), QSize(128, 96));
+    EXPECT_EQ(stored.text("Thumb::URI").toUtf8(), uri);
+    EXPECT_EQ(stored.text("Thumb::MTime").toLongLong(),
+              QFileInfo(picture).lastModified().toSecsSinceEpoch());
+    EXPECT_EQ(QFileInfo(cached).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+
+    // A thumbnail another program left there is taken as it is...
+    QImage green(128, 96, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    green.setText("Thumb::URI", QString::fromUtf8(uri));
+    green.setText("Thumb::MTime", stored.text("Thumb::MTime"));
+    ASSERT_TRUE(green.save(cached, "PNG"));
+    EXPECT_EQ(ThumbnailLoader::makeThumbnail(native, QSize(80, 60)).pixelColor(40, 30),
+              QColor(Qt::green));
+    // ...until the picture changes.
+    green.setText("Thumb::MTime", "12345");
+    ASSERT_TRUE(green.save(cached, "PNG"));
+    EXPECT_NE(ThumbnailLoader::makeThumbnail(native, QSize(80, 60)).pixelColor(40, 30),
+              QColor(Qt::green));
+}
+
+TEST_F(ThumbnailCacheTest, DamagedPicturesGiveNoThumbnailAndAreRemembered) {
+    const QString garbage = dir.path() + "/garbage.jpg";
+    writeFile(garbage, QByteArray(5000, '\x5a'));
+    EXPECT_TRUE(ThumbnailLoader::makeThumbnail(QFile::encodeName(garbage), QSize(80, 60)).isNull());
+    const QByteArray uri = thumbcache::fileUri(QFile::encodeName(garbage));
+    EXPECT_TRUE(
+        thumbcache::knownFailure(uri, QFileInfo(garbage).lastModified().toSecsSinceEpoch()));
+
+    // A truncated picture and a missing one neither crash nor hang.
+    const QString whole = dir.path() + "/whole.jpg";
+    writeJpeg(whole, 640, 480);
+    QFile file(whole);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    writeFile(dir.path() + "/cut.jpg", file.read(file.size() / 3));
+    ThumbnailLoader::makeThumbnail(QFile::encodeName(dir.path() + "/cut.jpg"), QSize(80, 60));
+    EXPECT_TRUE(
+        ThumbnailLoader::makeThumbnail(QFile::encodeName(dir.path() + "/gone.jpg"), QSize(80, 60))
+            .isNull());
+}

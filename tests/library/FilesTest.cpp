@@ -1,0 +1,192 @@
+#include "LibraryFixture.h"
+#include "library/FileOperations.h"
+#include "platform/desktop/FileClipboard.h"
+#include "platform/widgets/PictureButton.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QProcess>
+#include <glib.h>
+
+namespace {
+
+int indexOf(ThumbnailView& view, const QString& caption) {
+    for (int i = 0; i < view.count(); ++i)
+        if (view.caption(i) == caption)
+            return i;
+    return -1;
+}
+
+void select(ThumbnailView& view, const QStringList& captions) {
+    view.clearSelection();
+    for (const QString& caption : captions) {
+        const int index = indexOf(view, caption);
+        ASSERT_GE(index, 0) << qPrintable(caption);
+        view.selectionModel()->setCurrentIndex(view.model()->index(index, 0),
+                                               QItemSelectionModel::Select);
+    }
+}
+
+} // namespace
+
+class FilesTest : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        folder = storage + "OtherDevices/Default/";
+    }
+    TfrmMain& open() {
+        TfrmMain& w = create();
+        w.ActionOtherDeviceCapture->trigger();
+        w.cmbPath->setCurrentIndex(1);
+        return w;
+    }
+    QString folder;
+};
+
+TEST_F(FilesTest, RenamingAVideoTakesItsPosterAlong) {
+    writeFile(folder + "clip.avi", "video");
+    writeJpeg(folder + "clip.jpg");
+    TfrmMain& w = open();
+    select(view(), {"clip.avi"});
+    script.answers = {"holiday.avi"};
+    w.ActionRename->trigger();
+    EXPECT_TRUE(script.messages.isEmpty());
+    EXPECT_TRUE(QFile::exists(folder + "holiday.avi"));
+    EXPECT_TRUE(QFile::exists(folder + "holiday.jpg"));
+    EXPECT_FALSE(QFile::exists(folder + "clip.avi"));
+    EXPECT_FALSE(QFile::exists(folder + "clip.jpg"));
+    EXPECT_EQ(captions(), QStringList{"holiday.avi"});
+    EXPECT_EQ(view().pictureFile(0), folder + "holiday.jpg");
+}
+
+TEST_F(FilesTest, RenameRefusals) {
+    writeFile(folder + "clip.avi", "video");
+    writeJpeg(folder + "clip.jpg");
+    writeJpeg(folder + "taken.jpg");
+    writeJpeg(folder + "pic.jpg");
+    writeFile(folder + "other.avi", "other video");
+    const struct {
+        const char* item;
+        const char* newName;
+        const char* why;
+    } cases[] = {
+        {"pic.jpg", "taken.jpg", "onto an existing file"},
+        {"pic.jpg", "../pic.jpg", "out of its folder"},
+        {"pic.jpg", "sub/pic.jpg", "with a separator"},
+        {"pic.jpg", "..", "dot-dot"},
+        {"clip.avi", "other.avi", "a video onto an existing file"},
+        {"clip.avi", "taken.avi", "a video whose poster cannot follow (taken.jpg exists)"},
+    };
+    TfrmMain& w = open();
+    for (const auto& c : cases) {
+        select(view(), {QString::fromUtf8(c.item)});
+        script.answers = {QString::fromUtf8(c.newName)};
+        script.messages.clear();
+        w.ActionRename->trigger();
+        EXPECT_EQ(script.messages, QStringList{"Rename Failed!"}) << c.why;
+        EXPECT_NE(indexOf(view(), QString::fromUtf8(c.item)), -1) << c.why;
+    }
+    // Everything is where it was; the undone video still has its poster.
+    for (const char* name : {"clip.avi", "clip.jpg", "taken.jpg", "pic.jpg", "other.avi"})
+        EXPECT_TRUE(QFile::exists(folder + name)) << name;
+    EXPECT_FALSE(QFile::exists(folder + "taken.avi"));
+    EXPECT_FALSE(QFile::exists(storage + "OtherDevices/pic.jpg"));
+    QFile other(folder + "other.avi");
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), QByteArray("other video"));
+
+    // Cancelled, or the same name in other letter case: nothing at all.
+    select(view(), {"pic.jpg"});
+    script.messages.clear();
+    script.answers = {"<cancel>"};
+    w.ActionRename->trigger();
+    script.answers = {"PIC.JPG"};
+    w.ActionRename->trigger();
+    EXPECT_TRUE(script.messages.isEmpty());
+    EXPECT_TRUE(QFile::exists(folder + "pic.jpg"));
+}
+
+TEST_F(FilesTest, DeleteGoesToTheTrashVideosWithTheirPosters) {
+    writeFile(folder + "clip.avi", "video");
+    writeJpeg(folder + "clip.jpg");
+    writeJpeg(folder + "a.jpg");
+    writeJpeg(folder + "locked.jpg");
+    writeJpeg(folder + "b.jpg");
+    const QString chattr = testsupport::findTool("chattr");
+    const bool locked =
+        !chattr.isEmpty() && QProcess::execute(chattr, {"+i", folder + "locked.jpg"}) == 0;
+    TfrmMain& w = open();
+    select(view(), {"a.jpg", "clip.avi", "locked.jpg", "b.jpg"});
+    w.ActionDelete->trigger();
+    if (locked)
+        QProcess::execute(chattr, {"-i", folder + "locked.jpg"});
+    EXPECT_EQ(trashed(), (QStringList{"a.jpg", "b.jpg", "clip.avi", "clip.jpg"}));
+    EXPECT_FALSE(QFile::exists(folder + "clip.jpg")) << "the poster went with its video";
+    if (locked) {
+        EXPECT_EQ(captions(), QStringList{"locked.jpg"}) << "the undeletable file keeps its item";
+        EXPECT_TRUE(QFile::exists(folder + "locked.jpg"));
+    } else {
+        ADD_FAILURE() << "chattr could not lock a file here; the undeletable case was not run";
+    }
+}
+
+TEST_F(FilesTest, DeleteOfAPictureKeepsOtherFilesAndAFileGoneMeanwhileKeepsItsItem) {
+    writeJpeg(folder + "a.jpg");
+    writeFile(folder + "a.txt");
+    writeJpeg(folder + "gone.jpg");
+    TfrmMain& w = open();
+    QFile::remove(folder + "gone.jpg"); // removed by another program while listed
+    select(view(), {"gone.jpg", "a.jpg"});
+    w.ActionDelete->trigger();
+    EXPECT_EQ(trashed(), QStringList{"a.jpg"});
+    EXPECT_TRUE(QFile::exists(folder + "a.txt"));
+    EXPECT_EQ(captions(), QStringList{"gone.jpg"});
+}
+
+TEST_F(FilesTest, CopyPutsPictureVideoAndPosterInSelectionOrder) {
+    writeFile(folder + "clip 1.avi", "video");
+    writeJpeg(folder + "clip 1.jpg");
+    writeJpeg(folder + "b.jpg");
+    writeJpeg(folder + "a.jpg");
+    TfrmMain& w = open();
+    select(view(), {"b.jpg", "clip 1.avi"});
+    w.ActionCopy->trigger();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data);
+    QList<QByteArray> files;
+    for (const QByteArray& line : data->data("x-special/gnome-copied-files").split('\n').mid(1)) {
+        gchar* file = g_filename_from_uri(line.constData(), nullptr, nullptr);
+        files << QByteArray(file ? file : "<bad>");
+        g_free(file);
+    }
+    EXPECT_EQ(files, (QList<QByteArray>{QFile::encodeName(folder + "b.jpg"),
+                                        QFile::encodeName(folder + "clip 1.avi"),
+                                        QFile::encodeName(folder + "clip 1.jpg")}));
+}
+
+TEST_F(FilesTest, FilterButtonsAndRefresh) {
+    writeFile(folder + "clip.avi", "video");
+    writeJpeg(folder + "clip.jpg");
+    writeJpeg(folder + "a.jpg");
+    TfrmMain& w = open();
+    EXPECT_EQ(captions().size(), 2);
+    w.btnShowVideo->click();
+    EXPECT_EQ(captions(), QStringList{"clip.avi"});
+    EXPECT_EQ(GlobalVars.ODFilter, 2);
+    EXPECT_FALSE(w.btnShowVideo->isEnabled());
+    EXPECT_TRUE(w.btnShowImage->isEnabled());
+    w.btnShowImage->click();
+    EXPECT_EQ(captions(), QStringList{"a.jpg"});
+    writeJpeg(folder + "new.jpg");
+    w.ActionRefresh->trigger();
+    EXPECT_EQ(captions().size(), 2);
+    w.btnShowAll->click();
+    EXPECT_EQ(captions().size(), 3);
+}

@@ -1,0 +1,127 @@
+#include "library/Playback.h"
+#include "LibraryFixture.h"
+#include "platform/widgets/ImagePanel.h"
+#include "platform/widgets/PictureButton.h"
+#include "platform/widgets/ThumbnailLoader.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+void selectInOrder(ThumbnailView& view, const QStringList& captions) {
+    view.clearSelection();
+    for (const QString& caption : captions)
+        for (int i = 0; i < view.count(); ++i)
+            if (view.caption(i) == caption)
+                view.selectionModel()->setCurrentIndex(view.model()->index(i, 0),
+                                                       QItemSelectionModel::Select);
+}
+
+} // namespace
+
+class PlaybackTest : public LibraryTest {
+protected:
+    TfrmMain& browse() {
+        TfrmMain& w = create();
+        w.ActionOtherDeviceCapture->trigger();
+        w.ActionFileBrowse->trigger();
+        w.cmbPath->setCurrentIndex(1);
+        return w;
+    }
+    // One line per step of the run: what the timer tick or the end of stream left.
+    void trace(TfrmMain& w) {
+        QObject::connect(w.tmrPlayMediaFiles, &QTimer::timeout, [this, &w] {
+            steps << QStringLiteral("tick %1/%2 state %3 panel %4 idle %5")
+                         .arg(w.FPlayCursor)
+                         .arg(w.FPlayCount)
+                         .arg(lib->playback().TransportState())
+                         .arg(w.pnlBFCommand->isEnabled() ? "on" : "off")
+                         .arg(w.FPlayIdle ? "yes" : "no");
+        });
+        QObject::connect(w.VideoGrabber, &CaptureEngine::OnPlayerEndOfStream, [this] {
+            steps << QStringLiteral("end of stream state %1").arg(lib->playback().TransportState());
+        });
+    }
+    QStringList steps;
+};
+
+TEST_F(PlaybackTest, TwoPicturesAndAVideoPlayToTheEnd) {
+    const QString folder = storage + "OtherDevices/Default/";
+    writeJpeg(folder + "one.jpg", 101, 61, Qt::red);
+    writeJpeg(folder + "two.jpg", 101, 61, Qt::green);
+    ASSERT_TRUE(writeVideo(folder + "clip.avi", 12));
+    writeJpeg(folder + "clip.jpg");
+    TfrmMain& w = browse();
+    ASSERT_EQ(captions().size(), 3);
+    trace(w);
+    selectInOrder(view(), {"one.jpg", "two.jpg", "clip.avi"});
+    w.ActionPlay->trigger();
+    EXPECT_FALSE(w.FPlayIdle);
+    EXPECT_EQ(w.FPlayList,
+              (QStringList{folder + "one.jpg", folder + "two.jpg", folder + "clip.avi"}));
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return w.FPlayIdle && !w.tmrPlayMediaFiles->isActive(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(steps, (QStringList{"tick 1/3 state 2 panel off idle no",
+                                  "tick 2/3 state 2 panel off idle no",
+                                  "tick 3/3 state 2 panel on idle no", "end of stream state 1",
+                                  "tick 3/3 state 1 panel on idle yes"}));
+    // Stopped state of the buttons after the run.
+    EXPECT_TRUE(w.btnPlay->isEnabled());
+    EXPECT_FALSE(w.btnStop->isEnabled());
+    EXPECT_FALSE(w.btnPause->isEnabled());
+    EXPECT_FALSE(w.btnBFShotFrame->isEnabled());
+    EXPECT_EQ(w.trkPlayProccess->value(), 0);
+}
+
+TEST_F(PlaybackTest, ASingleVideoOpensForTheTransportButtons) {
+    const QString folder = storage + "OtherDevices/Default/";
+    ASSERT_TRUE(writeVideo(folder + "clip.avi", 50));
+    writeJpeg(folder + "clip.jpg");
+    TfrmMain& w = browse();
+    EXPECT_FALSE(w.btnPlay->isEnabled()) << "nothing to play on entering File Browse";
+    selectInOrder(view(), {"clip.avi"});
+    EXPECT_TRUE(w.VideoGrabber->IsPlayerOpened());
+    EXPECT_EQ(w.VideoGrabber->PlayerFileName(), folder + "clip.avi");
+    EXPECT_TRUE(w.pnlBFCommand->isEnabled());
+    EXPECT_TRUE(w.btnPlay->isEnabled());
+    EXPECT_TRUE(w.FPlayIdle);
+
+    bool ended = false;
+    QObject::connect(w.VideoGrabber, &CaptureEngine::OnPlayerEndOfStream, [&] { ended = true; });
+    QTest::mouseClick(w.btnPlay, Qt::LeftButton);
+    EXPECT_EQ(lib->playback().TransportState(), 2);
+    EXPECT_FALSE(w.btnPlay->isEnabled());
+    EXPECT_TRUE(w.btnPause->isEnabled());
+    ASSERT_TRUE(testsupport::waitFor([&] { return w.trkPlayProccess->value() > 0 || ended; }));
+    QTest::mouseClick(w.btnPause, Qt::LeftButton);
+    EXPECT_EQ(lib->playback().TransportState(), 3);
+    QTest::mouseClick(w.btnHead, Qt::LeftButton);
+    EXPECT_LT(w.VideoGrabber->PlayerFramePosition(), 1'000'000); // back at the start
+    QTest::mouseClick(w.btnPlay, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitFor([&] { return ended; }));
+    EXPECT_EQ(lib->playback().TransportState(), 1);
+}
+
+TEST_F(PlaybackTest, AFileThatCannotBePlayedIsSkippedWithAMessage) {
+    const QString folder = storage + "OtherDevices/Default/";
+    writeFile(folder + "broken.avi", QByteArray(20000, '\x42'));
+    writeJpeg(folder + "broken.jpg");
+    writeJpeg(folder + "after.jpg");
+    TfrmMain& w = browse();
+    trace(w);
+    selectInOrder(view(), {"broken.avi", "after.jpg"});
+    script.messages.clear();
+    w.ActionPlay->trigger();
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return w.FPlayIdle && !w.tmrPlayMediaFiles->isActive(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(script.messages, QStringList{"The file \"broken.avi\" cannot be played."});
+    EXPECT_TRUE(steps.contains("tick 2/2 state 2 panel off idle no"))
+        << "the picture after it showed";
+}
