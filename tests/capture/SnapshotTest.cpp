@@ -178,7 +178,7 @@ TEST_F(CaptureTest, PosterTakenFromTheRecordingStream) {
     EXPECT_TRUE(QFileInfo::exists(poster));
 }
 
-TEST_F(CaptureTest, NoPictureOutsideAnAbsoluteFolder) {
+TEST_F(CaptureTest, NoCaptureFileOutsideAnAbsoluteFolder) {
     // The working folder sits in the test's folder, so a file written relative to it, or to
     // its parent, would show up below folder().
     const QString work = folder() + QStringLiteral("work/inner/");
@@ -212,6 +212,12 @@ TEST_F(CaptureTest, NoPictureOutsideAnAbsoluteFolder) {
         EXPECT_TRUE(event.at(0).toString().isEmpty());
         EXPECT_FALSE(event.at(2).toBool());
     }
+    // Nor a recording into a relative folder that exists.
+    engine->setStoragePath(QStringLiteral("relative/"));
+    QSignalSpy completed(engine.get(), &CaptureEngine::OnRecordingCompleted);
+    EXPECT_FALSE(engine->StartRecording());
+    ASSERT_TRUE(testsupport::waitFor([&] { return completed.count() == 1; }));
+    EXPECT_FALSE(completed.at(0).at(1).toBool());
     engine->Stop();
     EXPECT_EQ(filesBelow(folder()), QStringList());
 }

@@ -47,6 +47,9 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    // The main window's picture; the streaming thread draws it until the engine is gone, so
+    // it lives as long as the fixture, not the test body.
+    OverlayPicture picture;
     std::unique_ptr<CaptureEngine> engine;
 };
 
@@ -61,10 +64,8 @@ std::shared_ptr<const QImage> keyedLogo() {
 } // namespace
 
 TEST_F(EngineOverlay, SnapshotsCarryThePictureTheTextAndTheEffects) {
-    OverlayPicture picture;
     picture.update(keyedLogo(), true, 200, 20, 100, true);
-    engine->setOnFrameOverlayUsingDC(
-        [&picture](QPainter& dc, const TFrameInfo&) { picture.draw(dc); });
+    engine->setOnFrameOverlayUsingDC([this](QPainter& dc, const TFrameInfo&) { picture.draw(dc); });
     CaptureSettings s = engine->settings();
     s.TextOverlay_Enabled = true;
     s.TextOverlay_String = QStringLiteral("%frame_count%");
