@@ -14,14 +14,17 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
-// A tmpfs mounted for one test (a full disk, a read-only folder), unmounted when it goes.
+// A tmpfs mounted for one test (a full disk), unmounted when it goes.
 // Mounting needs root; without it ok() is false.
 class ScratchMount {
 public:
@@ -126,18 +129,29 @@ class FailedStartTest : public MainWindowTest, public ::testing::WithParamInterf
 public:
     static const FailedStartCase cases[];
 
-    // A folder nobody may write into: permissions for a user, a read-only tmpfs for root
-    // (root writes through permissions).
+    // A folder nobody may write into: permissions for a user, the immutable attribute for
+    // root (root writes through permissions).
     bool makeReadOnlyFolder(const QString& folder) {
         QDir().mkpath(folder);
         if (::geteuid() != 0)
             return QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-        mounted = std::make_unique<ScratchMount>(folder, MS_RDONLY, "size=64k");
-        return mounted->ok();
+        return setImmutable(folder, true);
     }
     QString readOnlyFolder() const { return root.path() + QStringLiteral("/readonly"); }
 
-    std::unique_ptr<ScratchMount> mounted;
+    static bool setImmutable(const QString& folder, bool on) {
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok) {
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return ok;
+    }
 
 protected:
     void SetUp() override {
@@ -146,6 +160,8 @@ protected:
     }
     void TearDown() override {
         MainWindowTest::TearDown();
+        if (::geteuid() == 0)
+            setImmutable(readOnlyFolder(), false);
         QFile::setPermissions(readOnlyFolder(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
