@@ -7,6 +7,10 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QStandardPaths>
+#include <climits>
+#include <type_traits>
+#include <variant>
+#include <vector>
 
 namespace {
 
@@ -163,97 +167,359 @@ std::shared_ptr<const QImage> LoadOverlayBitmap(const QString& fileName, QString
     return std::make_shared<const QImage>(std::move(image));
 }
 
+namespace {
+
+// ---- The keys of Capture.ini ----
+
+// A value as the file holds it: a number, a truth, a decimal or a text.
+using Value = std::variant<int, bool, double, QString>;
+
+// Reads and writes the field a key is kept in, as a Value.
+struct FieldAccess {
+    Value (*get)(const ConfigTarget&) = nullptr;
+    void (*set)(ConfigTarget&, const Value&) = nullptr;
+};
+
+template <typename> struct MemberOf;
+template <typename C, typename T> struct MemberOf<T C::*> {
+    using Owner = C;
+    using Type = T;
+};
+
+template <typename C> C& ownerOf(const ConfigTarget& target) {
+    if constexpr (std::is_same_v<C, TGlobalVars>)
+        return *target.vars;
+    else
+        return *target.capture;
+}
+
+// The field Member of the target's TGlobalVars or CaptureSettings; enumerations are stored
+// as their number.
+template <auto Member> FieldAccess field() {
+    using Owner = typename MemberOf<decltype(Member)>::Owner;
+    using T = typename MemberOf<decltype(Member)>::Type;
+    return {[](const ConfigTarget& target) -> Value {
+                const T& value = ownerOf<Owner>(target).*Member;
+                if constexpr (std::is_enum_v<T>)
+                    return int(value);
+                else
+                    return value;
+            },
+            [](ConfigTarget& target, const Value& value) {
+                T& into = ownerOf<Owner>(target).*Member;
+                if constexpr (std::is_enum_v<T>)
+                    into = T(std::get<int>(value));
+                else
+                    into = std::get<T>(value);
+            }};
+}
+
+// How a key departs from "default, read with that default, clamp, write".
+enum class Rule {
+    Plain,
+    Lines,          // text whose line breaks are stored as "#13"
+    FrameRate,      // 0 or MinFrameRate..MaxFrameRate
+    StorageRoot,    // absolute or the first run's root; the kind folders follow it
+    KindFolder,     // absolute or empty, else the kind's Default folder; empty by default
+    Language,       // a plain file name in the language folder
+    Window,         // the window's placement, read together after the table
+    OverlayPicture, // the picture is loaded right after its name; a failure ends the loading
+    NotRead,        // defaulted and written, never read
+    WrittenOnly,    // only written
+};
+
+struct Setting {
+    const QString& section;
+    const char* key;
+    FieldAccess field;
+    Value def; // the built-in default, and the value of a missing key
+    int low = INT_MIN;
+    int high = INT_MAX; // a number outside low..high reads as def
+    Rule rule = Rule::Plain;
+    // KindFolder: the folder a missing or relative value falls back to.
+    FieldAccess fallback = {};
+    // The highest value, when it depends on what the engine offers now.
+    int (*highOf)(const ConfigTarget&) = nullptr;
+};
+
+FieldAccess languageName() {
+    return {[](const ConfigTarget&) -> Value { return LanguageName; },
+            [](ConfigTarget& target, const Value& value) {
+                LanguageName = std::get<QString>(value);
+                target.vars->LanguageFile = ProgramFolder + QStringLiteral("Lang/") + LanguageName;
+            }};
+}
+
+QRect windowOf(const ConfigTarget& target) {
+    return target.window ? *target.window : QRect(0, 0, 640, 480);
+}
+
+// Every key in the file's order, which is also the order of loading and saving.
+const std::vector<Setting>& Settings() {
+    using V = TGlobalVars;
+    using C = CaptureSettings;
+    const auto videoCodecs = [](const ConfigTarget& t) { return t.videoCompressors - 1; };
+    const auto audioCodecs = [](const ConfigTarget& t) { return t.audioCompressors - 1; };
+    const int xy = MaxFrameCoordinate;
+    static const std::vector<Setting> table = {
+        // General
+        {General, "StoragePath", field<&V::StoragePath>(), QString(), INT_MIN, INT_MAX,
+         Rule::StorageRoot},
+        {General, "DV_Path", field<&V::DV_Path>(), QString(), INT_MIN, INT_MAX, Rule::KindFolder,
+         field<&V::DVDefaultFolder>()},
+        {General, "DV_PathIndex", field<&V::DV_PathIndex>(), 0},
+        {General, "TV_Path", field<&V::TV_Path>(), QString(), INT_MIN, INT_MAX, Rule::KindFolder,
+         field<&V::TVDefaultFolder>()},
+        {General, "TV_PathIndex", field<&V::TV_PathIndex>(), 0},
+        {General, "OD_Path", field<&V::OD_Path>(), QString(), INT_MIN, INT_MAX, Rule::KindFolder,
+         field<&V::ODDefaultFolder>()},
+        {General, "OD_PathIndex", field<&V::OD_PathIndex>(), 0},
+        {General, "BF_Path", field<&V::BF_Path>(), QString(), INT_MIN, INT_MAX, Rule::WrittenOnly},
+        {General, "Language", languageName(), QStringLiteral("english.ini"), INT_MIN, INT_MAX,
+         Rule::Language},
+        {General, "Width", {}, 640, INT_MIN, INT_MAX, Rule::Window},
+        {General, "Height", {}, 480, INT_MIN, INT_MAX, Rule::Window},
+        {General, "Top", {}, 0, INT_MIN, INT_MAX, Rule::Window},
+        {General, "Left", {}, 0, INT_MIN, INT_MAX, Rule::Window},
+        // Device
+        {Device, "TVVideoDevice", field<&V::TVVideoDevice>(), -1},
+        {Device, "DVVideoDevice", field<&V::DVVideoDevice>(), -1},
+        {Device, "ODVideoDevice", field<&V::ODVideoDevice>(), -1},
+        {Device, "TVAudioDevice", field<&V::TVAudioDevice>(), -1},
+        {Device, "DVAudioDevice", field<&V::DVAudioDevice>(), -1},
+        {Device, "ODAudioDevice", field<&V::ODAudioDevice>(), -1},
+        {Device, "FrameRate", field<&C::FrameRate>(), 29.97, INT_MIN, INT_MAX, Rule::FrameRate},
+        {Device, "AudioLevel", field<&C::AudioInputLevel>(), 0, 0, MaxAudioLevel},
+        {Device, "AudioBalance", field<&C::AudioInputBalance>(), 0, MinAudioBalance,
+         MaxAudioBalance},
+        {Device, "TVInputType", field<&C::TVInputType>(), 0, 0, 1},
+        // Negative values read as 0, as do values past the bounds.
+        {Device, "TVCountryCode", field<&C::TVCountryCode>(), 0, 0, MaxTVCountryCode},
+        {Device, "TVChannel", field<&C::TVChannel>(), 0, 0, MaxTVChannel},
+        {Device, "TVFrequency", field<&V::TVFrequency>(), 0, 0, MaxTVFrequency},
+        {Device, "IsFrequencyOverride", field<&C::TVUseFrequencyOverrides>(), false},
+        // Codec
+        {Codec, "CodecType", field<&C::RecordingMethod>(), int(rm_AVI), rm_AVI, rm_ASF},
+        {Codec,
+         "VideoCodec",
+         field<&C::VideoCompressor>(),
+         0,
+         0,
+         INT_MAX,
+         Rule::Plain,
+         {},
+         videoCodecs},
+        {Codec,
+         "AudioCodec",
+         field<&C::AudioCompressor>(),
+         0,
+         0,
+         INT_MAX,
+         Rule::Plain,
+         {},
+         audioCodecs},
+        {Codec, "CompressionMode", field<&C::CompressionMode>(), int(cm_CompressAfterRecording),
+         cm_NoCompression, cm_CompressAfterRecording},
+        {Codec, "CompressionType", field<&C::CompressionType>(), int(ct_AudioVideo), ct_Video,
+         ct_AudioVideo},
+        // Shot. A count below 1 stays (the engine takes one frame for it).
+        {Shot, "ShotFrame", field<&C::AutoFilePrefix>(), QStringLiteral("File")},
+        {Shot, "BurstCount", field<&C::BurstCount>(), 1, INT_MIN, MaxBurstCount},
+        {Shot, "BurstInterval", field<&C::BurstInterval>(), 0, INT_MIN, INT_MAX, Rule::NotRead},
+        {Shot, "AutoShotFrameInterval", field<&V::AutoShotFrameInterval>(), 60},
+        {Shot, "ShotImageType", field<&V::ShotImageType>(), true},
+        {Shot, "BitmapFormat", field<&C::FrameGrabberRGBFormat>(), int(fgf_Default), fgf_Default,
+         fgf_RGB8},
+        {Shot, "PictrueSize", field<&C::FrameCaptureZoomSize>(), 100, 0, 300},
+        // Overlay
+        {Overlay, "OverlayText", field<&C::TextOverlay_String>(), QString(), INT_MIN, INT_MAX,
+         Rule::Lines},
+        {Overlay, "TextLeft", field<&C::TextOverlay_Left>(), 0, -xy, xy},
+        {Overlay, "TextTop", field<&C::TextOverlay_Top>(), 0, -xy, xy},
+        {Overlay, "TextRight", field<&C::TextOverlay_Right>(), 100, -xy, xy},
+        {Overlay, "TextTransparent", field<&C::TextOverlay_Transparent>(), true},
+        {Overlay, "TextAlign", field<&C::TextOverlay_Align>(), int(tf_Left), tf_Left, tf_Right},
+        {Overlay, "BitmapFileName", field<&V::BitmapFileName>(), QString(), INT_MIN, INT_MAX,
+         Rule::OverlayPicture},
+        {Overlay, "BitmapOverlayLeft", field<&V::BitmapOverlayLeft>(), 0, -xy, xy},
+        {Overlay, "BitmapOverlayTop", field<&V::BitmapOverlayTop>(), 0, -xy, xy},
+        {Overlay, "BitmapOverlaySize", field<&V::BitmapOverlaySize>(), 100, 0,
+         MaxOverlaySizePercent},
+        {Overlay, "BitmapOverlayTransparent", field<&V::BitmapOverlayTransparent>(), true},
+        // Effect
+        {Effect, "Rotation", field<&C::VideoProcessing_Rotation>(), int(rt_0_deg), rt_0_deg,
+         rt_270_deg_mirror},
+        {Effect, "Deinterlacing", field<&C::VideoProcessing_Deinterlacing>(), int(di_Disabled),
+         di_Disabled, di_FullSize},
+        {Effect, "FlipVertical", field<&C::VideoProcessing_FlipVertical>(), false},
+        {Effect, "FlipHorizontal", field<&C::VideoProcessing_FlipHorizontal>(), false},
+        {Effect, "GrayScale", field<&C::VideoProcessing_GrayScale>(), false},
+        {Effect, "InvertColors", field<&C::VideoProcessing_InvertColors>(), false},
+        {Effect, "Brightness", field<&C::VideoProcessing_Brightness>(), 0, -128, 128},
+        {Effect, "Contrast", field<&C::VideoProcessing_Contrast>(), 0, -128, 128},
+        {Effect, "Saturation", field<&C::VideoProcessing_Saturation>(), 0, -64, 64},
+        {Effect, "Hue", field<&C::VideoProcessing_Hue>(), 0, -180, 180},
+        // ASF. -1 takes the profile's value.
+        {ASF, "VideoWidth", field<&C::ASFVideoWidth>(), -1, -1, MaxASFVideoSide},
+        {ASF, "VideoHeight", field<&C::ASFVideoHeight>(), -1, -1, MaxASFVideoSide},
+        {ASF, "VideoBitRate", field<&C::ASFVideoBitRate>(), -1, -1, MaxASFVideoBitRate},
+        {ASF, "VideoQuality", field<&C::ASFVideoQuality>(), -1, -1, MaxASFVideoQuality},
+        {ASF, "KeyFrame", field<&C::ASFVideoMaxKeyFrameSpacing>(), -1, -1, MaxASFKeyFrameSpacing},
+        {ASF, "AudioChannel", field<&C::ASFAudioChannels>(), -1, -1, MaxASFAudioChannels},
+        {ASF, "Profile", field<&C::ASFProfile>(), -1, -1, MaxASFProfile},
+        {ASF, "FixFrameRate", field<&C::ASFFixedFrameRate>(), false},
+        // Only the modes the engine knows can be held by the setting.
+        {ASF, "DeinterlaceMode", field<&C::ASFDeinterlaceMode>(), int(adm_NotInterlaced),
+         adm_NotInterlaced, adm_DeinterlaceVerticalHalfSizeDoubleRate},
+        // Capture
+        {Capture, "EnableAutoShotFrame", field<&V::EnableAutoShotFrame>(), false},
+        {Capture, "EnableMonitor", field<&V::EnableMonitor>(), false},
+        {Capture, "EnableOverlay", field<&V::EnableOverlay>(), false},
+        {Capture, "EnableAudioRecording", field<&C::AudioRecording>(), true},
+        {Capture, "EnableAudioRendering", field<&C::AudioDeviceRendering>(), false},
+        {Capture, "EnableNativeFormat", field<&C::RecordingInNativeFormat>(), true},
+        {Capture, "AudioInputLevel", field<&C::AudioInputLevel>(), 32768, 0, MaxAudioLevel},
+        {Capture, "AudioInputBalance", field<&C::AudioInputBalance>(), 0, MinAudioBalance,
+         MaxAudioBalance},
+    };
+    return table;
+}
+
+Value readValue(const IniFile& ini, const Setting& s, const Value& def) {
+    const QString key = QLatin1String(s.key);
+    if (const int* number = std::get_if<int>(&def))
+        return ini.readInteger(s.section, key, *number);
+    if (const bool* truth = std::get_if<bool>(&def))
+        return ini.readBool(s.section, key, *truth);
+    if (const double* decimal = std::get_if<double>(&def))
+        return ini.readFloat(s.section, key, *decimal);
+    return ini.readString(s.section, key, std::get<QString>(def));
+}
+
+void writeValue(IniFile& ini, const Setting& s, const Value& value) {
+    const QString key = QLatin1String(s.key);
+    if (const int* number = std::get_if<int>(&value))
+        ini.writeInteger(s.section, key, *number);
+    else if (const bool* truth = std::get_if<bool>(&value))
+        ini.writeBool(s.section, key, *truth);
+    else if (const double* decimal = std::get_if<double>(&value))
+        ini.writeFloat(s.section, key, *decimal);
+    else
+        ini.writeString(s.section, key, std::get<QString>(value));
+}
+
+// The value as read, or the default when a number is out of its range.
+Value clamped(const Setting& s, const ConfigTarget& target, const Value& value) {
+    const int* number = std::get_if<int>(&value);
+    if (!number)
+        return value;
+    const int high = s.highOf ? s.highOf(target) : s.high;
+    return inRange(*number, s.low, high, std::get<int>(s.def));
+}
+
+// ---- Exceptions to the table ----
+
+// The first run's window: centred on the screen at the built-in size.
+void placeWindowByDefault(ConfigTarget& target) {
+    centreWindow(target, 640, 480, nullptr);
+}
+
+// The window's size is read first, and the position is centred for that size unless the file
+// says otherwise.
+void placeWindowFromFile(ConfigTarget& target, const IniFile& ini) {
+    const int width = ini.readInteger(General, QStringLiteral("Width"), 640);
+    const int height = ini.readInteger(General, QStringLiteral("Height"), 480);
+    centreWindow(target, width, height, &ini);
+}
+
+Value windowValue(const ConfigTarget& target, const char* key) {
+    const QRect window = windowOf(target);
+    const QLatin1String name(key);
+    if (name == QLatin1String("Width"))
+        return window.width();
+    if (name == QLatin1String("Height"))
+        return window.height();
+    if (name == QLatin1String("Top"))
+        return window.top();
+    return window.left();
+}
+
+// The interval is read a second time after the picture type, with the default 30 and a
+// range; that second reading is the one that stays.
+void rereadAutoShotInterval(ConfigTarget& target, const IniFile& ini) {
+    target.vars->AutoShotFrameInterval =
+        inRange(ini.readInteger(Shot, QStringLiteral("AutoShotFrameInterval"), 30), 1,
+                MaxAutoShotInterval, 30);
+}
+
+// ... and written a second time after the picture type (in place, so the file keeps one line).
+void rewriteAutoShotInterval(const ConfigTarget& target, IniFile& ini) {
+    ini.writeInteger(Shot, QStringLiteral("AutoShotFrameInterval"),
+                     target.vars->AutoShotFrameInterval);
+}
+
+// Loads the overlay picture named by BitmapFileName. False when a file is there but cannot be
+// loaded: the user is told, and the keys after it keep their values.
+bool loadOverlayPicture(ConfigTarget& target) {
+    TGlobalVars& v = *target.vars;
+    if (!QFileInfo(v.BitmapFileName).isFile()) {
+        v.OverlayBitmap.reset();
+        return true;
+    }
+    QString error;
+    v.OverlayBitmap = LoadOverlayBitmap(v.BitmapFileName, &error);
+    if (v.OverlayBitmap)
+        return true;
+    if (target.reportError)
+        target.reportError(error);
+    return false;
+}
+
+// Values that follow other keys rather than a key of their own. Those before the overlay
+// picture hold even when the picture stops the loading.
+void overridesBeforePicture(ConfigTarget& target) {
+    CaptureSettings& c = *target.capture;
+    applyFrequencyOverride(c, target.vars->TVFrequency);
+    c.AutoFileName = fn_DateTime;
+}
+
+void overridesAfterPicture(ConfigTarget& target) {
+    CaptureSettings& c = *target.capture;
+    // The text overlay is on exactly when the overlay is; the sound is never played back
+    // while capturing.
+    c.TextOverlay_Enabled = target.vars->EnableOverlay;
+    c.MuteAudioRendering = true;
+}
+
+} // namespace
+
 void LoadDefaults(ConfigTarget& target) {
     TGlobalVars& v = *target.vars;
-    CaptureSettings& c = *target.capture;
-
     v.DVFilter = v.TVFilter = v.ODFilter = v.BFFilter = 3;
-
-    v.StoragePath = defaultStorageRoot(target);
-
-    DeriveStorageFolders(v);
-    v.DV_PathIndex = v.TV_PathIndex = v.OD_PathIndex = 0;
-    v.DV_Path.clear();
-    v.TV_Path.clear();
-    v.OD_Path.clear();
-
     v.SkinFolder = ProgramFolder + QStringLiteral("skin/");
-    LanguageName = QStringLiteral("english.ini");
-    v.LanguageFile = ProgramFolder + QStringLiteral("Lang/") + LanguageName;
-
-    centreWindow(target, 640, 480, nullptr);
-
-    v.TVVideoDevice = v.DVVideoDevice = v.ODVideoDevice = -1;
-    v.TVAudioDevice = v.DVAudioDevice = v.ODAudioDevice = -1;
-
-    // Device
-    c.FrameRate = 29.97;
-    c.TVInputType = 0;
-    c.TVCountryCode = 0;
-    c.TVChannel = 0;
-    v.TVFrequency = 0;
-    applyFrequencyOverride(c, v.TVFrequency);
-    c.TVUseFrequencyOverrides = false;
-    // Codec
-    c.RecordingMethod = rm_AVI;
-    c.VideoCompressor = 0;
-    c.AudioCompressor = 0;
-    c.CompressionMode = cm_CompressAfterRecording;
-    c.CompressionType = ct_AudioVideo;
-    // Shot
-    c.AutoFilePrefix = IDS_SETTING_SHOTFRAME_FILEPREFIX;
-    c.AutoFileName = fn_DateTime;
-    c.BurstCount = 1;
-    c.BurstInterval = 0;
-    v.AutoShotFrameInterval = 60;
-    v.ShotImageType = true;
-    c.FrameGrabberRGBFormat = fgf_Default;
-    c.FrameCaptureZoomSize = 100;
-    // Overlay
-    c.TextOverlay_String.clear();
-    c.TextOverlay_Left = 0;
-    c.TextOverlay_Top = 0;
-    c.TextOverlay_Right = 100;
-    c.TextOverlay_Transparent = true;
-    c.TextOverlay_Align = tf_Left;
-    v.BitmapFileName.clear();
+    for (const Setting& s : Settings()) {
+        switch (s.rule) {
+        case Rule::StorageRoot:
+            v.StoragePath = defaultStorageRoot(target);
+            DeriveStorageFolders(v);
+            break;
+        case Rule::KindFolder:
+            s.field.set(target, QString());
+            break;
+        case Rule::Window:
+        case Rule::WrittenOnly:
+            break;
+        default:
+            s.field.set(target, s.def);
+            break;
+        }
+    }
+    placeWindowByDefault(target);
+    overridesBeforePicture(target);
     v.OverlayBitmap.reset();
-    v.BitmapOverlayLeft = 0;
-    v.BitmapOverlayTop = 0;
-    v.BitmapOverlaySize = 100;
-    v.BitmapOverlayTransparent = true;
-    // Effect
-    c.VideoProcessing_Rotation = rt_0_deg;
-    c.VideoProcessing_Deinterlacing = di_Disabled;
-    c.VideoProcessing_FlipVertical = false;
-    c.VideoProcessing_FlipHorizontal = false;
-    c.VideoProcessing_GrayScale = false;
-    c.VideoProcessing_InvertColors = false;
-    c.VideoProcessing_Brightness = 0;
-    c.VideoProcessing_Contrast = 0;
-    c.VideoProcessing_Saturation = 0;
-    c.VideoProcessing_Hue = 0;
-    // ASF
-    c.ASFVideoWidth = -1;
-    c.ASFVideoHeight = -1;
-    c.ASFVideoBitRate = -1;
-    c.ASFVideoQuality = -1;
-    c.ASFVideoMaxKeyFrameSpacing = -1;
-    c.ASFAudioChannels = -1;
-    c.ASFProfile = -1;
-    c.ASFFixedFrameRate = false;
-    c.ASFDeinterlaceMode = adm_NotInterlaced;
-    // Capture
-    v.EnableAutoShotFrame = false;
-    v.EnableMonitor = false;
-    v.EnableOverlay = false;
-    c.TextOverlay_Enabled = false;
-    c.AudioRecording = true;
-    c.AudioDeviceRendering = false;
-    c.MuteAudioRendering = true;
-    c.RecordingInNativeFormat = true;
-    c.AudioInputLevel = 32768;
-    c.AudioInputBalance = 0;
+    overridesAfterPicture(target);
+    // The file name prefix of a first run comes from the language.
+    target.capture->AutoFilePrefix = IDS_SETTING_SHOTFRAME_FILEPREFIX;
 }
 
 void LoadConfig(ConfigTarget& target) {
@@ -262,273 +528,76 @@ void LoadConfig(ConfigTarget& target) {
         return;
     }
     TGlobalVars& v = *target.vars;
-    CaptureSettings& c = *target.capture;
     const IniFile ini(ConfigFile);
-    const auto readInt = [&](const QString& section, const char* key, int def) {
-        return ini.readInteger(section, QLatin1String(key), def);
-    };
-    const auto readBool = [&](const QString& section, const char* key, bool def) {
-        return ini.readBool(section, QLatin1String(key), def);
-    };
-    const auto readString = [&](const QString& section, const char* key, const QString& def) {
-        return ini.readString(section, QLatin1String(key), def);
-    };
-
-    // General. Capture files are written only below an absolute storage root: an empty or
-    // relative one would put them below whatever folder the program was started from, so it
-    // reads as a first run's root. A relative current folder reads as missing likewise.
-    const QString root = readString(General, "StoragePath", ProgramFolder);
-    v.StoragePath = QDir::isAbsolutePath(root) ? AddBackslash(root) : defaultStorageRoot(target);
-    DeriveStorageFolders(v);
-    const auto readFolder = [&](const char* key, const QString& def) {
-        const QString folder = readString(General, key, def);
-        return folder.isEmpty() || QDir::isAbsolutePath(folder) ? folder : def;
-    };
-    v.DV_Path = readFolder("DV_Path", v.DVDefaultFolder);
-    v.DV_PathIndex = readInt(General, "DV_PathIndex", 0);
-    v.TV_Path = readFolder("TV_Path", v.TVDefaultFolder);
-    v.TV_PathIndex = readInt(General, "TV_PathIndex", 0);
-    v.OD_Path = readFolder("OD_Path", v.ODDefaultFolder);
-    v.OD_PathIndex = readInt(General, "OD_PathIndex", 0);
     v.SkinFolder = programSkinFolder();
-    const QString language = readString(General, "Language", LanguageName);
-    if (isPlainFileName(language))
-        LanguageName = language;
-    v.LanguageFile = ProgramFolder + QStringLiteral("Lang/") + LanguageName;
-    const int width = readInt(General, "Width", 640);
-    const int height = readInt(General, "Height", 480);
-    centreWindow(target, width, height, &ini);
-
-    // Device
-    v.TVVideoDevice = readInt(Device, "TVVideoDevice", -1);
-    v.DVVideoDevice = readInt(Device, "DVVideoDevice", -1);
-    v.ODVideoDevice = readInt(Device, "ODVideoDevice", -1);
-    v.TVAudioDevice = readInt(Device, "TVAudioDevice", -1);
-    v.DVAudioDevice = readInt(Device, "DVAudioDevice", -1);
-    v.ODAudioDevice = readInt(Device, "ODAudioDevice", -1);
-    c.FrameRate =
-        frameRateInRange(ini.readFloat(Device, QStringLiteral("FrameRate"), 29.97), 29.97);
-    c.AudioInputLevel = inRange(readInt(Device, "AudioLevel", 0), 0, MaxAudioLevel, 0);
-    c.AudioInputBalance =
-        inRange(readInt(Device, "AudioBalance", 0), MinAudioBalance, MaxAudioBalance, 0);
-    c.TVInputType = inRange(readInt(Device, "TVInputType", 0), 0, 1, 0);
-    // Negative values read as 0, as do values past the bounds.
-    c.TVCountryCode = inRange(readInt(Device, "TVCountryCode", 0), 0, MaxTVCountryCode, 0);
-    c.TVChannel = inRange(readInt(Device, "TVChannel", 0), 0, MaxTVChannel, 0);
-    v.TVFrequency = inRange(readInt(Device, "TVFrequency", 0), 0, MaxTVFrequency, 0);
-    applyFrequencyOverride(c, v.TVFrequency);
-    c.TVUseFrequencyOverrides = readBool(Device, "IsFrequencyOverride", false);
-
-    // Codec
-    c.RecordingMethod = readInt(Codec, "CodecType", 0) == 1 ? rm_ASF : rm_AVI;
-    c.VideoCompressor = inRange(readInt(Codec, "VideoCodec", 0), 0, target.videoCompressors - 1, 0);
-    c.AudioCompressor = inRange(readInt(Codec, "AudioCodec", 0), 0, target.audioCompressors - 1, 0);
-    c.CompressionMode = TCompressionMode(inRange(readInt(Codec, "CompressionMode", 2), 0, 2, 2));
-    c.CompressionType = TCompressionType(inRange(readInt(Codec, "CompressionType", 2), 0, 2, 2));
-
-    // Shot. The interval is read twice, the second time with the default 30 that stays.
-    c.AutoFilePrefix = readString(Shot, "ShotFrame", QStringLiteral("File"));
-    c.AutoFileName = fn_DateTime;
-    // A count below 1 stays (the engine takes one frame for it).
-    c.BurstCount = readInt(Shot, "BurstCount", 1);
-    if (c.BurstCount > MaxBurstCount)
-        c.BurstCount = 1;
-    v.AutoShotFrameInterval = readInt(Shot, "AutoShotFrameInterval", 60);
-    v.ShotImageType = readInt(Shot, "ShotImageType", 1) != 0;
-    v.AutoShotFrameInterval =
-        inRange(readInt(Shot, "AutoShotFrameInterval", 30), 1, MaxAutoShotInterval, 30);
-    c.FrameGrabberRGBFormat =
-        TFrameGrabberRGBFormat(inRange(readInt(Shot, "BitmapFormat", 0), 0, 5, 0));
-    c.FrameCaptureZoomSize = inRange(readInt(Shot, "PictrueSize", 100), 0, 300, 100);
-
-    // Overlay
-    c.TextOverlay_String = decodeLineBreaks(readString(Overlay, "OverlayText", QString()));
-    const auto readCoordinate = [&](const char* key, int def) {
-        return inRange(readInt(Overlay, key, def), -MaxFrameCoordinate, MaxFrameCoordinate, def);
-    };
-    c.TextOverlay_Left = readCoordinate("TextLeft", 0);
-    c.TextOverlay_Top = readCoordinate("TextTop", 0);
-    c.TextOverlay_Right = readCoordinate("TextRight", 100);
-    c.TextOverlay_Transparent = readBool(Overlay, "TextTransparent", true);
-    c.TextOverlay_Align = TTextOverlayAlign(inRange(readInt(Overlay, "TextAlign", 0), 0, 2, 0));
-    v.BitmapFileName = readString(Overlay, "BitmapFileName", QString());
-    if (QFileInfo(v.BitmapFileName).isFile()) {
-        QString error;
-        v.OverlayBitmap = LoadOverlayBitmap(v.BitmapFileName, &error);
-        if (!v.OverlayBitmap) {
-            // A picture that cannot be loaded ends the loading here: the keys after it keep
-            // their defaults, and the user is told why.
-            if (target.reportError)
-                target.reportError(error);
-            return;
+    bool complete = true;
+    for (const Setting& s : Settings()) {
+        switch (s.rule) {
+        case Rule::Plain:
+        case Rule::OverlayPicture:
+            s.field.set(target, clamped(s, target, readValue(ini, s, s.def)));
+            break;
+        case Rule::Lines:
+            s.field.set(target, decodeLineBreaks(std::get<QString>(readValue(ini, s, s.def))));
+            break;
+        case Rule::FrameRate: {
+            const double def = std::get<double>(s.def);
+            s.field.set(target, frameRateInRange(std::get<double>(readValue(ini, s, def)), def));
+            break;
         }
-    } else {
-        v.OverlayBitmap.reset();
+        case Rule::StorageRoot: {
+            // Capture files are written only below an absolute storage root: an empty or
+            // relative one would put them below whatever folder the program was started
+            // from, so it reads as a first run's root.
+            const QString root = std::get<QString>(readValue(ini, s, ProgramFolder));
+            v.StoragePath =
+                QDir::isAbsolutePath(root) ? AddBackslash(root) : defaultStorageRoot(target);
+            DeriveStorageFolders(v);
+            break;
+        }
+        case Rule::KindFolder: {
+            // A relative current folder reads as missing likewise.
+            const Value def = s.fallback.get(target);
+            const QString folder = std::get<QString>(readValue(ini, s, def));
+            s.field.set(target,
+                        folder.isEmpty() || QDir::isAbsolutePath(folder) ? Value(folder) : def);
+            break;
+        }
+        case Rule::Language: {
+            const QString name = std::get<QString>(readValue(ini, s, LanguageName));
+            s.field.set(target, isPlainFileName(name) ? name : LanguageName);
+            break;
+        }
+        case Rule::Window:
+        case Rule::NotRead:
+        case Rule::WrittenOnly:
+            break;
+        }
+        if (s.rule == Rule::OverlayPicture && !loadOverlayPicture(target)) {
+            complete = false;
+            break;
+        }
     }
-    v.BitmapOverlayLeft = readCoordinate("BitmapOverlayLeft", 0);
-    v.BitmapOverlayTop = readCoordinate("BitmapOverlayTop", 0);
-    v.BitmapOverlaySize =
-        inRange(readInt(Overlay, "BitmapOverlaySize", 100), 0, MaxOverlaySizePercent, 100);
-    v.BitmapOverlayTransparent = readBool(Overlay, "BitmapOverlayTransparent", true);
-
-    // Effect
-    c.VideoProcessing_Rotation = TVideoRotation(inRange(readInt(Effect, "Rotation", 0), 0, 7, 0));
-    c.VideoProcessing_Deinterlacing =
-        TVideoDeinterlacing(inRange(readInt(Effect, "Deinterlacing", 0), 0, 2, 0));
-    c.VideoProcessing_FlipVertical = readBool(Effect, "FlipVertical", false);
-    c.VideoProcessing_FlipHorizontal = readBool(Effect, "FlipHorizontal", false);
-    c.VideoProcessing_GrayScale = readBool(Effect, "GrayScale", false);
-    c.VideoProcessing_InvertColors = readBool(Effect, "InvertColors", false);
-    c.VideoProcessing_Brightness = inRange(readInt(Effect, "Brightness", 0), -128, 128, 0);
-    c.VideoProcessing_Contrast = inRange(readInt(Effect, "Contrast", 0), -128, 128, 0);
-    c.VideoProcessing_Saturation = inRange(readInt(Effect, "Saturation", 0), -64, 64, 0);
-    c.VideoProcessing_Hue = inRange(readInt(Effect, "Hue", 0), -180, 180, 0);
-
-    // ASF
-    // -1 takes the profile's value.
-    const auto readASF = [&](const char* key, int high) {
-        return inRange(readInt(ASF, key, -1), -1, high, -1);
-    };
-    c.ASFVideoWidth = readASF("VideoWidth", MaxASFVideoSide);
-    c.ASFVideoHeight = readASF("VideoHeight", MaxASFVideoSide);
-    c.ASFVideoBitRate = readASF("VideoBitRate", MaxASFVideoBitRate);
-    c.ASFVideoQuality = readASF("VideoQuality", MaxASFVideoQuality);
-    c.ASFVideoMaxKeyFrameSpacing = readASF("KeyFrame", MaxASFKeyFrameSpacing);
-    c.ASFAudioChannels = readASF("AudioChannel", MaxASFAudioChannels);
-    c.ASFProfile = readASF("Profile", MaxASFProfile);
-    c.ASFFixedFrameRate = readBool(ASF, "FixFrameRate", false);
-    // Only the modes the engine knows can be held by the setting.
-    c.ASFDeinterlaceMode =
-        TASFDeinterlaceMode(inRange(readInt(ASF, "DeinterlaceMode", 0), adm_NotInterlaced,
-                                    adm_DeinterlaceVerticalHalfSizeDoubleRate, adm_NotInterlaced));
-
-    // Capture. AudioLevel and AudioBalance above are overridden here.
-    v.EnableAutoShotFrame = readBool(Capture, "EnableAutoShotFrame", false);
-    v.EnableMonitor = readBool(Capture, "EnableMonitor", false);
-    v.EnableOverlay = readBool(Capture, "EnableOverlay", false);
-    c.TextOverlay_Enabled = v.EnableOverlay;
-    c.AudioRecording = readBool(Capture, "EnableAudioRecording", true);
-    c.AudioDeviceRendering = readBool(Capture, "EnableAudioRendering", false);
-    c.MuteAudioRendering = true;
-    c.RecordingInNativeFormat = readBool(Capture, "EnableNativeFormat", true);
-    c.AudioInputLevel =
-        inRange(readInt(Capture, "AudioInputLevel", 32768), 0, MaxAudioLevel, 32768);
-    c.AudioInputBalance =
-        inRange(readInt(Capture, "AudioInputBalance", 0), MinAudioBalance, MaxAudioBalance, 0);
+    placeWindowFromFile(target, ini);
+    rereadAutoShotInterval(target, ini);
+    overridesBeforePicture(target);
+    if (complete)
+        overridesAfterPicture(target);
 }
 
 void SaveConfig(const ConfigTarget& target) {
-    const TGlobalVars& v = *target.vars;
-    CaptureSettings& c = *target.capture;
-
     // The user's configuration folder is created only now that something is written to it.
     QDir().mkpath(QFileInfo(ConfigFile).absolutePath());
     IniFile ini(ConfigFile);
-    const auto writeInt = [&](const QString& section, const char* key, int value) {
-        ini.writeInteger(section, QLatin1String(key), value);
-    };
-    const auto writeBool = [&](const QString& section, const char* key, bool value) {
-        ini.writeBool(section, QLatin1String(key), value);
-    };
-    const auto writeString = [&](const QString& section, const char* key, const QString& value) {
-        ini.writeString(section, QLatin1String(key), value);
-    };
-
-    // General
-    writeString(General, "StoragePath", v.StoragePath);
-    writeString(General, "DV_Path", v.DV_Path);
-    writeInt(General, "DV_PathIndex", v.DV_PathIndex);
-    writeString(General, "TV_Path", v.TV_Path);
-    writeInt(General, "TV_PathIndex", v.TV_PathIndex);
-    writeString(General, "OD_Path", v.OD_Path);
-    writeInt(General, "OD_PathIndex", v.OD_PathIndex);
-    writeString(General, "BF_Path", v.BF_Path);
-    writeString(General, "Language", LanguageName);
-    const QRect window = target.window ? *target.window : QRect(0, 0, 640, 480);
-    writeInt(General, "Width", window.width());
-    writeInt(General, "Height", window.height());
-    writeInt(General, "Top", window.top());
-    writeInt(General, "Left", window.left());
-
-    // Device
-    writeInt(Device, "TVVideoDevice", v.TVVideoDevice);
-    writeInt(Device, "DVVideoDevice", v.DVVideoDevice);
-    writeInt(Device, "ODVideoDevice", v.ODVideoDevice);
-    writeInt(Device, "TVAudioDevice", v.TVAudioDevice);
-    writeInt(Device, "DVAudioDevice", v.DVAudioDevice);
-    writeInt(Device, "ODAudioDevice", v.ODAudioDevice);
-    ini.writeFloat(Device, QStringLiteral("FrameRate"), c.FrameRate);
-    writeInt(Device, "AudioLevel", c.AudioInputLevel);
-    writeInt(Device, "AudioBalance", c.AudioInputBalance);
-    writeInt(Device, "TVInputType", c.TVInputType);
-    writeInt(Device, "TVCountryCode", c.TVCountryCode);
-    writeInt(Device, "TVChannel", c.TVChannel);
-    writeInt(Device, "TVFrequency", v.TVFrequency);
-    writeBool(Device, "IsFrequencyOverride", c.TVUseFrequencyOverrides);
-
-    // Codec
-    writeInt(Codec, "CodecType", int(c.RecordingMethod));
-    writeInt(Codec, "VideoCodec", c.VideoCompressor);
-    writeInt(Codec, "AudioCodec", c.AudioCompressor);
-    writeInt(Codec, "CompressionMode", int(c.CompressionMode));
-    writeInt(Codec, "CompressionType", int(c.CompressionType));
-
-    // Shot
-    writeString(Shot, "ShotFrame", c.AutoFilePrefix);
-    writeInt(Shot, "BurstCount", c.BurstCount);
-    writeInt(Shot, "BurstInterval", c.BurstInterval);
-    writeInt(Shot, "AutoShotFrameInterval", v.AutoShotFrameInterval);
-    writeInt(Shot, "ShotImageType", v.ShotImageType ? 1 : 0);
-    writeInt(Shot, "AutoShotFrameInterval", v.AutoShotFrameInterval);
-    writeInt(Shot, "BitmapFormat", int(c.FrameGrabberRGBFormat));
-    writeInt(Shot, "PictrueSize", c.FrameCaptureZoomSize);
-
-    // Overlay
-    writeString(Overlay, "OverlayText", encodeLineBreaks(c.TextOverlay_String));
-    writeInt(Overlay, "TextLeft", c.TextOverlay_Left);
-    writeInt(Overlay, "TextTop", c.TextOverlay_Top);
-    writeInt(Overlay, "TextRight", c.TextOverlay_Right);
-    writeBool(Overlay, "TextTransparent", c.TextOverlay_Transparent);
-    writeInt(Overlay, "TextAlign", int(c.TextOverlay_Align));
-    writeString(Overlay, "BitmapFileName", v.BitmapFileName);
-    writeInt(Overlay, "BitmapOverlayLeft", v.BitmapOverlayLeft);
-    writeInt(Overlay, "BitmapOverlayTop", v.BitmapOverlayTop);
-    writeInt(Overlay, "BitmapOverlaySize", v.BitmapOverlaySize);
-    writeBool(Overlay, "BitmapOverlayTransparent", v.BitmapOverlayTransparent);
-
-    // Effect
-    writeInt(Effect, "Rotation", int(c.VideoProcessing_Rotation));
-    writeInt(Effect, "Deinterlacing", int(c.VideoProcessing_Deinterlacing));
-    writeBool(Effect, "FlipVertical", c.VideoProcessing_FlipVertical);
-    writeBool(Effect, "FlipHorizontal", c.VideoProcessing_FlipHorizontal);
-    writeBool(Effect, "GrayScale", c.VideoProcessing_GrayScale);
-    writeBool(Effect, "InvertColors", c.VideoProcessing_InvertColors);
-    writeInt(Effect, "Brightness", c.VideoProcessing_Brightness);
-    writeInt(Effect, "Contrast", c.VideoProcessing_Contrast);
-    writeInt(Effect, "Saturation", c.VideoProcessing_Saturation);
-    writeInt(Effect, "Hue", c.VideoProcessing_Hue);
-
-    // ASF
-    writeInt(ASF, "VideoWidth", c.ASFVideoWidth);
-    writeInt(ASF, "VideoHeight", c.ASFVideoHeight);
-    writeInt(ASF, "VideoBitRate", c.ASFVideoBitRate);
-    writeInt(ASF, "VideoQuality", c.ASFVideoQuality);
-    writeInt(ASF, "KeyFrame", c.ASFVideoMaxKeyFrameSpacing);
-    writeInt(ASF, "AudioChannel", c.ASFAudioChannels);
-    writeInt(ASF, "Profile", c.ASFProfile);
-    writeBool(ASF, "FixFrameRate", c.ASFFixedFrameRate);
-    writeInt(ASF, "DeinterlaceMode", int(c.ASFDeinterlaceMode));
-
-    // Capture
-    writeBool(Capture, "EnableAutoShotFrame", v.EnableAutoShotFrame);
-    writeBool(Capture, "EnableMonitor", v.EnableMonitor);
-    writeBool(Capture, "EnableOverlay", v.EnableOverlay);
-    writeBool(Capture, "EnableAudioRecording", c.AudioRecording);
-    writeBool(Capture, "EnableAudioRendering", c.AudioDeviceRendering);
-    c.MuteAudioRendering = true;
-    writeBool(Capture, "EnableNativeFormat", c.RecordingInNativeFormat);
-    writeInt(Capture, "AudioInputLevel", c.AudioInputLevel);
-    writeInt(Capture, "AudioInputBalance", c.AudioInputBalance);
-
+    for (const Setting& s : Settings()) {
+        if (s.rule == Rule::Window)
+            writeValue(ini, s, windowValue(target, s.key));
+        else if (s.rule == Rule::Lines)
+            writeValue(ini, s, encodeLineBreaks(std::get<QString>(s.field.get(target))));
+        else
+            writeValue(ini, s, s.field.get(target));
+    }
+    rewriteAutoShotInterval(target, ini);
+    target.capture->MuteAudioRendering = true;
     ini.flush();
 }

@@ -5,10 +5,23 @@
 #include <QStringList>
 #include <memory>
 
+// Values of TGlobalVars::Mode. A mode is also the index of every per-mode table.
+constexpr quint8 mdDV = 0;   // DV camcorder capture
+constexpr quint8 mdTV = 1;   // TV tuner capture
+constexpr quint8 mdOD = 2;   // other capture devices
+constexpr quint8 mdBF = 3;   // File Browse
+constexpr quint8 mdHome = 4; // the Home page
+constexpr quint8 ModeCount = 5;
+
+// DV, TV and OD capture; File Browse and Home capture nothing.
+constexpr bool IsCaptureMode(int mode) {
+    return mode >= mdDV && mode <= mdOD;
+}
+
 // The one application-wide state record. Plain public fields, read and written on the UI
 // thread only. Every folder string ends in "/".
 struct TGlobalVars {
-    quint8 Mode = 0; // 0 DV, 1 TV, 2 OD, 3 BF (File Browse), 4 Home
+    quint8 Mode = mdDV; // mdDV ... mdHome
 
     QStringList DVVideoList, TVVideoList, ODVideoList;
     QStringList DVAudioList, TVAudioList, ODAudioList;
@@ -55,7 +68,7 @@ extern QString ProgramFolder;  // folder of the executable, with a trailing "/"
 extern QString ConfigFile;     // Capture.ini: beside the program when writable, else in
                                // $XDG_CONFIG_HOME/kavori/
 extern QString LanguageFolder; // ProgramFolder + "Lang/"
-extern QString LanguageName;   // "english.ini" until Capture.ini or the language menu says otherwise
+extern QString LanguageName; // "english.ini" until Capture.ini or the language menu says otherwise
 
 // Product information.
 extern const QString ProductName;         // "Kavori"
@@ -68,4 +81,5 @@ extern const QString ProductHomePage;     // home page address
 // Fills ProgramFolder, ConfigFile, LanguageFolder, GlobalVars.SkinFolder and
 // GlobalVars.LanguageFile. programFolder overrides the executable's folder (tests);
 // configFolder overrides where Capture.ini goes. Touches no file.
-void InitGlobalPaths(const QString& programFolder = QString(), const QString& configFolder = QString());
+void InitGlobalPaths(const QString& programFolder = QString(),
+                     const QString& configFolder = QString());

@@ -110,18 +110,18 @@ void TfrmMain::EnumerateCaptureDevices() {
 }
 
 void TfrmMain::ActionDisconnectExecute() {
-    if (GlobalVars.Mode == 3)
+    if (GlobalVars.Mode == mdBF)
         return;
-    if (FCaptureState == 2) {
+    if (FCaptureState == csDisconnected) {
         if (VideoGrabber->StartPreview()) {
-            FCaptureState = 0;
-            UpdateCaptureButtons(0);
+            FCaptureState = csPreviewing;
+            UpdateCaptureButtons(csPreviewing);
         }
         return;
     }
     if (VideoGrabber->Stop()) {
-        FCaptureState = 2;
-        UpdateCaptureButtons(2);
+        FCaptureState = csDisconnected;
+        UpdateCaptureButtons(csDisconnected);
     }
 }
 
@@ -139,30 +139,17 @@ void TfrmMain::btnODStartClick() {
 
 void TfrmMain::ChooseCaptureFolder() {
     TGlobalVars& g = GlobalVars;
-    QString* current = nullptr;
-    const QString* defaultFolder = nullptr;
-    switch (g.Mode) {
-    case 0:
-        current = &g.DV_Path;
-        defaultFolder = &g.DVDefaultFolder;
-        break;
-    case 1:
-        current = &g.TV_Path;
-        defaultFolder = &g.TVDefaultFolder;
-        break;
-    case 2:
-        current = &g.OD_Path;
-        defaultFolder = &g.ODDefaultFolder;
-        break;
-    default:
+    if (!IsCaptureMode(g.Mode))
         return;
-    }
+    const TModeRecord record = ModeRecord(g.Mode);
+    QString* current = record.Path;
+    const QString* defaultFolder = record.DefaultFolder;
     if (!current->isEmpty() && QFileInfo(*current).isDir()) {
         VideoGrabber->setStoragePath(*current);
         return;
     }
     QMessageBox box(QMessageBox::Warning,
-                    g.Mode == 2 ? MSG_APPLICATION_WARNING : MSG_APPLICATION_INFORMATION,
+                    g.Mode == mdOD ? MSG_APPLICATION_WARNING : MSG_APPLICATION_INFORMATION,
                     MSG_MAIN_PATHNOTEXIST, QMessageBox::Ok, this);
     box.exec();
     *current = *defaultFolder;
@@ -175,14 +162,14 @@ void TfrmMain::ChooseCaptureFolder() {
 }
 
 void TfrmMain::ToggleRecording() {
-    FCaptureState = FCaptureState == 1 ? 0 : 1;
-    if (FCaptureState == 0) {
+    FCaptureState = FCaptureState == csRecording ? csPreviewing : csRecording;
+    if (FCaptureState == csPreviewing) {
         // The look changes when the recording's completion event arrives.
         VideoGrabber->StopRecording();
         return;
     }
     ChooseCaptureFolder();
-    UpdateCaptureButtons(1);
+    UpdateCaptureButtons(csRecording);
     VideoGrabber->StopPreview();
     if (!VideoGrabber->StartRecording()) {
         // Nothing records: the window is connected again at once, so that the next press
@@ -261,22 +248,8 @@ void TfrmMain::SetStorageRoot(const QString& root) {
     g.DV_PathIndex = 0;
     g.TV_PathIndex = 0;
     g.OD_PathIndex = 0;
-    switch (g.Mode) {
-    case 0:
-        VideoGrabber->setStoragePath(g.DV_Path);
-        break;
-    case 1:
-        VideoGrabber->setStoragePath(g.TV_Path);
-        break;
-    case 2:
-        VideoGrabber->setStoragePath(g.OD_Path);
-        break;
-    case 3:
-        VideoGrabber->setStoragePath(g.BF_Path);
-        break;
-    default:
-        break;
-    }
+    if (const QString* current = ModeRecord(g.Mode).Path)
+        VideoGrabber->setStoragePath(*current);
     if (FLibrary) {
         FLibrary->FillFolderList();
         FLibrary->RefreshView();
@@ -284,11 +257,11 @@ void TfrmMain::SetStorageRoot(const QString& root) {
 }
 
 void TfrmMain::VideoGrabberPreviewStarted() {
-    UpdateCaptureButtons(0);
+    UpdateCaptureButtons(csPreviewing);
 }
 
 void TfrmMain::VideoGrabberRecordingStarted(const QString& FileName) {
-    UpdateCaptureButtons(1);
+    UpdateCaptureButtons(csRecording);
     FLastRecording = FileName;
     VideoGrabber->CaptureFrameTo(fc_JpegFile, PosterFileFor(FileName));
 }
@@ -303,8 +276,8 @@ void TfrmMain::VideoGrabberRecordingCompleted(const QString& FileName, bool) {
     if (FShutDown)
         return;
     if (VideoGrabber->settings().CompressionMode != cm_CompressAfterRecording &&
-        FCaptureState != 2) {
-        UpdateCaptureButtons(0);
+        FCaptureState != csDisconnected) {
+        UpdateCaptureButtons(csPreviewing);
         VideoGrabber->StartPreview();
     }
 }
@@ -385,9 +358,9 @@ void TfrmMain::VideoGrabberReencodingCompleted(const QString& SourceFile, const 
     // keeps the recording as it was.
     if (Success && SourceFile != DestFile && QFileInfo(DestFile).size() > 0)
         QFile::remove(SourceFile);
-    if (FCaptureState != 2 && !FShutDown) {
+    if (FCaptureState != csDisconnected && !FShutDown) {
         VideoGrabber->StartPreview();
-        UpdateCaptureButtons(0);
+        UpdateCaptureButtons(csPreviewing);
     }
     setEnabled(true);
     if (frmWaiting)

@@ -1,6 +1,7 @@
 #include "main/MainUnit.h"
 
 #include "lang/ResStr.h"
+#include "library/CapturedFiles.h"
 #include "library/MediaLibrary.h"
 #include "platform/widgets/ImagePanel.h"
 #include "platform/widgets/PictureButton.h"
@@ -11,133 +12,94 @@
 #include <QLabel>
 #include <QMenu>
 
-namespace {
-
-struct ModeDevices {
-    const QStringList& videos;
-    const QStringList& audios;
-    qint32& video;
-    qint32& audio;
-};
-
-ModeDevices devicesOf(int mode) {
+TModeRecord TfrmMain::ModeRecord(int mode) {
     TGlobalVars& g = GlobalVars;
-    switch (mode) {
-    case 0:
-        return {g.DVVideoList, g.DVAudioList, g.DVVideoDevice, g.DVAudioDevice};
-    case 1:
-        return {g.TVVideoList, g.TVAudioList, g.TVVideoDevice, g.TVAudioDevice};
-    default:
-        return {g.ODVideoList, g.ODAudioList, g.ODVideoDevice, g.ODAudioDevice};
-    }
+    const TModeRecord table[ModeCount] = {
+        // mdDV
+        {&g.DVFolder, &g.DVDefaultFolder, &g.DV_Path, &g.DV_PathIndex, &g.DVFilter, &g.DVVideoList,
+         &g.DVAudioList, &g.DVVideoDevice, &g.DVAudioDevice, pnlDVCommand, btnDVStart,
+         btnDVShotFrame, btnDVCommand, btnDV, mniDV, mniSelect_DV},
+        // mdTV
+        {&g.TVFolder, &g.TVDefaultFolder, &g.TV_Path, &g.TV_PathIndex, &g.TVFilter, &g.TVVideoList,
+         &g.TVAudioList, &g.TVVideoDevice, &g.TVAudioDevice, pnlTVCommand, btnTVStart,
+         btnTVShotFrame, nullptr, btnTV, mniTV, mniSelect_TV},
+        // mdOD
+        {&g.ODFolder, &g.ODDefaultFolder, &g.OD_Path, &g.OD_PathIndex, &g.ODFilter, &g.ODVideoList,
+         &g.ODAudioList, &g.ODVideoDevice, &g.ODAudioDevice, pnlODCommand, btnODStart,
+         btnODShotFrame, nullptr, btnOD, mniOD, mniSelect_OD},
+        // mdBF
+        {&g.BFFolder, &g.BFDefaultFolder, &g.BF_Path, &g.BF_PathIndex, &g.BFFilter, nullptr,
+         nullptr, nullptr, nullptr, pnlBFCommand, nullptr, nullptr, nullptr, btnBF, mniBF, nullptr},
+        // mdHome
+        {},
+    };
+    return table[mode >= 0 && mode < ModeCount ? mode : mdHome];
 }
-
-quint8 filterOf(int mode) {
-    switch (mode) {
-    case 0:
-        return GlobalVars.DVFilter;
-    case 1:
-        return GlobalVars.TVFilter;
-    case 2:
-        return GlobalVars.ODFilter;
-    default:
-        return GlobalVars.BFFilter;
-    }
-}
-
-QString currentFolderOf(int mode) {
-    switch (mode) {
-    case 0:
-        return GlobalVars.DV_Path;
-    case 1:
-        return GlobalVars.TV_Path;
-    case 2:
-        return GlobalVars.OD_Path;
-    default:
-        return GlobalVars.BF_Path;
-    }
-}
-
-} // namespace
 
 void TfrmMain::EnterCaptureMode(int mode) {
     if (GlobalVars.Mode == mode)
         return;
     VideoGrabber->Stop();
     GlobalVars.Mode = quint8(mode);
-    UpdateCaptureButtons(2);
+    UpdateCaptureButtons(csDisconnected);
     // Preview starts on whatever device the engine holds; SwitchMode then selects the
     // mode's device, which rebuilds the running preview on it.
     VideoGrabber->StartPreview();
-    UpdateCaptureButtons(0);
+    UpdateCaptureButtons(csPreviewing);
     SwitchMode(mode);
 }
 
 void TfrmMain::ActionDVCaptureExecute() {
-    EnterCaptureMode(0);
+    EnterCaptureMode(mdDV);
 }
 
 void TfrmMain::ActionTVTunerCaptureExecute() {
-    EnterCaptureMode(1);
+    EnterCaptureMode(mdTV);
 }
 
 void TfrmMain::ActionOtherDeviceCaptureExecute() {
-    EnterCaptureMode(2);
+    EnterCaptureMode(mdOD);
 }
 
 void TfrmMain::ActionHomeExecute() {
-    if (GlobalVars.Mode == 4)
+    if (GlobalVars.Mode == mdHome)
         return;
     VideoGrabber->Stop();
-    UpdateCaptureButtons(2);
-    GlobalVars.Mode = 4;
-    SwitchMode(4);
+    UpdateCaptureButtons(csDisconnected);
+    GlobalVars.Mode = mdHome;
+    SwitchMode(mdHome);
 }
 
 void TfrmMain::ActionFileBrowseExecute() {
-    if (GlobalVars.Mode == 3)
+    if (GlobalVars.Mode == mdBF)
         return;
     VideoGrabber->Stop();
-    UpdateCaptureButtons(2);
+    UpdateCaptureButtons(csDisconnected);
 
+    // File Browse shows the folders of the capture kind last used, else of the first kind
+    // that has a device (OD, DV, TV), else OD's.
     int kind = GlobalVars.Mode;
-    if (kind > 2) {
+    if (!IsCaptureMode(kind)) {
         if (!GlobalVars.ODVideoList.isEmpty())
-            kind = 2;
+            kind = mdOD;
         else if (!GlobalVars.DVVideoList.isEmpty())
-            kind = 0;
+            kind = mdDV;
         else if (!GlobalVars.TVVideoList.isEmpty())
-            kind = 1;
+            kind = mdTV;
         else
-            kind = 2;
+            kind = mdOD;
     }
-    TGlobalVars& g = GlobalVars;
-    switch (kind) {
-    case 0:
-        g.BF_Path = g.DV_Path;
-        g.BFFolder = g.DVFolder;
-        g.BFDefaultFolder = g.DVDefaultFolder;
-        g.BF_PathIndex = g.DV_PathIndex;
-        break;
-    case 1:
-        g.BF_Path = g.TV_Path;
-        g.BFFolder = g.TVFolder;
-        g.BFDefaultFolder = g.TVDefaultFolder;
-        g.BF_PathIndex = g.TV_PathIndex;
-        break;
-    default:
-        g.BF_Path = g.OD_Path;
-        g.BFFolder = g.ODFolder;
-        g.BFDefaultFolder = g.ODDefaultFolder;
-        g.BF_PathIndex = g.OD_PathIndex;
-        break;
-    }
-    mniSelect_DV->setEnabled(kind != 0);
-    mniSelect_TV->setEnabled(kind != 1);
-    mniSelect_OD->setEnabled(kind != 2);
+    const TModeRecord from = ModeRecord(kind);
+    const TModeRecord browse = ModeRecord(mdBF);
+    *browse.Path = *from.Path;
+    *browse.Folder = *from.Folder;
+    *browse.DefaultFolder = *from.DefaultFolder;
+    *browse.PathIndex = *from.PathIndex;
+    for (int other = mdDV; other <= mdOD; ++other)
+        ModeRecord(other).SelectKindItem->setEnabled(other != kind);
 
-    g.Mode = 3;
-    SwitchMode(3);
+    GlobalVars.Mode = mdBF;
+    SwitchMode(mdBF);
 }
 
 void TfrmMain::ShowToolbarButtons(bool visible) {
@@ -165,28 +127,28 @@ void TfrmMain::SwitchMode(int mode) {
     ReloadBackground(FSkin, GlobalVars.SkinFolder, mode);
 
     // Per-mode part.
-    if (mode == 4) {
+    if (mode == mdHome) {
         ShowToolbarButtons(false);
         btnHome->hide();
-        for (QAction* item : {mniDV, mniTV, mniOD, mniBF})
-            item->setEnabled(true);
+        for (int other = mdDV; other <= mdBF; ++other)
+            ModeRecord(other).NavigateItem->setEnabled(true);
         imgSoftName->show();
         pnlDV->hide();
         pnlHome->show();
         pnlHome->raise();
     } else {
-        const bool capture = mode < 3;
+        const TModeRecord record = ModeRecord(mode);
+        const bool capture = IsCaptureMode(mode);
         if (capture) {
-            ModeDevices devices = devicesOf(mode);
-            if (devices.video != -1 && !devices.videos.isEmpty()) {
-                devices.video = 0;
+            if (*record.VideoDevice != -1 && !record.VideoList->isEmpty()) {
+                *record.VideoDevice = 0;
                 VideoGrabber->setVideoDevice(
-                    VideoGrabber->VideoDeviceIndex(devices.videos.first()));
+                    VideoGrabber->VideoDeviceIndex(record.VideoList->first()));
             }
-            if (devices.audio != -1 && !devices.audios.isEmpty()) {
-                devices.audio = 0;
+            if (*record.AudioDevice != -1 && !record.AudioList->isEmpty()) {
+                *record.AudioDevice = 0;
                 VideoGrabber->setAudioDevice(
-                    VideoGrabber->AudioDeviceIndex(devices.audios.first()));
+                    VideoGrabber->AudioDeviceIndex(record.AudioList->first()));
             }
         }
         ShowToolbarButtons(true);
@@ -206,23 +168,19 @@ void TfrmMain::SwitchMode(int mode) {
         }
         btnHome->show();
 
-        mniDV->setEnabled(mode != 0);
-        mniTV->setEnabled(mode != 1);
-        mniOD->setEnabled(mode != 2);
-        mniBF->setEnabled(mode != 3);
-
-        pnlDVCommand->setVisible(mode == 0);
-        pnlTVCommand->setVisible(mode == 1);
-        pnlODCommand->setVisible(mode == 2);
-        pnlBFCommand->setVisible(mode == 3);
+        for (int other = mdDV; other <= mdBF; ++other) {
+            const TModeRecord entry = ModeRecord(other);
+            entry.NavigateItem->setEnabled(other != mode);
+            entry.CommandBar->setVisible(other == mode);
+        }
         imgSoftName->hide();
 
-        const quint8 filter = filterOf(mode);
-        btnShowAll->setEnabled(filter != 3);
-        btnShowImage->setEnabled(filter != 1);
-        btnShowVideo->setEnabled(filter != 2);
+        const quint8 filter = *record.Filter;
+        btnShowAll->setEnabled(filter != (FilterPictures | FilterVideos));
+        btnShowImage->setEnabled(filter != FilterPictures);
+        btnShowVideo->setEnabled(filter != FilterVideos);
 
-        VideoGrabber->setStoragePath(currentFolderOf(mode));
+        VideoGrabber->setStoragePath(*record.Path);
 
         pnlHome->hide();
         pnlDV->show();
@@ -236,35 +194,20 @@ void TfrmMain::SwitchMode(int mode) {
 }
 
 void TfrmMain::UpdateCaptureButtons(int look) {
-    PictureButton* start = nullptr;
-    PictureButton* shot = nullptr;
-    switch (GlobalVars.Mode) {
-    case 0:
-        start = btnDVStart;
-        shot = btnDVShotFrame;
-        break;
-    case 1:
-        start = btnTVStart;
-        shot = btnTVShotFrame;
-        break;
-    case 2:
-        start = btnODStart;
-        shot = btnODShotFrame;
-        break;
-    default:
+    if (!IsCaptureMode(GlobalVars.Mode))
         return;
-    }
-    const bool connected = look != 2;
+    const TModeRecord record = ModeRecord(GlobalVars.Mode);
+    const bool connected = look != csDisconnected;
     btnConnect->setHint(connected ? IDS_MAIN_BUTTON_DISCONNECT : IDS_MAIN_BUTTON_CONNECT);
     btnConnect->setText(QString());
     const QString& startText =
-        look == 1 ? IDS_MAIN_BUTTON_STOPRECORDING : IDS_MAIN_BUTTON_STARTRECORDING;
-    start->setEnabled(connected);
-    start->setText(startText);
-    start->setHint(startText);
-    shot->setEnabled(connected);
-    if (GlobalVars.Mode == 0)
-        btnDVCommand->setEnabled(connected);
+        look == csRecording ? IDS_MAIN_BUTTON_STOPRECORDING : IDS_MAIN_BUTTON_STARTRECORDING;
+    record.Start->setEnabled(connected);
+    record.Start->setText(startText);
+    record.Start->setHint(startText);
+    record.ShotFrame->setEnabled(connected);
+    if (record.Transport)
+        record.Transport->setEnabled(connected);
 }
 
 void TfrmMain::btnDVMouseEnter(PictureButton* button) {
@@ -296,15 +239,15 @@ void TfrmMain::ActionNavigateExecute() {
 
 void TfrmMain::mniSelect_DVClick() {
     if (FLibrary)
-        FLibrary->SelectBrowseKind(0);
+        FLibrary->SelectBrowseKind(mdDV);
 }
 
 void TfrmMain::mniSelect_TVClick() {
     if (FLibrary)
-        FLibrary->SelectBrowseKind(1);
+        FLibrary->SelectBrowseKind(mdTV);
 }
 
 void TfrmMain::mniSelect_ODClick() {
     if (FLibrary)
-        FLibrary->SelectBrowseKind(2);
+        FLibrary->SelectBrowseKind(mdOD);
 }

@@ -21,9 +21,9 @@ void TfrmMain::btnBFShotFrameClick() {
 }
 
 void TfrmMain::tmrAutoShotFrameTimer() {
-    if (!GlobalVars.EnableAutoShotFrame || FCaptureState == 2)
+    if (!GlobalVars.EnableAutoShotFrame || FCaptureState == csDisconnected)
         return;
-    if (GlobalVars.Mode < 3)
+    if (IsCaptureMode(GlobalVars.Mode))
         VideoGrabber->CaptureFrameTo(GlobalVars.ShotImageType ? fc_JpegFile : fc_BmpFile);
 }
 
@@ -37,20 +37,9 @@ void TfrmMain::VideoGrabberFrameCaptureCompleted(const QString& FileName, TFrame
 }
 
 void TfrmMain::AppendCapturedFile(bool recording, const QString& fileName) {
-    quint8 filter = 0;
-    switch (GlobalVars.Mode) {
-    case 0:
-        filter = GlobalVars.DVFilter;
-        break;
-    case 1:
-        filter = GlobalVars.TVFilter;
-        break;
-    case 2:
-        filter = GlobalVars.ODFilter;
-        break;
-    default:
-        break;
-    }
+    // Outside the capture modes nothing passes the filter.
+    const quint8 filter =
+        IsCaptureMode(GlobalVars.Mode) ? *ModeRecord(GlobalVars.Mode).Filter : quint8(0);
     if (recording) {
         if (FLibrary && RecordingBelongsInView(fileName, filter, VideoGrabber->StoragePath()))
             FLibrary->AppendViewItem(PosterFileFor(fileName), QFileInfo(fileName).fileName());

@@ -36,8 +36,8 @@ void TfrmMain::ApplyMainTexts() {
     hint(btnShowVideo, IDS_MAIN_BUTTON_SHOWVIDEO);
     hintNoCaption(btnDeviceSetting, IDS_MAIN_BUTTON_DEVICESETTING);
     hintNoCaption(btnFullScreen, IDS_MAIN_BUTTON_FULLSCREEN);
-    hintNoCaption(btnConnect,
-                  FCaptureState == 2 ? IDS_MAIN_BUTTON_CONNECT : IDS_MAIN_BUTTON_DISCONNECT);
+    hintNoCaption(btnConnect, FCaptureState == csDisconnected ? IDS_MAIN_BUTTON_CONNECT
+                                                              : IDS_MAIN_BUTTON_DISCONNECT);
     hint(btnHome, IDS_MAIN_BUTTON_STARTPAGE);
     hint(btnMin, IDS_MAIN_BUTTON_MIN);
     hint(btnHelp, IDS_MAIN_BUTTON_HELP);

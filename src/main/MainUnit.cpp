@@ -484,57 +484,9 @@ void TfrmMain::FillSkinTargets() {
             imvViewer->setPalette(palette);
         };
     }
-    FSkin.imgMain = imgMain;
-    FSkin.imgSoftName = imgSoftName;
-    FSkin.pnlHome = pnlHome;
-    FSkin.pnlDV = pnlDV;
-    FSkin.btnHome = btnHome;
-    FSkin.btnEmail = btnEmail;
-    FSkin.btnSetting = btnSetting;
-    FSkin.btnDeviceSetting = btnDeviceSetting;
-    FSkin.btnFullScreen = btnFullScreen;
-    FSkin.btnConnect = btnConnect;
-    FSkin.btnMin = btnMin;
-    FSkin.btnHelp = btnHelp;
-    FSkin.btnClose = btnClose;
-    FSkin.lblExplain = lblExplain;
-    FSkin.btnDV = btnDV;
-    FSkin.btnTV = btnTV;
-    FSkin.btnOD = btnOD;
-    FSkin.btnBF = btnBF;
-    FSkin.pnlBrowse = pnlBrowse;
-    FSkin.pnlWorkSpace = pnlWorkSpace;
-    FSkin.pnlPathCommand = pnlPathCommand;
-    FSkin.btnShowAll = btnShowAll;
-    FSkin.btnShowImage = btnShowImage;
-    FSkin.btnShowVideo = btnShowVideo;
-    FSkin.btnSelectPath = btnSelectPath;
-    FSkin.btnNewPath = btnNewPath;
-    FSkin.btnRenamePath = btnRenamePath;
-    FSkin.btnDeletePath = btnDeletePath;
-    FSkin.pnlDVCommand = pnlDVCommand;
-    FSkin.pnlODCommand = pnlODCommand;
-    FSkin.pnlTVCommand = pnlTVCommand;
-    FSkin.pnlBFCommand = pnlBFCommand;
-    FSkin.btnDVCaptureSetting = btnDVCaptureSetting;
-    FSkin.btnDVCommand = btnDVCommand;
-    FSkin.btnDVStart = btnDVStart;
-    FSkin.btnDVShotFrame = btnDVShotFrame;
-    FSkin.btnTVCaptureSetting = btnTVCaptureSetting;
-    FSkin.btnTVStart = btnTVStart;
-    FSkin.btnTVShotFrame = btnTVShotFrame;
-    FSkin.btnODCaptureSetting = btnODCaptureSetting;
-    FSkin.btnODStart = btnODStart;
-    FSkin.btnODShotFrame = btnODShotFrame;
-    FSkin.btnHead = btnHead;
-    FSkin.btnBack = btnBack;
-    FSkin.btnPause = btnPause;
-    FSkin.btnPlay = btnPlay;
-    FSkin.btnStop = btnStop;
-    FSkin.btnRewinds = btnRewinds;
-    FSkin.btnFastForwards = btnFastForwards;
-    FSkin.btnEnd = btnEnd;
-    FSkin.btnBFShotFrame = btnBFShotFrame;
+#define SKIN_TARGET(Type, name) FSkin.name = name;
+#include "skin/SkinTargetList.def"
+#undef SKIN_TARGET
 }
 
 ConfigTarget TfrmMain::MakeConfigTarget(CaptureSettings& capture, QRect& window) {
@@ -571,11 +523,11 @@ void TfrmMain::FormCreate() {
     // 5. Devices.
     EnumerateCaptureDevices();
     // 6. Skin and the Home layout.
-    GlobalVars.Mode = 4;
+    GlobalVars.Mode = mdHome;
     ApplySkin(FSkin, GlobalVars.SkinFolder);
     DockWorkSpace();
     DockBrowseColumn();
-    SwitchMode(4);
+    SwitchMode(mdHome);
     // 7. Storage folders.
     CreateStorageFolders(GlobalVars);
     // 8. Engine: frames are grabbed from preview and recording alike; dated names.
@@ -599,23 +551,13 @@ void TfrmMain::FormCreate() {
     pnlHome->show();
     pnlHome->raise();
     // 12. A kind without devices cannot be entered; its stored device indexes are dropped.
-    struct Kind {
-        const QStringList& videos;
-        PictureButton* button;
-        QAction* item;
-        qint32& video;
-        qint32& audio;
-    };
-    const Kind kinds[] = {
-        {GlobalVars.DVVideoList, btnDV, mniDV, GlobalVars.DVVideoDevice, GlobalVars.DVAudioDevice},
-        {GlobalVars.TVVideoList, btnTV, mniTV, GlobalVars.TVVideoDevice, GlobalVars.TVAudioDevice},
-        {GlobalVars.ODVideoList, btnOD, mniOD, GlobalVars.ODVideoDevice, GlobalVars.ODAudioDevice}};
-    for (const Kind& kind : kinds) {
-        const bool present = !kind.videos.isEmpty();
-        kind.button->setEnabled(present);
-        kind.item->setVisible(present);
-        kind.video = present ? 0 : -1;
-        kind.audio = present ? 0 : -1;
+    for (int mode = mdDV; mode <= mdOD; ++mode) {
+        const TModeRecord kind = ModeRecord(mode);
+        const bool present = !kind.VideoList->isEmpty();
+        kind.HomeButton->setEnabled(present);
+        kind.NavigateItem->setVisible(present);
+        *kind.VideoDevice = present ? 0 : -1;
+        *kind.AudioDevice = present ? 0 : -1;
     }
     // 13. Playback flags.
     FPlayReady = true;

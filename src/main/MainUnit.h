@@ -28,8 +28,35 @@ class VideoWidget;
 struct ConfigTarget;
 struct CaptureSettings;
 
+// Values of TfrmMain::FCaptureState, and the looks UpdateCaptureButtons draws.
+constexpr quint8 csPreviewing = 0;
+constexpr quint8 csRecording = 1;
+constexpr quint8 csDisconnected = 2;
+
+// What one mode works on: its fields of GlobalVars and its controls, so code that depends on
+// the mode reads them from here. Null where the mode has none: File Browse has no devices
+// and no capture buttons, Home has nothing but its navigation entry.
+struct TModeRecord {
+    QString* Folder = nullptr;        // kind folder
+    QString* DefaultFolder = nullptr; // kind folder + "Default/"
+    QString* Path = nullptr;          // current folder
+    qint32* PathIndex = nullptr;      // folder list entry last chosen
+    quint8* Filter = nullptr;         // thumbnail filter
+    QStringList* VideoList = nullptr;
+    QStringList* AudioList = nullptr;
+    qint32* VideoDevice = nullptr;
+    qint32* AudioDevice = nullptr;
+    ImagePanel* CommandBar = nullptr;
+    PictureButton* Start = nullptr;      // start/stop recording
+    PictureButton* ShotFrame = nullptr;  // snapshot
+    PictureButton* Transport = nullptr;  // DV tape commands
+    PictureButton* HomeButton = nullptr; // the Home page's button that enters the mode
+    QAction* NavigateItem = nullptr;     // entry of the navigation menu
+    QAction* SelectKindItem = nullptr;   // File Browse's "browse this kind" entry
+};
+
 // The main window: a borderless 640 x 480 skinned window that shows one of five modes
-// (0 DV, 1 TV, 2 OD capture, 3 File Browse, 4 Home), previews and records the capture
+// (mdDV, mdTV, mdOD capture, mdBF File Browse, mdHome), previews and records the capture
 // devices through VideoGrabber and takes snapshots. Controls, actions and handlers carry the
 // names the rest of the program knows them by. Everything here runs on the UI thread, except
 // VideoGrabberFrameOverlayUsingDC (the engine's streaming thread).
@@ -120,8 +147,8 @@ public:
 
     // ---- Capture ----
     CaptureEngine* VideoGrabber = nullptr;
-    quint8 FCaptureState = 0; // 0 previewing, 1 recording, 2 disconnected
-    QString FLastRecording;   // the recording most recently started
+    quint8 FCaptureState = csPreviewing; // csPreviewing, csRecording, csDisconnected
+    QString FLastRecording;              // the recording most recently started
 
     // Playback run (File Browse): the files of the run, the next entry, their number, the
     // player free for the next entry, no run in progress.
@@ -134,6 +161,8 @@ public:
     TfrmWaiting* frmWaiting = nullptr; // made on the first re-encoding, kept
     MediaLibrary* library() const { return FLibrary.get(); }
     SkinTargets& skinTargets() { return FSkin; }
+    // The record of mode (mdDV ... mdHome; anything else reads as Home).
+    TModeRecord ModeRecord(int mode);
 
     // ---- Start-up and shutdown ----
     void FormShow();
@@ -154,7 +183,7 @@ public:
     void ActionFileBrowseExecute();
     void SwitchMode(int mode);
     void ShowToolbarButtons(bool visible);
-    void UpdateCaptureButtons(int look);
+    void UpdateCaptureButtons(int look); // csPreviewing, csRecording or csDisconnected
     void ActionFullScreenExecute();
     void VideoGrabberDblClick();
     void ActionNavigateExecute();

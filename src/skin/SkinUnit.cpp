@@ -228,61 +228,11 @@ bool applyOtherElements(SkinTargets& w, const SkinFile& f) {
 } // namespace
 
 bool SkinTargets::isComplete() const {
-    const std::vector<const QWidget*> all = {imgMain,
-                                             imgSoftName,
-                                             pnlHome,
-                                             pnlDV,
-                                             btnHome,
-                                             btnEmail,
-                                             btnSetting,
-                                             btnDeviceSetting,
-                                             btnFullScreen,
-                                             btnConnect,
-                                             btnMin,
-                                             btnHelp,
-                                             btnClose,
-                                             lblExplain,
-                                             btnDV,
-                                             btnTV,
-                                             btnOD,
-                                             btnBF,
-                                             pnlBrowse,
-                                             pnlWorkSpace,
-                                             pnlPathCommand,
-                                             btnShowAll,
-                                             btnShowImage,
-                                             btnShowVideo,
-                                             btnSelectPath,
-                                             btnNewPath,
-                                             btnRenamePath,
-                                             btnDeletePath,
-                                             pnlDVCommand,
-                                             pnlODCommand,
-                                             pnlTVCommand,
-                                             pnlBFCommand,
-                                             btnDVCaptureSetting,
-                                             btnDVCommand,
-                                             btnDVStart,
-                                             btnDVShotFrame,
-                                             btnTVCaptureSetting,
-                                             btnTVStart,
-                                             btnTVShotFrame,
-                                             btnODCaptureSetting,
-                                             btnODStart,
-                                             btnODShotFrame,
-                                             btnHead,
-                                             btnBack,
-                                             btnPause,
-                                             btnPlay,
-                                             btnStop,
-                                             btnRewinds,
-                                             btnFastForwards,
-                                             btnEnd,
-                                             btnBFShotFrame};
-    for (const QWidget* w : all) {
-        if (!w)
-            return false;
-    }
+#define SKIN_TARGET(Type, name)                                                                    \
+    if (!name)                                                                                     \
+        return false;
+#include "skin/SkinTargetList.def"
+#undef SKIN_TARGET
     return true;
 }
 

@@ -11,8 +11,8 @@ void kavoriPrepareTestEnvironment(int* argc, char*** argv) {
     // CI runs as root without a session; Qt and GStreamer want a private runtime folder.
     static QTemporaryDir runtimeDir(QDir::tempPath() + "/kavori-runtime-XXXXXX");
     if (runtimeDir.isValid()) {
-        QFile::setPermissions(runtimeDir.path(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(runtimeDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
     }
     gst_init(argc, argv);

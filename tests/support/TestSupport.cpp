@@ -7,8 +7,12 @@
 
 namespace testsupport {
 
-QString sourceDir() { return QStringLiteral(KAVORI_SOURCE_DIR); }
-QString binDir() { return QStringLiteral(KAVORI_BIN_DIR); }
+QString sourceDir() {
+    return QStringLiteral(KAVORI_SOURCE_DIR);
+}
+QString binDir() {
+    return QStringLiteral(KAVORI_BIN_DIR);
+}
 
 bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
     QDeadlineTimer deadline(timeout);
@@ -21,6 +25,8 @@ bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeou
     return true;
 }
 
-QString findTool(const QString& name) { return QStandardPaths::findExecutable(name); }
+QString findTool(const QString& name) {
+    return QStandardPaths::findExecutable(name);
+}
 
 } // namespace testsupport

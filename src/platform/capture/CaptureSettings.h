@@ -9,7 +9,11 @@
 
 enum TRecordingMethod { rm_AVI = 0, rm_ASF = 1 };
 
-enum TCompressionMode { cm_NoCompression = 0, cm_CompressOnTheFly = 1, cm_CompressAfterRecording = 2 };
+enum TCompressionMode {
+    cm_NoCompression = 0,
+    cm_CompressOnTheFly = 1,
+    cm_CompressAfterRecording = 2
+};
 
 enum TCompressionType { ct_Video = 0, ct_Audio = 1, ct_AudioVideo = 2 };
 
@@ -26,7 +30,12 @@ enum TFrameGrabberRGBFormat {
 
 enum TFrameCaptureDest { fc_BmpFile = 0, fc_JpegFile = 1 };
 
-enum TFrameGrabber { fg_Disabled = 0, fg_PreviewStream = 1, fg_CaptureStream = 2, fg_BothStreams = 3 };
+enum TFrameGrabber {
+    fg_Disabled = 0,
+    fg_PreviewStream = 1,
+    fg_CaptureStream = 2,
+    fg_BothStreams = 3
+};
 
 enum TTextOverlayAlign { tf_Left = 0, tf_Center = 1, tf_Right = 2 };
 
@@ -54,6 +63,7 @@ enum TASFDeinterlaceMode {
 
 // The audio formats offered for recording, in list order: the device's own format first,
 // then every rate from 8000 to 48000 Hz in 8 and 16 bits, mono and stereo.
+// clang-format off
 enum TAudioFormat {
     af_default = 0,
     af_8000_8b_1ch, af_8000_8b_2ch, af_8000_16b_1ch, af_8000_16b_2ch,
@@ -65,6 +75,7 @@ enum TAudioFormat {
     af_44100_8b_1ch, af_44100_8b_2ch, af_44100_16b_1ch, af_44100_16b_2ch,
     af_48000_8b_1ch, af_48000_8b_2ch, af_48000_16b_1ch, af_48000_16b_2ch
 };
+// clang-format on
 
 // The largest burst the engine takes, and the most frames it skips between two frames of a
 // burst: a burst is a handful of pictures, not an open-ended recording to picture files.
@@ -77,10 +88,10 @@ constexpr double MaxFrameRate = 240.0;
 
 struct CaptureSettings {
     // Device
-    double FrameRate = 29.97;      // 0: the device's own; else MinFrameRate..MaxFrameRate
-    int AudioInputLevel = 32768;   // 0..65535
-    int AudioInputBalance = 0;     // -32768..32767
-    int TVInputType = 0;           // 0 antenna, 1 cable
+    double FrameRate = 29.97;    // 0: the device's own; else MinFrameRate..MaxFrameRate
+    int AudioInputLevel = 32768; // 0..65535
+    int AudioInputBalance = 0;   // -32768..32767
+    int TVInputType = 0;         // 0 antenna, 1 cable
     int TVCountryCode = 0;
     int TVChannel = 0;
     QMap<int, int> TVFrequencyOverrides; // channel -> frequency in Hz
@@ -88,8 +99,8 @@ struct CaptureSettings {
 
     // Codec
     TRecordingMethod RecordingMethod = rm_AVI;
-    int VideoCompressor = 0;       // index into EncoderRegistry::videoEncoders()
-    int AudioCompressor = 0;       // index into EncoderRegistry::audioEncoders()
+    int VideoCompressor = 0; // index into EncoderRegistry::videoEncoders()
+    int AudioCompressor = 0; // index into EncoderRegistry::audioEncoders()
     TCompressionMode CompressionMode = cm_CompressAfterRecording;
     TCompressionType CompressionType = ct_AudioVideo;
     TAudioFormat AudioFormat = af_default;
@@ -97,8 +108,8 @@ struct CaptureSettings {
     // Shot
     QString AutoFilePrefix = QStringLiteral("File");
     TAutoFileName AutoFileName = fn_DateTime;
-    int BurstCount = 1;            // below 1 takes one frame; at most MaxBurstCount
-    int BurstInterval = 0;         // at most MaxBurstInterval
+    int BurstCount = 1;    // below 1 takes one frame; at most MaxBurstCount
+    int BurstInterval = 0; // at most MaxBurstInterval
     TFrameGrabberRGBFormat FrameGrabberRGBFormat = fgf_Default;
     int FrameCaptureZoomSize = 100; // percent of the frame
     int JPEGQuality = 100;
