@@ -174,8 +174,8 @@ void TfrmMain::ToggleRecording() {
     if (!VideoGrabber->StartRecording()) {
         // Nothing records: the window is connected again at once, so that the next press
         // starts afresh; the start-failure event that follows says why.
-        FCaptureState = 0;
-        UpdateCaptureButtons(0);
+        FCaptureState = csPreviewing;
+        UpdateCaptureButtons(csPreviewing);
         VideoGrabber->StartPreview();
     }
 }
@@ -287,12 +287,12 @@ void TfrmMain::VideoGrabberRecordingStartFailed(const QString& FileName, Recordi
     if (FShutDown)
         return;
     if (Fault == RecordingFault::DeviceLost) {
-        FCaptureState = 2;
-        UpdateCaptureButtons(2);
+        FCaptureState = csDisconnected;
+        UpdateCaptureButtons(csDisconnected);
         FDeviceLossTold = true;
     } else {
-        FCaptureState = 0;
-        UpdateCaptureButtons(0);
+        FCaptureState = csPreviewing;
+        UpdateCaptureButtons(csPreviewing);
         VideoGrabber->StartPreview();
     }
     ShowCaptureMessage(true, MSG_MAIN_RECORDNOTSTARTED + u'\n' +
@@ -306,11 +306,11 @@ void TfrmMain::VideoGrabberRecordingFault(const QString& FileName, RecordingFaul
     // The recording is over. Its completion (or its second pass) brings the preview back,
     // unless the device has gone: then the window waits for Connect.
     if (Fault == RecordingFault::DeviceLost) {
-        FCaptureState = 2;
-        UpdateCaptureButtons(2);
+        FCaptureState = csDisconnected;
+        UpdateCaptureButtons(csDisconnected);
         FDeviceLossTold = true;
     } else {
-        FCaptureState = 0;
+        FCaptureState = csPreviewing;
     }
     ShowCaptureMessage(
         false, FaultText(Fault, QFileInfo(FileName).path()) + u'\n' + MSG_MAIN_RECORDSTOPPED +
@@ -326,8 +326,8 @@ void TfrmMain::VideoGrabberDeviceLost() {
     }
     if (FShutDown)
         return;
-    FCaptureState = 2;
-    UpdateCaptureButtons(2);
+    FCaptureState = csDisconnected;
+    UpdateCaptureButtons(csDisconnected);
     ShowCaptureMessage(false, MSG_MAIN_DEVICELOST);
 }
 
