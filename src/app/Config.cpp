@@ -138,14 +138,17 @@ void SetUserFolders(ConfigTarget& target) {
 }
 
 std::shared_ptr<const QImage> LoadOverlayBitmap(const QString& fileName, QString* errorMessage) {
-    QImageReader reader(fileName);
-    reader.setDecideFormatFromContent(true);
     const auto fail = [&](const QString& reason) {
         if (errorMessage)
             *errorMessage =
                 QStringLiteral("Cannot load the picture \"%1\": %2").arg(fileName, reason);
         return std::shared_ptr<const QImage>();
     };
+    // Opening a FIFO or a device would block the UI thread for good (or read without end).
+    if (!QFileInfo(fileName).isFile())
+        return fail(QStringLiteral("it is not a regular file"));
+    QImageReader reader(fileName);
+    reader.setDecideFormatFromContent(true);
     const auto tooLarge = [](const QSize& size) {
         return size.width() > MaxOverlaySide || size.height() > MaxOverlaySide ||
                qint64(size.width()) * size.height() > MaxOverlayPixels;

@@ -1,6 +1,6 @@
 #include "app/frmSplash.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -38,8 +38,10 @@ TSplashForm::TSplashForm(const QString& skinFolder, const QString& notice, QWidg
     tmrShow->start();
 
     const QString file = skinFolder + QStringLiteral("Splash.png");
-    if (QFile::exists(file))
-        m_picture.load(file); // a damaged file leaves the card without a picture
+    // Only a regular file: a FIFO or a device of that name would block start-up for good. A
+    // damaged file leaves the card without a picture.
+    if (QFileInfo(file).isFile())
+        m_picture.load(file);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(0, 0), size());

@@ -6,6 +6,7 @@
 #include "platform/desktop/DesktopOpen.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -61,7 +62,11 @@ TAboutForm::TAboutForm(QWidget* parent)
     ImgAbout->setObjectName(QStringLiteral("ImgAbout"));
     ImgAbout->setGeometry(12, 12, 125, 278);
     ImgAbout->setAlignment(Qt::AlignCenter);
-    const QPixmap picture(GlobalVars.SkinFolder + QStringLiteral("About.png"));
+    // Only a regular file: a FIFO or a device of that name would block the UI thread.
+    const QString pictureFile = GlobalVars.SkinFolder + QStringLiteral("About.png");
+    QPixmap picture;
+    if (QFileInfo(pictureFile).isFile())
+        picture.load(pictureFile);
     if (!picture.isNull())
         ImgAbout->setPixmap(
             picture.scaled(ImgAbout->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));

@@ -3,9 +3,11 @@
 #include "library/CapturedFiles.h"
 
 #include <QFile>
-#include <QSet>
 #include <dirent.h>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -42,13 +44,46 @@ bool readFolder(const QByteArray& folder, std::vector<Entry>& entries) {
 }
 
 QByteArray lessLastFour(const QByteArray& name) {
-    // The last four characters, as the file kind counts them (".jpg"): ASCII bytes.
     return name.left(qMax(0, int(name.size()) - 4));
 }
 
+// FileKindOf on the bytes: the kinds' endings are ASCII, so the last four characters of
+// a matching name are its last four bytes.
 FileKind kindOf(const QByteArray& name) {
-    return FileKindOf(QString::fromLatin1(name.right(4)));
+    if (name.size() < 4)
+        return FileKind::Other;
+    const char* ending = name.constData() + name.size() - 4;
+    for (const char* image : {".jpg", ".bmp"})
+        if (qstrnicmp(ending, image, 4) == 0)
+            return FileKind::Image;
+    for (const char* video : {".avi", ".wmv", ".mpg", ".asf"})
+        if (qstrnicmp(ending, video, 4) == 0)
+            return FileKind::Video;
+    return FileKind::Other;
 }
+
+// The folder's names, looked up without building a string per question.
+class NameSet {
+public:
+    // Only names with an ending of a kind are ever asked for.
+    explicit NameSet(const std::vector<Entry>& entries) {
+        m_names.reserve(entries.size());
+        for (const Entry& entry : entries)
+            if (kindOf(entry.name) != FileKind::Other)
+                m_names.emplace(entry.name.constData(), size_t(entry.name.size()));
+    }
+    // Whether the name less its last four characters, plus ending, is in the folder.
+    bool hasWithEnding(const QByteArray& name, const char* ending) {
+        const size_t base = size_t(qMax(0, int(name.size()) - 4));
+        m_probe.assign(name.constData(), base);
+        m_probe.append(ending);
+        return m_names.count(std::string_view(m_probe)) != 0;
+    }
+
+private:
+    std::unordered_set<std::string_view> m_names;
+    std::string m_probe;
+};
 
 } // namespace
 
@@ -60,10 +95,8 @@ void AddFolderFiles(quint8 filter, const QByteArray& folderIn, bool recursive,
     std::vector<Entry> entries;
     if (!readFolder(folder, entries))
         return;
-    QSet<QByteArray> names;
-    names.reserve(qsizetype(entries.size()));
-    for (const Entry& entry : entries)
-        names.insert(entry.name);
+    NameSet names(entries);
+    items.reserve(items.size() + qsizetype(entries.size()));
 
     for (const Entry& entry : entries) {
         if (entry.folder) {
@@ -73,24 +106,22 @@ void AddFolderFiles(quint8 filter, const QByteArray& folderIn, bool recursive,
         }
         const FileKind kind = kindOf(entry.name);
         if (kind == FileKind::Image && (filter & FilterPictures)) {
-            const QByteArray base = lessLastFour(entry.name);
-            if (names.contains(base + ".avi") || names.contains(base + ".wmv") ||
-                names.contains(base + ".asf") || names.contains(base + ".mpg"))
+            if (names.hasWithEnding(entry.name, ".avi") ||
+                names.hasWithEnding(entry.name, ".wmv") ||
+                names.hasWithEnding(entry.name, ".asf") || names.hasWithEnding(entry.name, ".mpg"))
                 continue;
             ThumbnailItem item;
             item.nativePicture = folder + entry.name;
             item.nativeCaption = entry.name;
-            item.pictureFile = QFile::decodeName(item.nativePicture);
             item.caption = QFile::decodeName(entry.name);
             items.append(std::move(item));
         } else if (kind == FileKind::Video && (filter & FilterVideos)) {
-            const QByteArray poster = lessLastFour(entry.name) + ".jpg";
-            if (!names.contains(poster))
+            if (!names.hasWithEnding(entry.name, ".jpg"))
                 continue;
+            const QByteArray poster = lessLastFour(entry.name) + ".jpg";
             ThumbnailItem item;
             item.nativePicture = folder + poster;
             item.nativeCaption = entry.name;
-            item.pictureFile = QFile::decodeName(item.nativePicture);
             item.caption = QFile::decodeName(entry.name);
             items.append(std::move(item));
         }

@@ -59,6 +59,20 @@ QString LengthText(qint64 time100ns) {
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
+// A second pass that failed (or was cut short by the end of the session) leaves the first
+// pass's file, complete and playable: it takes the name the program announced and the poster
+// stands for, in its own container's extension.
+void KeepUnderFinalName(const QString& source, const QString& destination) {
+    const QFileInfo raw(source);
+    if (!raw.isFile() || raw.size() == 0)
+        return;
+    const QFileInfo announced(destination);
+    const QString finalName =
+        announced.path() + u'/' + announced.completeBaseName() + u'.' + raw.suffix();
+    if (finalName != source && !QFileInfo::exists(finalName))
+        QFile::rename(source, finalName);
+}
+
 } // namespace
 
 void CreateStorageFolders(const TGlobalVars& vars) {
@@ -358,6 +372,8 @@ void TfrmMain::VideoGrabberReencodingCompleted(const QString& SourceFile, const 
     // keeps the recording as it was.
     if (Success && SourceFile != DestFile && QFileInfo(DestFile).size() > 0)
         QFile::remove(SourceFile);
+    else if (!Success)
+        KeepUnderFinalName(SourceFile, DestFile);
     if (FCaptureState != csDisconnected && !FShutDown) {
         VideoGrabber->StartPreview();
         UpdateCaptureButtons(csPreviewing);

@@ -94,10 +94,12 @@ TfrmMain::TfrmMain(const MainPlugins& plugins, QWidget* parent)
     // Whatever ends the event loop (a quit from elsewhere, the last window closed) still
     // finalises a recording and saves the settings before the window goes away.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &TfrmMain::ShutDown);
+    InstallEndHandlers();
 }
 
 TfrmMain::~TfrmMain() {
     ShutDown();
+    RemoveEndHandlers();
     // The engine goes before the overlay picture its streaming thread draws with.
     VideoGrabber->setOnFrameOverlayUsingDC(nullptr);
     delete VideoGrabber;
@@ -512,6 +514,7 @@ void TfrmMain::FormCreate() {
     LoadDefaults(target);
     LoadConfig(target);
     move(window.topLeft());
+    MoveOntoScreens();
     // 3. Texts.
     LoadLanguage(GlobalVars.LanguageFile);
     ApplyMainTexts();
@@ -608,6 +611,15 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
             DockWorkSpace();
         else if (watched == pnlBrowse || watched == pnlPathCommand || watched == pnlBrowseCommand)
             DockBrowseColumn();
+        break;
+    case QEvent::Close:
+        if (watched == VideoView && VideoView->isWindow()) {
+            // The window manager closes the full-screen video (Alt+F4 there): the program
+            // ends as when it closes this window. Not from inside the video's own close.
+            event->ignore();
+            QTimer::singleShot(0, this, [this] { close(); });
+            return true;
+        }
         break;
     case QEvent::KeyPress:
         if (watched == VideoView && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&

@@ -23,6 +23,7 @@ class QSessionManager;
 class QSlider;
 class QTimer;
 class SkinBackground;
+class TerminationSignals;
 class TfrmWaiting;
 class VideoWidget;
 struct ConfigTarget;
@@ -169,11 +170,19 @@ public:
     void TimerShowControlsTimer();
     void ActionCloseExecute();
     void btnMinClick();
-    // Saves Capture.ini and stops everything the engine runs (the recording is finalised);
-    // every way of ending the program comes here, once.
+    // Saves Capture.ini and stops everything the engine runs (the recording is finalised, a
+    // second pass finishes with the waiting window up); every way of ending the program
+    // comes here, once.
     void ShutDown();
     bool isShutDown() const { return FShutDown; }
     void SaveConfiguration();
+    // SIGTERM, SIGHUP, SIGINT, from the event loop: the window closes as by the window
+    // manager, and a second pass still running gets a bounded time (a second signal ends it
+    // at once); the raw recording then keeps the final name.
+    void TerminationSignalReceived(int signalNumber);
+    // Inside exit() (a lost X connection): finalises the recording and saves, without the
+    // event loop.
+    void FinishAtExit();
 
     // ---- Modes ----
     void ActionHomeExecute();
@@ -279,6 +288,10 @@ private:
     // on meanwhile.
     void ShowCaptureMessage(bool error, const QString& text);
     void commitDataRequest(QSessionManager& manager);
+    void InstallEndHandlers();
+    void RemoveEndHandlers();
+    void FinishSecondPass();
+    void MoveOntoScreens();
     ConfigTarget MakeConfigTarget(CaptureSettings& capture, QRect& window);
 
     MainPlugins FPlugins;
@@ -289,6 +302,10 @@ private:
     bool FShutDown = false;
     QString FFailedRecording;     // a recording that never started: its completion is empty
     bool FDeviceLossTold = false; // the loss of the device was told with its recording
+    bool FClosing = false;              // closeEvent is finishing the work
+    bool FEndedBySignal = false;        // a termination signal arrived
+    QTimer* FSecondPassBound = nullptr; // while the shutdown waits for a second pass
+    TerminationSignals* FTermination = nullptr;
 };
 
 // Creates every storage folder that does not exist: when the root is missing, the root and

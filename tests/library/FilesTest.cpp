@@ -190,3 +190,16 @@ TEST_F(FilesTest, FilterButtonsAndRefresh) {
     w.btnShowAll->click();
     EXPECT_EQ(captions().size(), 3);
 }
+
+TEST_F(FilesTest, DeleteMakesTheHomeTrashWhenTheDataFolderIsMissing) {
+    const QString missing = dataHome + "/fresh/share";
+    qputenv("XDG_DATA_HOME", QFile::encodeName(missing));
+    writeJpeg(folder + "a.jpg");
+    TfrmMain& w = open();
+    select(view(), {"a.jpg"});
+    w.ActionDelete->trigger();
+    EXPECT_TRUE(QFile::exists(missing + "/Trash/files/a.jpg"));
+    EXPECT_TRUE(QFile::exists(missing + "/Trash/info/a.jpg.trashinfo"));
+    EXPECT_FALSE(QFileInfo::exists(QDir::currentPath() + "/files/a.jpg"));
+    EXPECT_TRUE(captions().isEmpty());
+}

@@ -18,7 +18,8 @@ QStringList listed(const QString& folder, quint8 filter, bool recursive) {
     AddFolderFiles(filter, QFile::encodeName(folder), recursive, items);
     QStringList result;
     for (const ThumbnailItem& item : items)
-        result << QDir(folder).relativeFilePath(item.pictureFile) + u'|' + item.caption;
+        result << QDir(folder).relativeFilePath(QFile::decodeName(item.nativePicture)) + u'|' +
+                      item.caption;
     return result;
 }
 

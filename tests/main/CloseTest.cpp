@@ -1,4 +1,5 @@
 #include "MainFixture.h"
+#include "MediaProbe.h"
 #include "support/TestSupport.h"
 
 #include "platform/widgets/PictureButton.h"
@@ -6,9 +7,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTimer>
+#include <csignal>
 
 namespace {
 
@@ -75,4 +79,123 @@ TEST_P(CloseTest, StopsTheRecordingCleanlyAndSavesCaptureIni) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MainWindow, CloseTest, ::testing::ValuesIn(closeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The ways a real process ends, each with compress-after-recording ----
+
+namespace {
+
+struct ProcessCloseCase {
+    const char* name;
+    const char* how;  // main_child's way of closing
+    int signalNumber; // sent by the test once the child records; 0: none
+};
+
+const ProcessCloseCase processCloseCases[] = {
+    {"CloseButton", "button", 0},
+    {"WindowManagerWithWaitingWindow", "wm-waiting", 0},
+    {"WindowManagerWithFullScreenVideo", "wm-fullscreen", 0},
+    {"WindowManagerClosesFullScreenVideo", "wm-video", 0},
+    {"Sigterm", "signal", SIGTERM},
+    {"Sighup", "signal", SIGHUP},
+};
+
+void PrintTo(const ProcessCloseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The program's main window in a process of its own, its output read line by line.
+class MainChild {
+public:
+    MainChild(const QString& programFolder, const QString& configFolder, const QString& how) {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(testsupport::binDir() + QStringLiteral("/main_child"),
+                      {programFolder, configFolder, how});
+    }
+    ~MainChild() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+    // True once a line starting with prefix has arrived.
+    bool saw(const QString& prefix) {
+        while (process.canReadLine()) {
+            const QString line = QString::fromUtf8(process.readLine()).trimmed();
+            if (line.startsWith(QLatin1String("started ")))
+                recording = line.mid(8);
+            lines << line;
+        }
+        for (const QString& line : std::as_const(lines))
+            if (line.startsWith(prefix))
+                return true;
+        return false;
+    }
+    QString line(const QString& prefix) const {
+        for (const QString& line : lines)
+            if (line.startsWith(prefix))
+                return line;
+        return QString();
+    }
+    QProcess process;
+    QStringList lines;
+    QString recording;
+};
+
+class ProcessCloseTest : public MainWindowTest,
+                         public ::testing::WithParamInterface<ProcessCloseCase> {};
+
+} // namespace
+
+TEST_P(ProcessCloseTest, EndsTheProcessWithTheRecordingCompleteUnderItsFinalName) {
+    const ProcessCloseCase& c = GetParam();
+    configure("Codec", "CompressionMode", "2");
+    writeConfig();
+    MainChild child(programFolder, configFolder, QString::fromLatin1(c.how));
+    ASSERT_TRUE(child.process.waitForStarted());
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+            return child.saw(QStringLiteral("closing")) || child.saw(QStringLiteral("recording"));
+        },
+        std::chrono::seconds(60)))
+        << "the child never recorded";
+    const QString closing = child.line(QStringLiteral("closing"));
+    if (QLatin1String(c.how) == QLatin1String("wm-waiting")) {
+        EXPECT_TRUE(closing.contains(QLatin1String("reencoding=1")) &&
+                    closing.contains(QLatin1String("waiting=1")))
+            << closing.toStdString();
+    } else if (QLatin1String(c.how).startsWith(QLatin1String("wm-full")) ||
+               QLatin1String(c.how) == QLatin1String("wm-video")) {
+        EXPECT_TRUE(closing.contains(QLatin1String("fullscreen=1"))) << closing.toStdString();
+    }
+    if (c.signalNumber != 0)
+        ::kill(pid_t(child.process.processId()), c.signalNumber);
+
+    // The second pass of 1.5 s of video takes a moment; the bound is for a process that never
+    // ends at all.
+    ASSERT_TRUE(child.process.waitForFinished(90000)) << "the process outlived its window";
+    EXPECT_EQ(child.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.process.exitCode(), 0);
+
+    ASSERT_FALSE(child.recording.isEmpty());
+    const QFileInfo recording(child.recording);
+    const QStringList left = recording.dir().entryList(QDir::Files);
+    EXPECT_TRUE(left.filter(QStringLiteral("_raw")).isEmpty()) << left.join(u' ').toStdString();
+    ASSERT_TRUE(recording.isFile()) << "files left: " << left.join(u' ').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(recording.path() + u'/' + recording.completeBaseName() +
+                                  QStringLiteral(".jpg")))
+        << "the poster";
+    const MediaInfo ff = ffprobe(child.recording);
+    if (ff.available) {
+        EXPECT_TRUE(ff.ok) << ff.error.toStdString();
+        EXPECT_GE(ff.duration, 1.4);
+        EXPECT_EQ(ff.videoStreams, 1);
+    }
+    const MediaInfo gst = discover(child.recording);
+    EXPECT_TRUE(gst.ok) << gst.error.toStdString();
+    EXPECT_GE(gst.duration, 1.4);
+    EXPECT_EQ(iniValue("Overlay", "BitmapOverlayLeft"), QStringLiteral("123"));
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, ProcessCloseTest, ::testing::ValuesIn(processCloseCases),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -33,16 +33,18 @@ void MainWindowTest::configure(const QString& section, const QString& key, const
     extraConfig.append({section, {key, value}});
 }
 
-TfrmMain& MainWindowTest::create(bool withLibrary) {
+void MainWindowTest::writeConfig() {
     GlobalVars = TGlobalVars();
     ResetTextTable();
     InitGlobalPaths(programFolder, configFolder);
-    {
-        IniFile ini(ConfigFile);
-        for (const auto& entry : extraConfig)
-            ini.writeString(entry.first, entry.second.first, entry.second.second);
-        ini.flush();
-    }
+    IniFile ini(ConfigFile);
+    for (const auto& entry : extraConfig)
+        ini.writeString(entry.first, entry.second.first, entry.second.second);
+    ini.flush();
+}
+
+TfrmMain& MainWindowTest::create(bool withLibrary) {
+    writeConfig();
     if (withLibrary) {
         plugins.library = [this](TfrmMain&) {
             auto fake = std::make_unique<FakeLibrary>();

@@ -53,6 +53,8 @@ protected:
 
     // Adds "[section]\nkey=value" lines to the Capture.ini written before the window is made.
     void configure(const QString& section, const QString& key, const QString& value);
+    // Fixes the global paths to the test's folders and writes Capture.ini (create does it).
+    void writeConfig();
     // Makes and shows the window; library is the fake library unless withLibrary is false.
     TfrmMain& create(bool withLibrary = true);
     // Waits until the engine previews / records (it announces them with events).

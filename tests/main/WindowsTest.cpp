@@ -130,7 +130,27 @@ TEST_F(MainWindowTest, AFailedSecondPassKeepsItsSource) {
         file.write("recorded");
     }
     w.FCaptureState = 2;
-    w.VideoGrabberReencodingStarted(source, root.path() + "/final.avi");
-    w.VideoGrabberReencodingCompleted(source, root.path() + "/final.avi", false);
+    // The recording stays, under the name its poster stands for.
+    const QString final = root.path() + "/final.avi";
+    w.VideoGrabberReencodingStarted(source, final);
+    w.VideoGrabberReencodingCompleted(source, final, false);
+    EXPECT_FALSE(QFile::exists(source));
+    QFile kept(final);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("recorded"));
+    kept.close();
+
+    // A file already under the final name is never replaced: the recording keeps its own.
+    QFile::rename(final, source);
+    {
+        QFile other(final);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("other");
+    }
+    w.VideoGrabberReencodingStarted(source, final);
+    w.VideoGrabberReencodingCompleted(source, final, false);
     EXPECT_TRUE(QFile::exists(source));
+    QFile untouched(final);
+    ASSERT_TRUE(untouched.open(QIODevice::ReadOnly));
+    EXPECT_EQ(untouched.readAll(), QByteArray("other"));
 }

@@ -16,6 +16,7 @@ struct CaptureDevice {
     DeviceKind kind = DeviceKind::Other;
     Source source = Source::Monitored;
     std::shared_ptr<GstDevice> device; // Monitored: creates its own source element
+    QString nodePath;                  // Monitored V4L2: its device node, for controls
     quint64 guid = 0;                  // DV1394
     SimulatedDevices::Id simulated = SimulatedDevices::Id::Camera;
 };

@@ -8,6 +8,7 @@ CaptureEngine::Private::Private(CaptureEngine* owner) : q(owner) {
     display = new VideoDisplay(q);
     grabber = new SnapshotGrabber(&namer, q);
     reencoder = new Reencoder(q);
+    tuner = new TVTuner(q);
 }
 
 CaptureEngine::Private::~Private() {
@@ -50,6 +51,10 @@ CaptureEngine::CaptureEngine(QObject* parent)
             d->recording->setDisplayTarget(size);
     });
     connect(d->reencoder, &Reencoder::log, this, &CaptureEngine::OnLog);
+    connect(d->tuner, &TVTuner::log, this, &CaptureEngine::OnLog);
+    connect(d->tuner, &TVTuner::scanStarted, this, &CaptureEngine::OnTVChannelScanStarted);
+    connect(d->tuner, &TVTuner::channelSelected, this, &CaptureEngine::OnTVChannelSelected);
+    connect(d->tuner, &TVTuner::scanCompleted, this, &CaptureEngine::OnTVChannelScanCompleted);
     connect(d->reencoder, &Reencoder::progress, this,
             [this](int percent, qint64 done, qint64 total) {
                 const double fps = d->settings.FrameRate > 0 ? d->settings.FrameRate : 30.0;
@@ -76,6 +81,7 @@ const CaptureSettings& CaptureEngine::settings() const {
 
 void CaptureEngine::setSettings(const CaptureSettings& settings) {
     d->settings = settings;
+    d->syncTuner();
     for (CapturePipeline* p : {d->preview.get(), d->recording.get()}) {
         if (p)
             p->applySettings(settings);
@@ -131,6 +137,7 @@ void CaptureEngine::refreshDevices() {
         d->videoIndex = -1;
     if (d->audioIndex >= d->devices.audio.size())
         d->audioIndex = -1;
+    d->openDeviceControls();
 }
 
 int CaptureEngine::VideoDevicesCount() const {
@@ -182,6 +189,7 @@ void CaptureEngine::setVideoDevice(int index) {
     if (index == d->videoIndex)
         return;
     d->videoIndex = index;
+    d->openDeviceControls();
     if (d->preview) {
         d->stopPreview();
         d->startPreview();

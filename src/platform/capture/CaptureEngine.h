@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/capture/CaptureSettings.h"
+#include "platform/devices/DeviceProperties.h"
+#include "platform/devices/TVTuner.h"
 
 #include <QImage>
 #include <QObject>
@@ -92,6 +94,71 @@ public:
     QSize VideoSize() const;
     void setVideoSize(const QSize& size);
 
+    // ---- Device control: the selected video device's inputs, formats and controls ----
+    // (CaptureEngineDevices.cpp). Lists are empty, or hold only "default", for a device
+    // without a V4L2 node (a DV camcorder). A change that needs a new stream format (input,
+    // standard, size, subtype, frame rate) restarts a running preview; controls change live.
+    // While recording such changes are refused.
+    bool HasVideoInputs() const;        // more than one video input to choose from
+    bool HasAnalogVideoDecoder() const; // analogue standards to choose from
+    bool HasCameraControls() const;
+    bool HasVideoQualityControls() const;
+    QStringList VideoInputs() const;
+    int VideoInput() const;         // -1 when the device has none
+    void setVideoInput(int index);  // ignores an index out of range
+    QStringList VideoSizes() const; // "default", then the device's sizes ("640x480")
+    int VideoSizeIndex() const;
+    void setVideoSizeIndex(int index);
+    QStringList VideoSubtypes() const; // "default", then the device's pixel formats
+    int VideoSubtype() const;
+    void setVideoSubtype(int index);
+    quint32 VideoPixelFormat() const; // the chosen V4L2 pixel format, 0 for the default
+    QStringList AnalogVideoStandards() const;
+    int AnalogVideoStandard() const; // 0 when the device reports none
+    void setAnalogVideoStandard(int index);
+    double CurrentFrameRate() const;
+    void setFrameRate(double fps); // ignores negative rates; a DV camcorder keeps its own
+    QStringList AudioInputs() const;
+    int AudioInput() const;
+    void setAudioInput(int index); // ignores negative indexes
+    int AudioInputLevel() const;
+    void setAudioInputLevel(int level); // 0..65535, else ignored
+    int AudioInputBalance() const;
+    void setAudioInputBalance(int balance); // -32768..32767, else ignored
+
+    // Camera control (0 pan, 1 tilt, 2 roll, 3 zoom, 4 exposure, 5 iris, 6 focus) and video
+    // quality (0 brightness ... 9 gain) of the selected device. A value out of range, or one
+    // the driver refuses, is not applied (false; LastDeviceError says why).
+    TDeviceProperty CameraControl(int number) const;
+    bool SetCameraControl(int number, int value);
+    bool CameraControlAuto() const;
+    void setCameraControlAuto(bool on);
+    TDeviceProperty VideoQuality(int number) const;
+    bool SetVideoQuality(int number, int value);
+    bool VideoQualityAuto() const;
+    void setVideoQualityAuto(bool on);
+    // Every control of the device, for the device's own controls page; null without one.
+    V4L2Device* DeviceControls() const;
+    QString LastDeviceError() const;
+
+    // ---- TV tuner (input type 0 cable, 1 antenna) ----
+    int TVInputType() const;
+    void setTVInputType(int type); // ignores values other than 0 and 1
+    int TVCountryCode() const;
+    void setTVCountryCode(int code);
+    int TVChannel() const;
+    void setTVChannel(int channel); // tunes when a tuner is present and no scan runs
+    bool TVUseFrequencyOverrides() const;
+    void setTVUseFrequencyOverrides(bool on);
+    // Per country code and input type; -1 removes the channel's override; a frequency of
+    // 0 Hz is refused. The current channel is tuned again afterwards.
+    bool SetTVFrequencyOverride(int channel, int frequency);
+    void ClearTVFrequencyOverrides();
+    int TVFrequencyOverride(int channel) const; // -1 when none
+    bool StartTVChannelScan();
+    bool StopTVChannelScan();
+    bool IsTVChannelScanning() const;
+
     // ---- Activities ----
     bool StartPreview(); // true when previewing afterwards
     void StopPreview();
@@ -102,6 +169,9 @@ public:
     bool IsPreviewing() const;
     bool IsRecording() const;
     bool IsReencoding() const;
+    // A running second pass fails at once: OnReencodingCompleted with failure follows before
+    // this returns, the source stays and the incomplete destination goes.
+    void CancelReencoding();
     bool IsPlayerOpened() const;
     QString RecordingFileName() const; // the file being recorded, else empty
     qint64 RecordingTime() const;      // 100 ns units recorded so far, 0 when not recording
@@ -181,6 +251,9 @@ signals:
     void OnPlayerError(const QString& message);
     void OnPlayerPositionChanged(qint64 position100ns, qint64 duration100ns);
     void OnDeviceLost();
+    void OnTVChannelScanStarted(int MinChannel, int MaxChannel);
+    void OnTVChannelSelected(const TTVChannelInfo& ChannelInfo);
+    void OnTVChannelScanCompleted();
     void OnLog(const QString& message); // the engine's own log; the program shows nothing
     void OnDisplayFullScreenChanged(bool on);
 

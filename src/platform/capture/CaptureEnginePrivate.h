@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QSize>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class VideoDisplay;
@@ -26,6 +27,13 @@ public:
     void ensureDevices();
     const CaptureDevice* videoDevice() const;
     const CaptureDevice* audioDevice() const;
+
+    // Device control (CaptureEngineDevices.cpp)
+    void openDeviceControls(); // for the selected video device
+    // Runs change with the preview stopped around it when one runs; false while recording.
+    bool restartingPreview(const std::function<void()>& change);
+    void syncTuner(); // settings -> tuner, after a new settings record
+    void tunerToSettings();
 
     // Streams (CaptureEngineStreams.cpp)
     bool startPreview();
@@ -60,6 +68,12 @@ public:
     int videoIndex = -1;
     int audioIndex = -1;
     QSize videoSize;
+    quint32 pixelFormat = 0;              // V4L2 fourcc chosen, 0 for the device's own
+    std::unique_ptr<V4L2Device> controls; // of the selected video device, null without one
+    bool cameraAuto = false;
+    bool qualityAuto = false;
+    QString deviceError;
+    TVTuner* tuner = nullptr; // child of q
 
     VideoDisplay* display = nullptr; // child of q
     AutoFileNamer namer;

@@ -9,16 +9,24 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cmath>
 
 PipelinePlan CaptureEngine::Private::basePlan() const {
     PipelinePlan plan;
     plan.video = *videoDevice();
     plan.size = videoSize;
-    // A real device keeps its own rate: forcing one it does not offer would fail; the
-    // simulated devices follow the setting, within the rates a camera could offer.
-    if (plan.video.source == CaptureDevice::Source::Simulated &&
-        settings.FrameRate >= MinFrameRate && settings.FrameRate <= MaxFrameRate)
-        plan.frameRate = settings.FrameRate;
+    plan.pixelFormat = pixelFormat;
+    // A real device keeps its own rate unless it offers the one asked for at the chosen
+    // format and size: forcing one it does not offer would fail. The simulated devices
+    // follow the setting, within the rates a camera could offer.
+    if (plan.video.source == CaptureDevice::Source::Simulated) {
+        if (settings.FrameRate >= MinFrameRate && settings.FrameRate <= MaxFrameRate)
+            plan.frameRate = settings.FrameRate;
+    } else if (controls && pixelFormat && videoSize.isValid()) {
+        for (double rate : controls->frameRates(pixelFormat, videoSize))
+            if (std::abs(rate - settings.FrameRate) < 0.01)
+                plan.frameRate = rate;
+    }
     plan.settings = settings;
     plan.overlayHandler = overlayHandler;
     return plan;
@@ -332,6 +340,10 @@ bool CaptureEngine::IsRecording() const {
 }
 bool CaptureEngine::IsReencoding() const {
     return d->reencoder && d->reencoder->isRunning();
+}
+void CaptureEngine::CancelReencoding() {
+    if (d->reencoder)
+        d->reencoder->cancel();
 }
 QString CaptureEngine::RecordingFileName() const {
     return d->recordingName;

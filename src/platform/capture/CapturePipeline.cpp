@@ -70,7 +70,8 @@ std::unique_ptr<CapturePipeline> CapturePipeline::build(const PipelinePlan& plan
     p->m_pipeline =
         gstRef(gst_pipeline_new(plan.recording ? "kavori-recording" : "kavori-preview"));
 
-    GstElementPtr source = createVideoSource(plan.video, plan.size, plan.frameRate, error);
+    GstElementPtr source =
+        createVideoSource(plan.video, plan.size, plan.frameRate, error, plan.pixelFormat);
     GstElement* tee = gst_element_factory_make("tee", "tee");
     if (!source || !tee) {
         if (tee)

@@ -22,6 +22,7 @@ struct PipelinePlan {
     CaptureDevice video;
     std::optional<CaptureDevice> audio; // recorded sound; none in a preview
     QSize size;                         // wanted stream size, empty for the device's own
+    quint32 pixelFormat = 0;            // wanted V4L2 pixel format, 0 for the device's own
     double frameRate = 0;
     CaptureSettings settings;
     std::optional<RecordingFormat> recording;

@@ -91,7 +91,7 @@ struct CaptureSettings {
     double FrameRate = 29.97;    // 0: the device's own; else MinFrameRate..MaxFrameRate
     int AudioInputLevel = 32768; // 0..65535
     int AudioInputBalance = 0;   // -32768..32767
-    int TVInputType = 0;         // 0 antenna, 1 cable
+    int TVInputType = 0;         // 0 cable, 1 antenna
     int TVCountryCode = 0;
     int TVChannel = 0;
     QMap<int, int> TVFrequencyOverrides; // channel -> frequency in Hz
@@ -104,6 +104,9 @@ struct CaptureSettings {
     TCompressionMode CompressionMode = cm_CompressAfterRecording;
     TCompressionType CompressionType = ct_AudioVideo;
     TAudioFormat AudioFormat = af_default;
+    // Encoder properties the user set, by encoder factory: property name -> value in
+    // GStreamer's serialised form. Applied over the engine's own tuning at the next recording.
+    QMap<QString, QMap<QString, QString>> EncoderProperties;
 
     // Shot
     QString AutoFilePrefix = QStringLiteral("File");

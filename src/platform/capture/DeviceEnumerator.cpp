@@ -75,6 +75,7 @@ DeviceList enumerateCaptureDevices() {
                                  ? propertyString(props, "api.v4l2.path")
                                  : propertyString(props, "device.path");
         if (!path.isEmpty()) {
+            entry.nodePath = path;
             const V4L2NodeInfo node = probeV4L2Node(path);
             if (node.hasTuner) {
                 entry.kind = DeviceKind::TVTuner;

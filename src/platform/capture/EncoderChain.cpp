@@ -1,5 +1,7 @@
 #include "platform/capture/EncoderChain.h"
 
+#include "platform/capture/AsfProfiles.h"
+#include "platform/capture/EncoderProperties.h"
 #include "platform/capture/GstPtr.h"
 
 #include <QList>
@@ -98,16 +100,15 @@ void tuneVideoEncoder(GstElement* encoder, const QString& factory,
         gst_util_set_object_arg(G_OBJECT(encoder), "tune", "zerolatency");
         g_object_set(encoder, "key-int-max", guint(2 * fps), nullptr);
     } else if (factory.startsWith(QLatin1String("avenc_"))) {
+        // Windows Media video takes the ASF settings, with the chosen profile behind them.
+        const bool wmv = factory.startsWith(QLatin1String("avenc_wmv"));
+        const AsfRecordingValues asf = AsfProfiles::resolve(settings);
+        const int bitRate = wmv ? asf.videoBitRate : settings.ASFVideoBitRate;
         if (hasProperty(encoder, "bitrate"))
-            g_object_set(encoder, "bitrate",
-                         settings.ASFVideoBitRate > 0 ? settings.ASFVideoBitRate : 2000000,
-                         nullptr);
+            g_object_set(encoder, "bitrate", bitRate > 0 ? bitRate : 2000000, nullptr);
         if (hasProperty(encoder, "gop-size"))
             g_object_set(encoder, "gop-size",
-                         settings.ASFVideoMaxKeyFrameSpacing > 0
-                             ? settings.ASFVideoMaxKeyFrameSpacing
-                             : 2 * fps,
-                         nullptr);
+                         asf.keyFrameSpacing > 0 ? asf.keyFrameSpacing : 2 * fps, nullptr);
     }
 }
 
@@ -255,13 +256,16 @@ GstElementPtr videoEncoder(const QString& factory, const CaptureSettings& settin
         return {};
     }
     tuneVideoEncoder(encoder, factory, settings);
+    // What the user set in the encoder's own settings comes last.
+    EncoderProperties::apply(encoder, settings.EncoderProperties.value(factory));
     QList<GstElement*> elements{gst_element_factory_make("videoconvert", nullptr)};
     const bool asf = factory.startsWith(QLatin1String("avenc_wmv"));
-    if (asf && settings.ASFVideoWidth > 0 && settings.ASFVideoHeight > 0) {
+    const AsfRecordingValues asfValues = AsfProfiles::resolve(settings);
+    if (asf && asfValues.width > 0 && asfValues.height > 0) {
         elements << gst_element_factory_make("videoscale", nullptr);
         elements << capsFilter(gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT,
-                                                   settings.ASFVideoWidth, "height", G_TYPE_INT,
-                                                   settings.ASFVideoHeight, nullptr));
+                                                   asfValues.width, "height", G_TYPE_INT,
+                                                   asfValues.height, nullptr));
     }
     if (factory == QLatin1String("x264enc"))
         elements << capsFilter(
@@ -295,9 +299,14 @@ GstElementPtr audioEncoder(const QString& factory, const CaptureSettings& settin
     }
     QList<GstElement*> elements{gst_element_factory_make("audioconvert", nullptr),
                                 gst_element_factory_make("audioresample", nullptr)};
-    if (factory.startsWith(QLatin1String("avenc_wma")) && settings.ASFAudioChannels > 0)
-        elements << capsFilter(gst_caps_new_simple("audio/x-raw", "channels", G_TYPE_INT,
-                                                   settings.ASFAudioChannels, nullptr));
+    const bool wma = factory.startsWith(QLatin1String("avenc_wma"));
+    const AsfRecordingValues asf = AsfProfiles::resolve(settings);
+    if (wma && asf.audioChannels > 0)
+        elements << capsFilter(
+            gst_caps_new_simple("audio/x-raw", "channels", G_TYPE_INT, asf.audioChannels, nullptr));
+    if (wma && asf.audioBitRate > 0 && hasProperty(encoder, "bitrate"))
+        g_object_set(encoder, "bitrate", asf.audioBitRate, nullptr);
+    EncoderProperties::apply(encoder, settings.EncoderProperties.value(factory));
     elements << encoder;
     GstPad* pad = gst_element_get_static_pad(encoder, "src");
     restampInRunningTime(pad);

@@ -1,6 +1,7 @@
 #include "platform/capture/SourceFactory.h"
 
 #include "platform/capture/GstPtr.h"
+#include "platform/devices/V4L2Device.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ GstCaps* videoCaps(const char* media, QSize size, double frameRate) {
 } // namespace
 
 GstElementPtr createVideoSource(const CaptureDevice& device, QSize size, double frameRate,
-                                QString* error) {
+                                QString* error, quint32 pixelFormat) {
     switch (device.source) {
     case CaptureDevice::Source::Simulated: {
         GstElement* bin = SimulatedDevices::createVideoSource(device.simulated, size, frameRate);
@@ -72,8 +73,18 @@ GstElementPtr createVideoSource(const CaptureDevice& device, QSize size, double 
     // takes MJPEG when the device insists on it.
     GstElement* decode = gst_element_factory_make("decodebin", nullptr);
     GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
-    GstCaps* caps = videoCaps("video/x-raw", size, frameRate);
-    gst_caps_append(caps, videoCaps("image/jpeg", size, frameRate));
+    GstCaps* caps = nullptr;
+    const V4L2GstFormat chosen = gstFormatOf(pixelFormat);
+    if (chosen.media) {
+        // The format the user chose, and nothing else: a device that cannot deliver it
+        // fails to start rather than silently capturing something else.
+        caps = videoCaps(chosen.media, size, frameRate);
+        if (chosen.format)
+            gst_caps_set_simple(caps, "format", G_TYPE_STRING, chosen.format, nullptr);
+    } else {
+        caps = videoCaps("video/x-raw", size, frameRate);
+        gst_caps_append(caps, videoCaps("image/jpeg", size, frameRate));
+    }
     g_object_set(filter, "caps", caps, nullptr);
     gst_caps_unref(caps);
     GstElement* bin = gst_bin_new(nullptr);

@@ -5,8 +5,8 @@
 #include <QSize>
 
 // Source elements for a device: a bin or element with one always "src" pad delivering raw
-// video (or raw audio). size and frameRate are the wanted stream format; an empty size or
-// a rate <= 0 leaves the device's own.
+// video (or raw audio). size, frameRate and pixelFormat (a V4L2 fourcc) are the wanted
+// stream format; an empty size, a rate <= 0 or a format 0 leaves the device's own.
 GstElementPtr createVideoSource(const CaptureDevice& device, QSize size, double frameRate,
-                                QString* error);
+                                QString* error, quint32 pixelFormat = 0);
 GstElementPtr createAudioSource(const CaptureDevice& device, QString* error);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -44,6 +45,13 @@ bool moveToTrash(const QByteArray& nativePath) {
     // would look for another file.
     if (QFile::encodeName(path) != nativePath || !exists(nativePath))
         return false;
+    // Without the user's data folder QFile::moveToTrash puts a "files" folder into the
+    // working directory; the home trash is made first, private, as the desktop makes it.
+    const QString trash =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash";
+    for (const char* sub : {"/files", "/info"})
+        if (QDir().mkpath(trash + QLatin1String(sub)))
+            QFile::setPermissions(trash, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return QFile::moveToTrash(path);
 }
 

@@ -1,6 +1,9 @@
 #include "platform/devices/SimulatedDevices.h"
 
 #include "platform/capture/GstPtr.h"
+#include "platform/devices/SimulatedPicture.h"
+#include "platform/devices/TVChannelTables.h"
+#include "platform/devices/VirtualV4L2Device.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -21,7 +24,42 @@ struct CounterState {
     QByteArray label;
     qint64 frames = 0;
     int failAfter = 0;
+    Id id = Id::Camera;
+    std::shared_ptr<VirtualV4L2Device> node;
+    GstVideoInfo info;
+    QByteArray scratch;
+    quint32 seed = 0x2545f491;
 };
+
+// Streaming thread: the picture of the tuner or camera for this frame, and the text line
+// that goes with it.
+QByteArray drawDevicePicture(CounterState* state, GstPadProbeInfo* info) {
+    if (!state->node)
+        return {};
+    GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    GstVideoFrame frame;
+    if (!gst_video_frame_map(&frame, &state->info, buffer, GST_MAP_READWRITE))
+        return {};
+    QByteArray line;
+    if (state->id == Id::Camera) {
+        SimulatedPicture::applyCameraControls(&frame, *state->node, state->scratch);
+    } else if (state->node->input() == 0) {
+        const quint32 hz = state->node->frequencyHz();
+        const QByteArray mhz = QByteArray::number(hz / 1e6, 'f', 2) + " MHz";
+        const int station = tunerStationAt(hz);
+        if (station >= 0) {
+            line = "Channel " + QByteArray::number(station) + "  " + mhz;
+        } else {
+            SimulatedPicture::fillSnow(&frame, state->seed);
+            line = mhz;
+        }
+    } else {
+        line = state->node->input() == 1 ? "Composite" : "S-Video";
+    }
+    gst_video_frame_unmap(&frame);
+    return line;
+}
 
 GstPadProbeReturn countFrame(GstPad*, GstPadProbeInfo* info, gpointer data) {
     auto* state = static_cast<CounterState*>(data);
@@ -34,7 +72,9 @@ GstPadProbeReturn countFrame(GstPad*, GstPadProbeInfo* info, gpointer data) {
         GST_PAD_PROBE_INFO_FLOW_RETURN(info) = GST_FLOW_ERROR;
         return GST_PAD_PROBE_HANDLED;
     }
-    const QByteArray text = state->label + "\nframe " + QByteArray::number(state->frames);
+    const QByteArray line = drawDevicePicture(state, info);
+    const QByteArray text = state->label + (line.isEmpty() ? QByteArray() : "\n" + line) +
+                            "\nframe " + QByteArray::number(state->frames);
     g_object_set(state->overlay, "text", text.constData(), nullptr);
     return GST_PAD_PROBE_OK;
 }
@@ -123,6 +163,10 @@ GstElement* createVideoSource(Id id, QSize size, double frameRate) {
         if (info.id == id)
             state->label = info.name.toUtf8();
     state->failAfter = failAfterFrames();
+    state->id = id;
+    state->node = node(id);
+    gst_video_info_set_format(&state->info, GST_VIDEO_FORMAT_I420, guint(size.width()),
+                              guint(size.height()));
     GstPad* srcPad = gst_element_get_static_pad(src, "src");
     // The probe lives as long as the pad, which the bin owns; the state goes with it.
     gst_pad_add_probe(srcPad, GST_PAD_PROBE_TYPE_BUFFER, countFrame, state, freeCounter);

@@ -5,6 +5,9 @@
 #include <QString>
 #include <atomic>
 #include <gst/gst.h>
+#include <memory>
+
+class VirtualV4L2Device;
 
 // The simulated capture devices: shown only when asked for (the --test-devices option or
 // KAVORI_TEST_DEVICES=1), listed after the real devices of their kind, and run through the
@@ -26,6 +29,31 @@ bool enabled();
 // microphone), in list order.
 QList<Info> videoDevices();
 QList<Info> audioDevices();
+
+// The V4L2 side of the simulated Test Tuner and Test Camera: one virtual node each for the
+// whole process, so the engine's device code and the source's picture see the same state.
+// Null for the other simulated devices, which have no controls.
+//   Test Camera: webcam-like controls (brightness -64..64, contrast 0..64, saturation
+//     0..128, hue -40..40, sharpness, gamma, white balance 2800..6500 K with auto, gain,
+//     backlight compensation, power line frequency; zoom 100..500, pan and tilt
+//     -36000..36000 arc seconds, exposure 3..2047 with auto, focus 0..250 with auto; no
+//     iris and no roll); YUYV and MJPG formats. Its picture follows brightness, contrast,
+//     saturation, hue, white balance, zoom, pan and tilt.
+//   Test Tuner: inputs Television (the tuner), Composite and S-Video; PAL, NTSC and SECAM
+//     standards; picture controls of an analogue card; a tuner from 44 to 958 MHz.
+std::shared_ptr<VirtualV4L2Device> node(Id id);
+
+// The Test Tuner's reception: in every country plan and input type it locks on four
+// channels, the 2nd, 4th, 7th and 11th channel of the plan with an antenna (input type 1)
+// and the 3rd, 6th, 10th and 21st with cable (input type 0); for example channels 3, 5, 8
+// and 12 over the air in North America, and 3, 6, 10 and 21 on its cable. A carrier within
+// 0.5 MHz of such a channel's frequency locks. Locked, its picture shows colour bars with
+// the channel number and the frequency; elsewhere it shows snow. The engine tells it the
+// country plan and input type in use (the cable or aerial the card is plugged into).
+void setTunerRegion(int countryCode, int inputType);
+QList<int> lockedChannels(int countryCode, int inputType);
+// The locked channel of the current region whose carrier is within 0.5 MHz of hz, else -1.
+int tunerStationAt(quint32 hz);
 
 // A live source bin with one "src" pad: a moving picture with the device name and a frame
 // counter drawn in, or a tone. size and frameRate shape the video; frameRate <= 0 takes 30.

@@ -3,10 +3,12 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
+#include <cstdio>
 #include <glib.h>
 
 namespace thumbcache {
@@ -24,7 +26,8 @@ bool ensurePrivateFolder(const QString& folder) {
 }
 
 QImage readIfValid(const QString& file, const QByteArray& uri, qint64 mtime) {
-    if (!QFile::exists(file))
+    // Only a regular file: a FIFO planted in the cache would block the loader thread for good.
+    if (!QFileInfo(file).isFile())
         return QImage();
     QImageReader reader(file, "png");
     QImage image = reader.read();
@@ -43,18 +46,23 @@ bool writePng(const QImage& image, const QString& sizeFolder, const QByteArray& 
     const QString folder = cacheRoot() + u'/' + sizeFolder;
     if (!ensurePrivateFolder(folder))
         return false;
-    QSaveFile file(cacheFile(uri, sizeFolder));
-    if (!file.open(QIODevice::WriteOnly))
+    // Written beside its place and renamed over it, so a reader never sees half a file; no
+    // sync to disk: a cache entry lost in a crash is only made again.
+    const QString target = cacheFile(uri, sizeFolder);
+    QTemporaryFile file(target + QStringLiteral(".XXXXXX"));
+    if (!file.open())
         return false;
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     QImageWriter writer(&file, "png");
     for (const QString& key : image.textKeys())
         writer.setText(key, image.text(key));
-    if (!writer.write(image)) {
-        file.cancelWriting();
+    if (!writer.write(image) || !file.flush())
         return false;
-    }
-    return file.commit();
+    if (::rename(QFile::encodeName(file.fileName()).constData(),
+                 QFile::encodeName(target).constData()) != 0)
+        return false;
+    file.setAutoRemove(false);
+    return true;
 }
 
 } // namespace

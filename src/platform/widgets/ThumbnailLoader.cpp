@@ -95,9 +95,12 @@ void ThumbnailLoader::runWorker() {
             path = m_queue.front();
             m_queue.pop_front();
         }
-        const QImage image = makeThumbnail(path, m_size);
+        const Made made = make(path, m_size);
+        const QImage image = made.thumbnail;
         QMetaObject::invokeMethod(
             this, [this, path, image] { deliver(path, image); }, Qt::QueuedConnection);
+        // The view has its picture; the desktop cache learns of it afterwards.
+        storeInCache(made);
     }
 }
 
@@ -112,27 +115,45 @@ void ThumbnailLoader::deliver(const QByteArray& path, const QImage& image) {
 }
 
 QImage ThumbnailLoader::makeThumbnail(const QByteArray& path, QSize thumbSize) {
+    const Made made = make(path, thumbSize);
+    storeInCache(made);
+    return made.thumbnail;
+}
+
+void ThumbnailLoader::storeInCache(const Made& made) {
+    if (made.uri.isEmpty())
+        return;
+    if (made.failed)
+        thumbcache::storeFailure(made.uri, made.mtime);
+    else if (!made.toStore.isNull())
+        thumbcache::store(made.toStore, made.uri, made.mtime, made.size);
+}
+
+ThumbnailLoader::Made ThumbnailLoader::make(const QByteArray& path, QSize thumbSize) {
+    Made made;
     struct stat info {};
     if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode))
-        return QImage();
+        return made;
     const qint64 mtime = qint64(info.st_mtime);
     const QByteArray uri = thumbcache::fileUri(path);
     const bool shared = !uri.isEmpty() && !thumbcache::isInsideCache(path);
     if (shared) {
         const QImage known = thumbcache::lookUp(uri, mtime);
-        if (!known.isNull())
-            return fitted(known, thumbSize);
+        if (!known.isNull()) {
+            made.thumbnail = fitted(known, thumbSize);
+            return made;
+        }
         if (thumbcache::knownFailure(uri, mtime))
-            return QImage();
+            return made;
     }
     // Opened by its bytes: a name that is no valid UTF-8 is read all the same.
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return QImage();
+        return made;
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return QImage();
+        return made;
     }
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
@@ -143,12 +164,16 @@ QImage ThumbnailLoader::makeThumbnail(const QByteArray& path, QSize thumbSize) {
     if (full.isValid() && (full.width() > 128 || full.height() > 128))
         reader.setScaledSize(full.scaled(128, 128, Qt::KeepAspectRatio));
     const QImage image = reader.read();
-    if (image.isNull()) {
-        if (shared)
-            thumbcache::storeFailure(uri, mtime);
-        return QImage();
+    if (shared) {
+        made.uri = uri;
+        made.mtime = mtime;
+        made.size = qint64(info.st_size);
     }
-    if (shared)
-        thumbcache::store(image, uri, mtime, qint64(info.st_size));
-    return fitted(image, thumbSize);
+    if (image.isNull()) {
+        made.failed = true;
+        return made;
+    }
+    made.toStore = image;
+    made.thumbnail = fitted(image, thumbSize);
+    return made;
 }

@@ -41,6 +41,18 @@ public:
     // The thumbnail of one file, made on the calling thread; null when it cannot be made.
     static QImage makeThumbnail(const QByteArray& path, QSize thumbSize);
 
+    // A thumbnail and what the desktop cache is still to learn of it.
+    struct Made {
+        QImage thumbnail;
+        QImage toStore; // the decoded picture at cache size, when the cache lacks it
+        bool failed = false;
+        QByteArray uri;
+        qint64 mtime = 0;
+        qint64 size = 0;
+    };
+    static Made make(const QByteArray& path, QSize thumbSize);
+    static void storeInCache(const Made& made);
+
 signals:
     void ready(const QByteArray& path);
 

@@ -6,10 +6,9 @@
 #include <QString>
 
 // One item of the thumbnail view: the picture its thumbnail comes from and the caption
-// under it. Both are kept as native file-name bytes as well, so a name that is no valid
-// UTF-8 still reaches its file.
+// under it. Names are kept as native file-name bytes, so a name that is no valid UTF-8
+// still reaches its file; the caption is decoded once for painting.
 struct ThumbnailItem {
-    QString pictureFile;
     QString caption;
     QByteArray nativePicture;
     QByteArray nativeCaption;

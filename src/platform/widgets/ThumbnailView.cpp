@@ -110,7 +110,6 @@ void ThumbnailView::clear() {
 
 int ThumbnailView::appendItem(const QString& pictureFile, const QString& caption) {
     ThumbnailItem item;
-    item.pictureFile = pictureFile;
     item.caption = caption;
     item.nativePicture = QFile::encodeName(pictureFile);
     item.nativeCaption = QFile::encodeName(caption);
@@ -131,14 +130,14 @@ const ThumbnailItem& ThumbnailView::item(int index) const {
 }
 
 QString ThumbnailView::pictureFile(int index) const {
-    return index >= 0 && index < count() ? m_model->item(index).pictureFile : QString();
+    return index >= 0 && index < count() ? QFile::decodeName(m_model->item(index).nativePicture)
+                                         : QString();
 }
 
 void ThumbnailView::setPictureFile(int index, const QString& pictureFile) {
     if (index < 0 || index >= count())
         return;
     ThumbnailItem& item = m_model->item(index);
-    item.pictureFile = pictureFile;
     item.nativePicture = QFile::encodeName(pictureFile);
     m_model->changed(index);
 }
@@ -163,7 +162,6 @@ void ThumbnailView::setNativeNames(int index, const QByteArray& picture,
     ThumbnailItem& item = m_model->item(index);
     item.nativePicture = picture;
     item.nativeCaption = caption;
-    item.pictureFile = QFile::decodeName(picture);
     item.caption = QFile::decodeName(caption);
     m_model->changed(index);
 }

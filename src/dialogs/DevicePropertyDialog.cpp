@@ -1,0 +1,189 @@
+#include "dialogs/DevicePropertyDialog.h"
+
+#include "platform/capture/CaptureEngine.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <cstdlib>
+
+namespace {
+
+// A property the slider cannot show: a step of 0 or beyond the range, or an empty range
+// (the percentage would have no divisor).
+bool presentable(const TDeviceProperty& p) {
+    return p.Supported && p.Max > p.Min && p.Step > 0 && p.Step <= p.Max - p.Min;
+}
+
+// The slider's value * 100 / (maximum - minimum), cut towards zero, and "%".
+QString percentText(const QSlider* slider) {
+    const int span = slider->maximum() - slider->minimum();
+    const qint64 percent = span ? qint64(slider->value()) * 100 / span : 0;
+    return QString::number(percent) + QLatin1Char('%');
+}
+
+} // namespace
+
+DevicePropertyDialog::DevicePropertyDialog(CaptureEngine* grabber, QWidget* parent)
+    : QDialog(parent), VideoGrabber(grabber) {
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setModal(true);
+    grpProperties = new QGroupBox(this);
+    grpProperties->setStyleSheet(QStringLiteral("QGroupBox { font-weight: bold; }"));
+    chkAuto = new QCheckBox(grpProperties);
+    chkAuto->setObjectName(QStringLiteral("chkAuto"));
+    QFont bold = chkAuto->font();
+    bold.setBold(true);
+    chkAuto->setFont(bold);
+    lblStatus = new QLabel(grpProperties);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setWordWrap(true);
+    btnDefault = new QPushButton(this);
+    btnDefault->setObjectName(QStringLiteral("btnDefault"));
+    btnDefault->setDefault(true);
+    btnClose = new QPushButton(this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+
+    connect(chkAuto, &QCheckBox::toggled, this, &DevicePropertyDialog::chkAutoClick);
+    connect(btnDefault, &QPushButton::clicked, this, &DevicePropertyDialog::btnDefaultClick);
+    connect(btnClose, &QPushButton::clicked, this, &DevicePropertyDialog::btnCloseClick);
+}
+
+void DevicePropertyDialog::buildColumns(QList<Column> columns, int sliderHeight) {
+    FColumns = std::move(columns);
+    auto* row = new QHBoxLayout;
+    for (Column& c : FColumns) {
+        auto* column = new QVBoxLayout;
+        column->addWidget(c.caption, 0, Qt::AlignHCenter);
+        c.slider->setOrientation(Qt::Vertical);
+        c.slider->setFixedSize(49, sliderHeight);
+        c.slider->setTickPosition(QSlider::TicksBothSides);
+        c.slider->setRange(0, 10);
+        column->addWidget(c.slider, 0, Qt::AlignHCenter);
+        c.percent->setText(QStringLiteral("%"));
+        column->addWidget(c.percent, 0, Qt::AlignHCenter);
+        row->addLayout(column);
+        QSlider* slider = c.slider;
+        connect(slider, &QSlider::valueChanged, this, [this, slider] { SliderChange(slider); });
+    }
+    auto* inside = new QVBoxLayout(grpProperties);
+    inside->addLayout(row);
+    inside->addWidget(chkAuto);
+    inside->addWidget(lblStatus);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnDefault);
+    buttons->addWidget(btnClose);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(grpProperties);
+    outer->addLayout(buttons);
+}
+
+DevicePropertyDialog::Column* DevicePropertyDialog::columnOf(int number) {
+    for (Column& c : FColumns)
+        if (c.number == number)
+            return &c;
+    return nullptr;
+}
+
+int DevicePropertyDialog::tagOf(const QSlider* slider) {
+    return slider->property("Tag").toInt();
+}
+
+void DevicePropertyDialog::FormCreate(const QList<int>& loadOrder, const QList<int>& changeOrder) {
+    FLoadOrder = loadOrder;
+    FChangeOrder = changeOrder;
+    // Setting the box runs chkAutoClick when it changes, as a click would.
+    chkAuto->setChecked(readAuto());
+    LoadAllControls(false);
+    LoadCaptions();
+}
+
+void DevicePropertyDialog::LoadControl(QSlider* slider, int number, bool inverted,
+                                       bool useDefault) {
+    slider->setProperty("Tag", inverted ? -(number + 1) : number + 1);
+    const TDeviceProperty p = readProperty(number);
+    if (presentable(p)) {
+        if (!useDefault)
+            FSendChanges = false;
+        slider->setEnabled(true);
+        slider->setRange(p.Min, p.Max);
+        slider->setSingleStep(p.Step);
+        slider->setPageStep(p.Step);
+        slider->setTickInterval(p.Step);
+        const int value = useDefault ? p.Default : p.Value;
+        slider->setValue(inverted ? p.Max + p.Min - value : value);
+        slider->setEnabled(!chkAuto->isChecked());
+    } else {
+        // Unsupported, or a range the slider cannot show.
+        const bool sending = FSendChanges;
+        FSendChanges = false;
+        slider->setEnabled(false);
+        slider->setSingleStep(1);
+        slider->setRange(0, 1);
+        slider->setValue(inverted ? 1 : 0);
+        SliderChange(slider);
+        FSendChanges = sending;
+    }
+    FSendChanges = true;
+}
+
+void DevicePropertyDialog::LoadAllControls(bool useDefault) {
+    for (int number : FLoadOrder)
+        if (Column* c = columnOf(number))
+            LoadControl(c->slider, number, true, useDefault);
+}
+
+void DevicePropertyDialog::LoadCaptions() {
+    setCaptions();
+    for (Column& c : FColumns) {
+        c.caption->setText(*c.captionText);
+        c.slider->setToolTip(QString());
+    }
+    FSendChanges = true;
+    for (int number : FChangeOrder)
+        if (Column* c = columnOf(number))
+            SliderChange(c->slider);
+}
+
+void DevicePropertyDialog::SliderChange(QSlider* slider) {
+    const QString text = percentText(slider);
+    for (Column& c : FColumns)
+        if (c.slider == slider)
+            c.percent->setText(text);
+    slider->setToolTip(text);
+    if (!FSendChanges || !slider->isEnabled())
+        return;
+    const int tag = tagOf(slider);
+    const int number = std::abs(tag) - 1;
+    const int value =
+        tag < 0 ? slider->maximum() + slider->minimum() - slider->value() : slider->value();
+    if (writeProperty(number, value)) {
+        lblStatus->clear();
+        return;
+    }
+    // Refused: the slider goes back to what the device holds (disabled when the device no
+    // longer answers for it), and the reason is shown.
+    lblStatus->setText(VideoGrabber->LastDeviceError());
+    LoadControl(slider, number, tag < 0, false);
+}
+
+void DevicePropertyDialog::chkAutoClick() {
+    btnDefault->setEnabled(!chkAuto->isChecked());
+    writeAuto(chkAuto->isChecked());
+    LoadAllControls(false);
+}
+
+void DevicePropertyDialog::btnDefaultClick() {
+    LoadAllControls(true);
+}
+
+void DevicePropertyDialog::btnCloseClick() {
+    close();
+}

@@ -1,0 +1,29 @@
+#include "dialogs/DeviceSettingLauncher.h"
+
+#include "dialogs/FormDeviceSetting.h"
+#include "main/MainUnit.h"
+
+DeviceSettingLauncher::DeviceSettingLauncher(TfrmMain& main,
+                                             std::function<bool(TfrmDeviceSetting&)> run)
+    : m_form(std::make_unique<TfrmDeviceSetting>(main.VideoGrabber, &main)), m_run(std::move(run)) {
+    if (!m_run)
+        m_run = [](TfrmDeviceSetting& form) { return form.exec() == QDialog::Accepted; };
+}
+
+DeviceSettingLauncher::~DeviceSettingLauncher() = default;
+
+void DeviceSettingLauncher::LoadDeviceSettings() {
+    m_form->LoadDeviceSettings();
+}
+
+bool DeviceSettingLauncher::execute() {
+    return m_run(*m_form);
+}
+
+void DeviceSettingLauncher::ApplyDeviceSettings() {
+    m_form->ApplyDeviceSettings();
+}
+
+std::unique_ptr<DeviceSettingDialogSeam> MakeDeviceSettingDialog(TfrmMain& main) {
+    return std::make_unique<DeviceSettingLauncher>(main);
+}

@@ -1,0 +1,266 @@
+#include "dialogs/FormASFSetting.h"
+
+#include "dialogs/WholeNumberEdit.h"
+#include "lang/ResStr.h"
+#include "platform/capture/AsfProfiles.h"
+#include "platform/capture/CaptureEngine.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+int fieldValue(const QLineEdit* edit) {
+    int value = -1;
+    return ParseWholeNumber(edit->text(), &value) ? value : -1;
+}
+
+QLabel* label(const char* name) {
+    auto* l = new QLabel;
+    l->setObjectName(QLatin1String(name));
+    return l;
+}
+
+QLineEdit* edit(const char* name) {
+    auto* e = new QLineEdit;
+    e->setObjectName(QLatin1String(name));
+    e->setMaximumWidth(100);
+    return e;
+}
+
+} // namespace
+
+TfrmASFSetting::TfrmASFSetting(CaptureEngine& grabber, QWidget* parent)
+    : QDialog(parent), m_grabber(grabber) {
+    setObjectName(QStringLiteral("frmASFSetting"));
+    setModal(true);
+    pageGeneral = new QTabWidget;
+    pageGeneral->setObjectName(QStringLiteral("pageGeneral"));
+    tabGeneral = new QWidget;
+    tabGeneral->setObjectName(QStringLiteral("tabGeneral"));
+    pageGeneral->addTab(tabGeneral, QString());
+
+    grpASFSetting = new QGroupBox;
+    grpASFSetting->setObjectName(QStringLiteral("grpASFSetting"));
+    lblInfo0 = label("lblInfo0");
+    lblVideoWidth = label("lblVideoWidth");
+    lblVideoHeight = label("lblVideoHeight");
+    lblVideoBitRate = label("lblVideoBitRate");
+    lblVideoQuality = label("lblVideoQuality");
+    lblKeyFrame = label("lblKeyFrame");
+    lblAudioChannels = label("lblAudioChannels");
+    lblDeinterlaceMode = label("lblDeinterlaceMode");
+    txtVideoWidth = edit("txtVideoWidth");
+    txtVideoHeight = edit("txtVideoHeight");
+    txtVideoBitRate = edit("txtVideoBitRate");
+    txtVideoQuality = edit("txtVideoQuality");
+    txtKeyFrame = edit("txtKeyFrame");
+    txtAudioChannels = edit("txtAudioChannels");
+    chkFixFrameRate = new QCheckBox;
+    chkFixFrameRate->setObjectName(QStringLiteral("chkFixFrameRate"));
+    cmbDeinterlace = new QComboBox;
+    cmbDeinterlace->setObjectName(QStringLiteral("cmbDeinterlace"));
+    for (int i = 0; i < 6; ++i)
+        cmbDeinterlace->addItem(QString());
+    auto* fields = new QGridLayout(grpASFSetting);
+    fields->addWidget(lblInfo0, 0, 0, 1, 2);
+    int row = 1;
+    for (auto [l, e] :
+         {std::pair{lblVideoWidth, txtVideoWidth}, std::pair{lblVideoHeight, txtVideoHeight},
+          std::pair{lblVideoBitRate, txtVideoBitRate}, std::pair{lblVideoQuality, txtVideoQuality},
+          std::pair{lblKeyFrame, txtKeyFrame}, std::pair{lblAudioChannels, txtAudioChannels}}) {
+        fields->addWidget(l, row, 0);
+        fields->addWidget(e, row++, 1);
+    }
+    fields->addWidget(chkFixFrameRate, row++, 0, 1, 2);
+    fields->addWidget(lblDeinterlaceMode, row, 0);
+    fields->addWidget(cmbDeinterlace, row++, 1);
+    fields->setRowStretch(row, 1);
+
+    grpASFProfiles = new QGroupBox;
+    grpASFProfiles->setObjectName(QStringLiteral("grpASFProfiles"));
+    LabelTheASF = label("LabelTheASF");
+    LabelTheASF->setWordWrap(true);
+    lblProfileIndex = label("lblProfileIndex");
+    txtProfileIndex = edit("txtProfileIndex");
+    lstProfile = new QListWidget;
+    lstProfile->setObjectName(QStringLiteral("lstProfile"));
+    btnShowProfilesList = new QPushButton;
+    btnShowProfilesList->setObjectName(QStringLiteral("btnShowProfilesList"));
+    auto* profiles = new QVBoxLayout(grpASFProfiles);
+    profiles->addWidget(LabelTheASF);
+    auto* index = new QHBoxLayout;
+    index->addWidget(lblProfileIndex, 1);
+    index->addWidget(txtProfileIndex);
+    profiles->addLayout(index);
+    profiles->addWidget(lstProfile, 1);
+    profiles->addWidget(btnShowProfilesList, 0, Qt::AlignRight);
+
+    auto* columns = new QHBoxLayout(tabGeneral);
+    columns->addWidget(grpASFSetting, 2);
+    columns->addWidget(grpASFProfiles, 3);
+
+    btnOK = new QPushButton;
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton;
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    auto* bar = new QHBoxLayout;
+    bar->addStretch();
+    bar->addWidget(btnOK);
+    bar->addWidget(btnCancel);
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(pageGeneral, 1);
+    main->addLayout(bar);
+    resize(636, 389);
+
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    for (QLineEdit* e : {txtVideoWidth, txtVideoHeight, txtVideoBitRate, txtVideoQuality,
+                         txtKeyFrame, txtAudioChannels, txtProfileIndex})
+        InstallWholeNumberFilter(e, [this](bool) { Changed(); });
+    connect(cmbDeinterlace, &QComboBox::activated, this, &TfrmASFSetting::Changed);
+    connect(lstProfile, &QListWidget::itemClicked, this, &TfrmASFSetting::lstProfileClick);
+    connect(btnShowProfilesList, &QPushButton::clicked, this,
+            &TfrmASFSetting::btnShowProfilesListClick);
+
+    FChanged = false;
+    btnOK->setEnabled(false);
+    LoadCaptions();
+}
+
+void TfrmASFSetting::LoadCaptions() {
+    setWindowTitle(IDS_ASFSETTING_TITLE);
+    pageGeneral->setTabText(0, IDS_CAPTURESETTING_GENERAL);
+    grpASFSetting->setTitle(IDS_ASFSETTING_GROUP_ASFSETTING);
+    lblInfo0->setText(IDS_ASFSETTING_LABEL_INFO);
+    grpASFProfiles->setTitle(IDS_ASFSETTING_GROUP_ASFPROFILE);
+    LabelTheASF->setText(IDS_ASFSETTINGS_THEASF);
+    lblProfileIndex->setText(IDS_ASFSETTING_LABEL_INDEXOFPROFILE);
+    btnShowProfilesList->setText(IDS_ASFSETTING_BUTTON_SHOWPROFILELIST);
+    btnOK->setText(IDS_ASFSETTING_BUTTON_OK);
+    btnCancel->setText(IDS_ASFSETTING_BUTTON_CANCEL);
+    lblVideoWidth->setText(IDS_ASFSETTING_LABEL_VIDEOWIDTH);
+    lblVideoHeight->setText(IDS_ASFSETTING_LABEL_VIDEOHEIGHT);
+    lblVideoBitRate->setText(IDS_ASFSETTING_LABEL_VIDEOBITRATE);
+    lblVideoQuality->setText(IDS_ASFSETTING_LABEL_VIDEOQUANLITY);
+    lblKeyFrame->setText(IDS_ASFSETTING_LABEL_KEYFRAMESPACING);
+    lblAudioChannels->setText(IDS_ASFSETTING_LABEL_AUDIOCHANNELS);
+    chkFixFrameRate->setText(IDS_ASFSETTING_CHECK_FIXFRAMERATE);
+    lblDeinterlaceMode->setText(IDS_ASFSETTING_LABEL_DEINTERLACE);
+    // The list follows the modes' order, in which inverse telecine comes before the
+    // vertical half size: the texts of keys 5 and 4 stand at positions 4 and 5.
+    const QString* texts[6] = {
+        &IDS_ASFSETTING_COMBO_DEINTERLACE_0, &IDS_ASFSETTING_COMBO_DEINTERLACE_1,
+        &IDS_ASFSETTING_COMBO_DEINTERLACE_2, &IDS_ASFSETTING_COMBO_DEINTERLACE_3,
+        &IDS_ASFSETTING_COMBO_DEINTERLACE_5, &IDS_ASFSETTING_COMBO_DEINTERLACE_4};
+    for (int i = 0; i < 6; ++i)
+        cmbDeinterlace->setItemText(i, *texts[i]);
+}
+
+void TfrmASFSetting::LoadASFSettings() {
+    const CaptureSettings& s = m_grabber.settings();
+    txtVideoWidth->setText(QString::number(s.ASFVideoWidth));
+    txtVideoHeight->setText(QString::number(s.ASFVideoHeight));
+    txtVideoBitRate->setText(QString::number(s.ASFVideoBitRate));
+    txtVideoQuality->setText(QString::number(s.ASFVideoQuality));
+    txtKeyFrame->setText(QString::number(s.ASFVideoMaxKeyFrameSpacing));
+    txtAudioChannels->setText(QString::number(s.ASFAudioChannels));
+    txtProfileIndex->setText(QString::number(s.ASFProfile));
+    chkFixFrameRate->setChecked(s.ASFFixedFrameRate);
+    cmbDeinterlace->setCurrentIndex(int(s.ASFDeinterlaceMode));
+    btnShowProfilesListClick();
+}
+
+void TfrmASFSetting::btnShowProfilesListClick() {
+    lstProfile->clear();
+    lstProfile->addItems(AsfProfiles::names());
+    lstProfile->setCurrentRow(-1);
+}
+
+void TfrmASFSetting::lstProfileClick() {
+    const int row = lstProfile->currentRow();
+    if (lstProfile->count() == 0 || row < 0)
+        return;
+    // The profile is chosen at once; Cancel keeps it.
+    CaptureSettings s = m_grabber.settings();
+    s.ASFProfile = row;
+    m_grabber.setSettings(s);
+    txtProfileIndex->setText(QString::number(m_grabber.settings().ASFProfile));
+}
+
+void TfrmASFSetting::Changed() {
+    FChanged = true;
+    btnOK->setEnabled(true);
+}
+
+bool TfrmASFSetting::CheckFields(QString* error) const {
+    struct Field {
+        const QLineEdit* edit;
+        const QString& caption;
+        int minimum;
+        int maximum;
+    };
+    const int profiles = int(AsfProfiles::all().size());
+    const Field fields[] = {
+        {txtVideoWidth, IDS_ASFSETTING_LABEL_VIDEOWIDTH, 16, 4096},
+        {txtVideoHeight, IDS_ASFSETTING_LABEL_VIDEOHEIGHT, 16, 4096},
+        {txtVideoBitRate, IDS_ASFSETTING_LABEL_VIDEOBITRATE, 1000, 100000000},
+        {txtVideoQuality, IDS_ASFSETTING_LABEL_VIDEOQUANLITY, 0, 100},
+        {txtKeyFrame, IDS_ASFSETTING_LABEL_KEYFRAMESPACING, 1, 3600000},
+        {txtAudioChannels, IDS_ASFSETTING_LABEL_AUDIOCHANNELS, 1, 2},
+        {txtProfileIndex, IDS_ASFSETTING_LABEL_INDEXOFPROFILE, 0, profiles - 1},
+    };
+    for (const Field& f : fields) {
+        const int value = fieldValue(f.edit);
+        if (value == -1 || (value >= f.minimum && value <= f.maximum))
+            continue;
+        if (error)
+            *error = QStringLiteral("%1: %2 is not -1 or a value from %3 to %4.")
+                         .arg(f.caption)
+                         .arg(value)
+                         .arg(f.minimum)
+                         .arg(f.maximum);
+        return false;
+    }
+    return true;
+}
+
+void TfrmASFSetting::accept() {
+    QString error;
+    if (!CheckFields(&error)) {
+        services.showError(this, error);
+        return;
+    }
+    QDialog::accept();
+}
+
+void TfrmASFSetting::ApplyASFSettings() {
+    CaptureSettings s = m_grabber.settings();
+    s.ASFVideoWidth = fieldValue(txtVideoWidth);
+    s.ASFVideoHeight = fieldValue(txtVideoHeight);
+    s.ASFVideoBitRate = fieldValue(txtVideoBitRate);
+    s.ASFVideoQuality = fieldValue(txtVideoQuality);
+    s.ASFVideoMaxKeyFrameSpacing = fieldValue(txtKeyFrame);
+    s.ASFAudioChannels = fieldValue(txtAudioChannels);
+    s.ASFProfile = fieldValue(txtProfileIndex);
+    s.ASFFixedFrameRate = chkFixFrameRate->isChecked();
+    s.ASFDeinterlaceMode = TASFDeinterlaceMode(qBound(0, cmbDeinterlace->currentIndex(), 5));
+    m_grabber.setSettings(s);
+}
+
+void OpenASFSetting(CaptureEngine& grabber, QWidget* owner) {
+    TfrmASFSetting dialog(grabber, owner);
+    dialog.LoadASFSettings();
+    if (dialog.exec() == QDialog::Accepted)
+        dialog.ApplyASFSettings();
+}

@@ -1,0 +1,279 @@
+#include "dialogs/FormCaptureSetting.h"
+
+#include "app/Config.h"
+#include "dialogs/PercentText.h"
+#include "lang/ResStr.h"
+#include "platform/capture/CaptureEngine.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTemporaryFile>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int VolumeMax = 65535;
+constexpr int VolumeMiddle = 32768;
+constexpr int BalanceMin = -32768;
+constexpr int BalanceMax = 32767;
+
+QGroupBox* boldGroup(const char* name) {
+    auto* group = new QGroupBox;
+    group->setObjectName(QLatin1String(name));
+    QFont bold = group->font();
+    bold.setBold(true);
+    group->setFont(bold);
+    return group;
+}
+
+// Children of a bold group box take the normal font again.
+template <typename W> W* plain(W* widget, const char* name) {
+    widget->setObjectName(QLatin1String(name));
+    QFont normal = widget->font();
+    normal.setBold(false);
+    widget->setFont(normal);
+    return widget;
+}
+
+QSlider* levelSlider(const char* name, int minimum, int maximum, int increment) {
+    auto* slider = plain(new QSlider(Qt::Horizontal), name);
+    slider->setRange(minimum, maximum);
+    slider->setSingleStep(increment);
+    slider->setPageStep(increment);
+    slider->setTickPosition(QSlider::TicksBelow);
+    slider->setTickInterval((maximum - minimum + 1) / 10);
+    slider->setTracking(true);
+    return slider;
+}
+
+} // namespace
+
+TfrmCaptureSetting::TfrmCaptureSetting(CaptureEngine& grabber, TGlobalVars& vars, int mode,
+                                       QWidget* parent)
+    : QDialog(parent), m_grabber(grabber), m_vars(vars) {
+    setObjectName(QStringLiteral("frmCaptureSetting"));
+    setModal(true);
+
+    pageGeneral = new QTabWidget;
+    pageGeneral->setObjectName(QStringLiteral("pageGeneral"));
+    tabGeneral = new QWidget;
+    tabGeneral->setObjectName(QStringLiteral("tabGeneral"));
+    pageGeneral->addTab(tabGeneral, QString());
+
+    GroupBoxAutoShot = boldGroup("GroupBoxAutoShot");
+    chkEnableAutoShot = plain(new QCheckBox, "chkEnableAutoShot");
+    (new QVBoxLayout(GroupBoxAutoShot))->addWidget(chkEnableAutoShot);
+    GroupBoxOverlay = boldGroup("GroupBoxOverlay");
+    chkEnableOverlay = plain(new QCheckBox, "chkEnableOverlay");
+    (new QVBoxLayout(GroupBoxOverlay))->addWidget(chkEnableOverlay);
+    GroupBoxAudioSettings = boldGroup("GroupBoxAudioSettings");
+    chkEnableAudioRecording = plain(new QCheckBox, "chkEnableAudioRecording");
+    chkEnableAudioRendering = plain(new QCheckBox, "chkEnableAudioRendering");
+    auto* audio = new QVBoxLayout(GroupBoxAudioSettings);
+    audio->addWidget(chkEnableAudioRecording);
+    audio->addWidget(chkEnableAudioRendering);
+    GroupBoxNativeFormat = boldGroup("GroupBoxNativeFormat");
+    chkNativeFormat = plain(new QCheckBox, "chkNativeFormat");
+    (new QVBoxLayout(GroupBoxNativeFormat))->addWidget(chkNativeFormat);
+
+    grpStoragePath = boldGroup("grpStoragePath");
+    txtStoragePath = plain(new QLineEdit, "txtStoragePath");
+    txtStoragePath->setReadOnly(true);
+    btnBrowse = plain(new QPushButton, "btnBrowse");
+    auto* storage = new QHBoxLayout(grpStoragePath);
+    storage->addWidget(txtStoragePath, 1);
+    storage->addWidget(btnBrowse);
+
+    grpVolume = boldGroup("grpVolume");
+    trkVolume = levelSlider("trkVolume", 0, VolumeMax, 400);
+    lblVolume = plain(new QLabel, "lblVolume");
+    lblVolume->setMinimumWidth(40);
+    btnVolumeReset = plain(new QPushButton, "btnVolumeReset");
+    auto* volume = new QHBoxLayout(grpVolume);
+    volume->addWidget(trkVolume, 1);
+    volume->addWidget(lblVolume);
+    volume->addWidget(btnVolumeReset);
+
+    grpBalance = boldGroup("grpBalance");
+    trkBalance = levelSlider("trkBalance", BalanceMin, BalanceMax, 800);
+    lblBalance = plain(new QLabel, "lblBalance");
+    lblBalance->setMinimumWidth(40);
+    btnBalanceReset = plain(new QPushButton, "btnBalanceReset");
+    auto* balance = new QHBoxLayout(grpBalance);
+    balance->addWidget(trkBalance, 1);
+    balance->addWidget(lblBalance);
+    balance->addWidget(btnBalanceReset);
+
+    auto* left = new QVBoxLayout;
+    for (QWidget* w :
+         {GroupBoxAutoShot, GroupBoxOverlay, GroupBoxAudioSettings, GroupBoxNativeFormat})
+        left->addWidget(w);
+    left->addStretch();
+    auto* right = new QVBoxLayout;
+    for (QWidget* w : {grpStoragePath, grpVolume, grpBalance})
+        right->addWidget(w);
+    right->addStretch();
+    auto* columns = new QHBoxLayout(tabGeneral);
+    columns->addLayout(left, 2);
+    columns->addLayout(right, 3);
+
+    btnOK = new QPushButton;
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton;
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    auto* pnlButton = new QHBoxLayout;
+    pnlButton->addStretch();
+    pnlButton->addWidget(btnOK);
+    pnlButton->addWidget(btnCancel);
+
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(pageGeneral, 1);
+    main->addLayout(pnlButton);
+    resize(549, 336);
+
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(trkVolume, &QSlider::valueChanged, this, &TfrmCaptureSetting::trkVolumeChange);
+    connect(trkBalance, &QSlider::valueChanged, this, &TfrmCaptureSetting::trkBalanceChange);
+    connect(btnVolumeReset, &QPushButton::clicked, this, &TfrmCaptureSetting::btnVolumeResetClick);
+    connect(btnBalanceReset, &QPushButton::clicked, this,
+            &TfrmCaptureSetting::btnBalanceResetClick);
+    connect(btnBrowse, &QPushButton::clicked, this, &TfrmCaptureSetting::btnBrowseClick);
+
+    FormCreate(mode);
+}
+
+void TfrmCaptureSetting::FormCreate(int mode) {
+    // The group box stays, empty, outside the DV mode.
+    chkNativeFormat->setVisible(mode == 0);
+    LoadCaptions();
+}
+
+void TfrmCaptureSetting::LoadCaptions() {
+    setWindowTitle(IDS_CAPTURESETTING_TITLE);
+    chkEnableAutoShot->setText(IDS_CAPTURESETTING_CHECK_ENABLEAUTOSHOTFRAME);
+    chkEnableOverlay->setText(IDS_CAPTURESETTING_CHECK_ENABLEOVERLAY);
+    chkEnableAudioRecording->setText(IDS_CAPTURESETTING_CHECK_ENABLEAUDIORECORDING);
+    chkEnableAudioRendering->setText(IDS_CAPTURESETTING_CHECK_ENABLEAUDIORENDERING);
+    chkNativeFormat->setText(IDS_CAPTURESETTING_CHECK_RECORDINNATIVE);
+    btnOK->setText(IDS_CAPTURESETTING_BUTTON_OK);
+    btnCancel->setText(IDS_CAPTURESETTING_BUTTON_CANCEL);
+    btnBrowse->setText(IDS_CAPTURESETTING_BUTTON_BROWSE);
+    btnVolumeReset->setText(IDS_CAPTURESETTING_BUTTON_VOLUMERESET);
+    btnBalanceReset->setText(IDS_CAPTURESETTING_BUTTON_BALANCERESET);
+    pageGeneral->setTabText(0, IDS_CAPTURESETTING_GENERAL);
+    grpStoragePath->setTitle(IDS_CAPTURESETTING_GROUP_STORAGEPATH);
+    grpVolume->setTitle(IDS_CAPTURESETTING_GROUP_VOLUME);
+    grpBalance->setTitle(IDS_CAPTURESETTING_GROUP_BALANCE);
+    trkBalanceChange();
+    trkVolumeChange();
+    GroupBoxAutoShot->setTitle(IDS_SETTINGS_AUDIO_SHOT);
+    GroupBoxOverlay->setTitle(IDS_SETTINGS_OVERLAY);
+    GroupBoxAudioSettings->setTitle(IDS_SETTINGS_AUDIO_SETTINGS);
+    GroupBoxNativeFormat->setTitle(IDS_SETTINGS_NATIVE_FORMAT);
+}
+
+void TfrmCaptureSetting::LoadCaptureSettings() {
+    CaptureSettings s = m_grabber.settings();
+    chkEnableAutoShot->setChecked(m_vars.EnableAutoShotFrame);
+    chkEnableOverlay->setChecked(m_vars.EnableOverlay);
+    s.TextOverlay_Enabled = m_vars.EnableOverlay;
+    chkEnableAudioRecording->setChecked(s.AudioRecording);
+    chkEnableAudioRendering->setChecked(s.AudioDeviceRendering);
+    s.MuteAudioRendering = true;
+    chkNativeFormat->setChecked(s.RecordingInNativeFormat);
+    trkVolume->setValue(s.AudioInputLevel);
+    trkBalance->setValue(s.AudioInputBalance);
+    txtStoragePath->setText(m_vars.StoragePath);
+    m_grabber.setSettings(s);
+}
+
+bool TfrmCaptureSetting::execute() {
+    return exec() == QDialog::Accepted;
+}
+
+void TfrmCaptureSetting::ApplyCaptureSettings() {
+    CaptureSettings s = m_grabber.settings();
+    m_vars.EnableAutoShotFrame = chkEnableAutoShot->isChecked();
+    m_vars.EnableOverlay = chkEnableOverlay->isChecked();
+    s.TextOverlay_Enabled = m_vars.EnableOverlay;
+    s.AudioRecording = chkEnableAudioRecording->isChecked();
+    s.AudioDeviceRendering = chkEnableAudioRendering->isChecked();
+    s.MuteAudioRendering = true;
+    // Hidden outside DV, the box still holds the value it was filled with.
+    s.RecordingInNativeFormat = chkNativeFormat->isChecked();
+    s.AudioInputLevel = trkVolume->value();
+    s.AudioInputBalance = trkBalance->value();
+    m_grabber.setSettings(s);
+}
+
+QString TfrmCaptureSetting::storagePath() const {
+    return txtStoragePath->text();
+}
+
+void TfrmCaptureSetting::trkVolumeChange() {
+    const QString text = PercentText(trkVolume->value(), 0, VolumeMax);
+    lblVolume->setText(text);
+    trkVolume->setToolTip(text);
+}
+
+void TfrmCaptureSetting::trkBalanceChange() {
+    // Both sliders divide by 65535, so the balance reads -50% to 49%.
+    const QString text = PercentText(trkBalance->value(), 0, VolumeMax);
+    lblBalance->setText(text);
+    trkBalance->setToolTip(text);
+}
+
+void TfrmCaptureSetting::btnVolumeResetClick() {
+    trkVolume->setValue(VolumeMiddle);
+}
+
+void TfrmCaptureSetting::btnBalanceResetClick() {
+    trkBalance->setValue(0);
+}
+
+void TfrmCaptureSetting::btnBrowseClick() {
+    const QString folder =
+        services.chooseFolder(this, IDS_CAPTURESETTING_BROWSEDIALOG_TITLE, txtStoragePath->text());
+    if (!folder.isEmpty())
+        txtStoragePath->setText(AddBackslash(QDir::cleanPath(folder)));
+}
+
+QString TfrmCaptureSetting::StorageRootProblem(const QString& folder) {
+    if (folder.isEmpty() || QDir::isRelativePath(folder))
+        return QStringLiteral("it is not a full path");
+    const QFileInfo info(folder);
+    if (info.exists() && !info.isDir())
+        return QStringLiteral("it is a file, not a folder");
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("it cannot be created");
+    // Permission bits do not tell everything (read-only mounts, ACLs): write a file.
+    QTemporaryFile probe(AddBackslash(folder) + QStringLiteral(".kavori-XXXXXX"));
+    if (!probe.open())
+        return QStringLiteral("no file can be written in it");
+    return QString();
+}
+
+void TfrmCaptureSetting::accept() {
+    const QString chosen = txtStoragePath->text();
+    if (chosen != m_vars.StoragePath) {
+        const QString problem = StorageRootProblem(chosen);
+        if (!problem.isEmpty()) {
+            services.showError(this, QStringLiteral("The folder \"%1\" cannot hold the captured "
+                                                    "files: %2.\nThe storage path stays \"%3\".")
+                                         .arg(chosen, problem, m_vars.StoragePath));
+            txtStoragePath->setText(m_vars.StoragePath);
+            return;
+        }
+    }
+    QDialog::accept();
+}

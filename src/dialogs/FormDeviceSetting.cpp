@@ -1,0 +1,660 @@
+#include "dialogs/FormDeviceSetting.h"
+
+#include "app/Globals.h"
+#include "dialogs/DeviceControlsPage.h"
+#include "dialogs/FormCameraControl.h"
+#include "dialogs/FormVideoQuality.h"
+#include "dialogs/StreamFormatPage.h"
+#include "lang/ResStr.h"
+#include "lang/SafeFormat.h"
+#include "platform/capture/CaptureEngine.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QTabWidget>
+#include <QThread>
+#include <QVBoxLayout>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+template <typename T> T* named(QWidget* parent, const char* name) {
+    auto* w = new T(parent);
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
+QGroupBox* group(QWidget* parent, const char* name) {
+    auto* g = named<QGroupBox>(parent, name);
+    g->setStyleSheet(QStringLiteral("QGroupBox { font-weight: bold; }"));
+    return g;
+}
+
+// The per-mode entries of the global record: 0 DV, 1 TV, 2 OD.
+QStringList* videoList(int mode) {
+    switch (mode) {
+    case 0:
+        return &GlobalVars.DVVideoList;
+    case 1:
+        return &GlobalVars.TVVideoList;
+    case 2:
+        return &GlobalVars.ODVideoList;
+    default:
+        return nullptr;
+    }
+}
+
+QStringList* audioList(int mode) {
+    switch (mode) {
+    case 0:
+        return &GlobalVars.DVAudioList;
+    case 1:
+        return &GlobalVars.TVAudioList;
+    case 2:
+        return &GlobalVars.ODAudioList;
+    default:
+        return nullptr;
+    }
+}
+
+qint32* videoIndex(int mode) {
+    switch (mode) {
+    case 0:
+        return &GlobalVars.DVVideoDevice;
+    case 1:
+        return &GlobalVars.TVVideoDevice;
+    case 2:
+        return &GlobalVars.ODVideoDevice;
+    default:
+        return nullptr;
+    }
+}
+
+qint32* audioIndex(int mode) {
+    switch (mode) {
+    case 0:
+        return &GlobalVars.DVAudioDevice;
+    case 1:
+        return &GlobalVars.TVAudioDevice;
+    case 2:
+        return &GlobalVars.ODAudioDevice;
+    default:
+        return nullptr;
+    }
+}
+
+// A whole number: optional sign and decimal digits within the 32-bit range.
+bool parseWhole(const QString& text, int* value) {
+    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!pattern.match(text).hasMatch())
+        return false;
+    bool ok = false;
+    const qlonglong v = text.toLongLong(&ok);
+    if (!ok || v < INT_MIN || v > INT_MAX)
+        return false;
+    if (value)
+        *value = int(v);
+    return true;
+}
+
+bool parseFloat(const QString& text, double* value) {
+    bool ok = false;
+    const double v = QLocale().toDouble(text, &ok);
+    if (ok && value)
+        *value = v;
+    return ok;
+}
+
+// The edit boxes filter themselves: a text that does not parse loses its last character,
+// and putting the shorter text back runs the filter again, until it parses or is empty.
+void installFilter(QLineEdit* edit, std::function<bool(const QString&)> parses) {
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, parses](const QString& text) {
+        if (text.isEmpty() || parses(text))
+            return;
+        edit->setText(text.left(text.size() - 1));
+        edit->setCursorPosition(int(edit->text().size()));
+    });
+}
+
+int readWhole(const QLineEdit* edit) {
+    int value = -1;
+    return parseWhole(edit->text(), &value) ? value : -1;
+}
+
+void fill(QComboBox* combo, const QStringList& items, int current) {
+    combo->clear();
+    combo->addItems(items);
+    combo->setCurrentIndex(current >= 0 && current < items.size() ? current : -1);
+}
+
+} // namespace
+
+TfrmDeviceSetting::TfrmDeviceSetting(CaptureEngine* grabber, QWidget* parent)
+    : QDialog(parent), VideoGrabber(grabber) {
+    setObjectName(QStringLiteral("frmDeviceSetting"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setModal(true);
+    showModal = [](QDialog* dialog) { dialog->exec(); };
+    CreateControls();
+    FormCreate();
+}
+
+TfrmDeviceSetting::~TfrmDeviceSetting() {
+    // No engine event may reach a dialog that is gone, whatever way it ends.
+    DetachEvents();
+}
+
+void TfrmDeviceSetting::CreateControls() {
+    pageDeviceSetting = named<QTabWidget>(this, "pageDeviceSetting");
+    tabVideoDeviceSetting = named<QWidget>(pageDeviceSetting, "tabVideoDeviceSetting");
+    tabTVTuner = named<QWidget>(pageDeviceSetting, "tabTVTuner");
+    pageDeviceSetting->addTab(tabVideoDeviceSetting, QString());
+    pageDeviceSetting->addTab(tabTVTuner, QString());
+
+    // ---- Page 0 ----
+    QWidget* p0 = tabVideoDeviceSetting;
+    grpVideoDeviceSetting = group(p0, "grpVideoDeviceSetting");
+    lblVideoDevice = named<QLabel>(grpVideoDeviceSetting, "lblVideoDevice");
+    cmbVideoDevice = named<QComboBox>(grpVideoDeviceSetting, "cmbVideoDevice");
+    auto* videoForm = new QFormLayout(grpVideoDeviceSetting);
+    videoForm->addRow(lblVideoDevice, cmbVideoDevice);
+
+    grpAudioDeviceSetting = group(p0, "grpAudioDeviceSetting");
+    lblAudioDevice = named<QLabel>(grpAudioDeviceSetting, "lblAudioDevice");
+    cmbAudioDevice = named<QComboBox>(grpAudioDeviceSetting, "cmbAudioDevice");
+    lblAudioInput = named<QLabel>(grpAudioDeviceSetting, "lblAudioInput");
+    cmbAudioInput = named<QComboBox>(grpAudioDeviceSetting, "cmbAudioInput");
+    auto* audioForm = new QFormLayout(grpAudioDeviceSetting);
+    audioForm->addRow(lblAudioDevice, cmbAudioDevice);
+    audioForm->addRow(lblAudioInput, cmbAudioInput);
+
+    GroupBoxVideoInput = group(p0, "GroupBoxVideoInput");
+    lblVideoInput = named<QLabel>(GroupBoxVideoInput, "lblVideoInput");
+    cmbVideoInput = named<QComboBox>(GroupBoxVideoInput, "cmbVideoInput");
+    lblVideoSubType = named<QLabel>(GroupBoxVideoInput, "lblVideoSubType");
+    cmbVideoSubType = named<QComboBox>(GroupBoxVideoInput, "cmbVideoSubType");
+    lblVideoInputSize = named<QLabel>(GroupBoxVideoInput, "lblVideoInputSize");
+    cmbVideoInputSize = named<QComboBox>(GroupBoxVideoInput, "cmbVideoInputSize");
+    lblAnalogVideoStandard = named<QLabel>(GroupBoxVideoInput, "lblAnalogVideoStandard");
+    cmbAnalogVideoStandard = named<QComboBox>(GroupBoxVideoInput, "cmbAnalogVideoStandard");
+    auto* inputGrid = new QGridLayout(GroupBoxVideoInput);
+    inputGrid->addWidget(lblVideoInput, 0, 0);
+    inputGrid->addWidget(cmbVideoInput, 0, 1);
+    inputGrid->addWidget(lblVideoSubType, 0, 2);
+    inputGrid->addWidget(cmbVideoSubType, 0, 3);
+    inputGrid->addWidget(lblVideoInputSize, 1, 0);
+    inputGrid->addWidget(cmbVideoInputSize, 1, 1);
+    inputGrid->addWidget(lblAnalogVideoStandard, 1, 2);
+    inputGrid->addWidget(cmbAnalogVideoStandard, 1, 3);
+
+    GroupBoxVideoFrameRate = group(p0, "GroupBoxVideoFrameRate");
+    lblFrameRate = named<QLabel>(GroupBoxVideoFrameRate, "lblFrameRate");
+    txtFrameRate = named<QLineEdit>(GroupBoxVideoFrameRate, "txtFrameRate");
+    auto* rateRow = new QHBoxLayout(GroupBoxVideoFrameRate);
+    rateRow->addWidget(lblFrameRate);
+    rateRow->addWidget(txtFrameRate);
+
+    auto makeBar = [](QGroupBox* box, QSlider*& bar, QLabel*& label, const char* barName,
+                      const char* labelName, int low, int high) {
+        bar = named<QSlider>(box, barName);
+        bar->setOrientation(Qt::Horizontal);
+        bar->setRange(low, high);
+        bar->setTickInterval(900);
+        bar->setTickPosition(QSlider::TicksBothSides);
+        label = named<QLabel>(box, labelName);
+        label->setText(QStringLiteral("80%"));
+        label->setMinimumWidth(40);
+        auto* row = new QHBoxLayout(box);
+        row->addWidget(bar);
+        row->addWidget(label);
+    };
+    GroupBoxAudiolnputLevel = group(p0, "GroupBoxAudiolnputLevel");
+    makeBar(GroupBoxAudiolnputLevel, trkAudioInputLevel, txtAudioInputLevel, "trkAudioInputLevel",
+            "txtAudioInputLevel", 0, 65535);
+    GroupBoxAudioInputBalance = group(p0, "GroupBoxAudioInputBalance");
+    makeBar(GroupBoxAudioInputBalance, trkAudioInputBalance, txtAudioInputBalance,
+            "trkAudioInputBalance", "txtAudioInputBalance", -32768, 32767);
+
+    GroupBoxOtherSetting = group(p0, "GroupBoxOtherSetting");
+    btnVideoSetting = named<QPushButton>(GroupBoxOtherSetting, "btnVideoSetting");
+    btnStreamSetting = named<QPushButton>(GroupBoxOtherSetting, "btnStreamSetting");
+    btnDeviceSetting = named<QPushButton>(GroupBoxOtherSetting, "btnDeviceSetting");
+    btnCameraSetting = named<QPushButton>(GroupBoxOtherSetting, "btnCameraSetting");
+    auto* otherRow = new QHBoxLayout(GroupBoxOtherSetting);
+    for (QPushButton* b : {btnVideoSetting, btnStreamSetting, btnDeviceSetting, btnCameraSetting})
+        otherRow->addWidget(b);
+
+    auto* page0 = new QGridLayout(p0);
+    page0->addWidget(grpVideoDeviceSetting, 0, 0);
+    page0->addWidget(grpAudioDeviceSetting, 0, 1, 2, 1);
+    page0->addWidget(GroupBoxVideoFrameRate, 1, 0);
+    page0->addWidget(GroupBoxVideoInput, 2, 0, 1, 2);
+    page0->addWidget(GroupBoxAudiolnputLevel, 3, 0);
+    page0->addWidget(GroupBoxAudioInputBalance, 3, 1);
+    page0->addWidget(GroupBoxOtherSetting, 4, 0, 1, 2);
+
+    // ---- Page 1 ----
+    QWidget* p1 = tabTVTuner;
+    rdgInputType = group(p1, "rdgInputType");
+    RadioButtonCable = named<QRadioButton>(rdgInputType, "RadioButtonCable");
+    RadioButtonAntenna = named<QRadioButton>(rdgInputType, "RadioButtonAntenna");
+    auto* typeRow = new QHBoxLayout(rdgInputType);
+    typeRow->addWidget(RadioButtonCable);
+    typeRow->addWidget(RadioButtonAntenna);
+    GroupBoxCountryCode = group(p1, "GroupBoxCountryCode");
+    txtCountryCode = named<QLineEdit>(GroupBoxCountryCode, "txtCountryCode");
+    (new QHBoxLayout(GroupBoxCountryCode))->addWidget(txtCountryCode);
+    grpFrequencyOverrides = group(p1, "grpFrequencyOverrides");
+    chkEnableFrequencyOverride =
+        named<QCheckBox>(grpFrequencyOverrides, "chkEnableFrequencyOverride");
+    lblChannel = named<QLabel>(grpFrequencyOverrides, "lblChannel");
+    txtChannel = named<QLineEdit>(grpFrequencyOverrides, "txtChannel");
+    lblFrequency = named<QLabel>(grpFrequencyOverrides, "lblFrequency");
+    txtFrequency = named<QLineEdit>(grpFrequencyOverrides, "txtFrequency");
+    btnApplyOverride = named<QPushButton>(grpFrequencyOverrides, "btnApplyOverride");
+    btnClearOverride = named<QPushButton>(grpFrequencyOverrides, "btnClearOverride");
+    auto* overrideGrid = new QGridLayout(grpFrequencyOverrides);
+    overrideGrid->addWidget(chkEnableFrequencyOverride, 0, 0, 1, 3);
+    overrideGrid->addWidget(lblChannel, 1, 0);
+    overrideGrid->addWidget(txtChannel, 1, 1);
+    overrideGrid->addWidget(btnApplyOverride, 1, 2);
+    overrideGrid->addWidget(lblFrequency, 2, 0);
+    overrideGrid->addWidget(txtFrequency, 2, 1);
+    overrideGrid->addWidget(btnClearOverride, 2, 2);
+    btnScan = named<QPushButton>(p1, "btnScan");
+    QFont bold = btnScan->font();
+    bold.setBold(true);
+    btnScan->setFont(bold);
+    lstChannels = named<QListWidget>(p1, "lstChannels");
+    lblChannelInfo = named<QLabel>(p1, "lblChannelInfo");
+    auto* page1 = new QGridLayout(p1);
+    page1->addWidget(rdgInputType, 0, 0);
+    page1->addWidget(GroupBoxCountryCode, 1, 0);
+    page1->addWidget(grpFrequencyOverrides, 2, 0);
+    page1->addWidget(btnScan, 3, 0);
+    page1->addWidget(lstChannels, 0, 1, 4, 1);
+    page1->addWidget(lblChannelInfo, 4, 0, 1, 2);
+    page1->setRowStretch(3, 1);
+
+    // ---- Buttons ----
+    pnlButton = named<QWidget>(this, "pnlButton");
+    pnlButton->setFixedHeight(46);
+    btnOK = named<QPushButton>(pnlButton, "btnOK");
+    btnOK->setDefault(true);
+    btnCancel = named<QPushButton>(pnlButton, "btnCancel");
+    auto* buttons = new QHBoxLayout(pnlButton);
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(pageDeviceSetting);
+    outer->addWidget(pnlButton);
+    setFixedSize(544, 473);
+
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cmbVideoDevice, &QComboBox::activated, this, &TfrmDeviceSetting::cmbVideoDeviceChange);
+    connect(cmbAudioDevice, &QComboBox::activated, this, &TfrmDeviceSetting::cmbAudioDeviceChange);
+    connect(trkAudioInputLevel, &QSlider::valueChanged, this,
+            &TfrmDeviceSetting::trkAudioInputLevelChange);
+    connect(trkAudioInputBalance, &QSlider::valueChanged, this,
+            &TfrmDeviceSetting::trkAudioInputBalanceChange);
+    connect(btnApplyOverride, &QPushButton::clicked, this,
+            &TfrmDeviceSetting::btnApplyOverrideClick);
+    connect(btnClearOverride, &QPushButton::clicked, this,
+            &TfrmDeviceSetting::btnClearOverrideClick);
+    connect(btnScan, &QPushButton::clicked, this, &TfrmDeviceSetting::btnScanClick);
+    connect(btnDeviceSetting, &QPushButton::clicked, this,
+            &TfrmDeviceSetting::btnDeviceSettingClick);
+    connect(btnStreamSetting, &QPushButton::clicked, this,
+            &TfrmDeviceSetting::btnStreamSettingClick);
+    connect(btnCameraSetting, &QPushButton::clicked, this,
+            &TfrmDeviceSetting::btnCameraSettingClick);
+    connect(btnVideoSetting, &QPushButton::clicked, this, &TfrmDeviceSetting::btnVideoSettingClick);
+    installFilter(txtFrameRate, [](const QString& t) { return parseFloat(t, nullptr); });
+    for (QLineEdit* edit : {txtCountryCode, txtChannel, txtFrequency})
+        installFilter(edit, [](const QString& t) { return parseWhole(t, nullptr); });
+}
+
+void TfrmDeviceSetting::FormCreate() {
+    pageDeviceSetting->setTabVisible(1, GlobalVars.Mode == 1);
+    LoadCaptions();
+    AttachEvents();
+    lblChannelInfo->clear();
+}
+
+void TfrmDeviceSetting::AttachEvents() {
+    FEvents << connect(VideoGrabber, &CaptureEngine::OnTVChannelScanStarted, this,
+                       &TfrmDeviceSetting::VideoGrabberTVChannelScanStarted)
+            << connect(VideoGrabber, &CaptureEngine::OnTVChannelScanCompleted, this,
+                       &TfrmDeviceSetting::VideoGrabberTVChannelScanCompleted)
+            << connect(VideoGrabber, &CaptureEngine::OnTVChannelSelected, this,
+                       &TfrmDeviceSetting::VideoGrabberTVChannelSelected);
+}
+
+void TfrmDeviceSetting::DetachEvents() {
+    for (const QMetaObject::Connection& c : FEvents)
+        disconnect(c);
+    FEvents.clear();
+}
+
+void TfrmDeviceSetting::LoadCaptions() {
+    setWindowTitle(IDS_DEVICESETTING_TITLE);
+    pageDeviceSetting->setTabText(0, IDS_DEVICESETTING_GENERAL_CAPTION);
+    pageDeviceSetting->setTabText(1, IDS_DEVICESETTING_TVTUNER_CAPTION);
+    btnOK->setText(IDS_DEVICESETTING_BUTTON_OK);
+    btnCancel->setText(IDS_DEVICESETTING_BUTTON_CANCEL);
+    lblVideoDevice->setText(IDS_DEVICESETTING_GENERAL_LABEL_VIDEODEVICE);
+    lblFrameRate->setText(IDS_DEVICESETTING_GENERAL_LABEL_FRAMERATE);
+    lblVideoInput->setText(IDS_DEVICESETTING_GENERAL_LABEL_VIDEOINPUT);
+    lblAnalogVideoStandard->setText(IDS_DEVICESETTING_GENERAL_LABEL_ANOLOGVIDEOSTANDARD);
+    lblVideoInputSize->setText(IDS_DEVICESETTING_GENERAL_LABEL_VIDEOINPUTSIZE);
+    lblAudioDevice->setText(IDS_DEVICESETTING_GENERAL_LABEL_AUDIODEVICE);
+    lblAudioInput->setText(IDS_DEVICESETTING_GENERAL_LABEL_AUDIOINPUT);
+    GroupBoxAudiolnputLevel->setTitle(IDS_DEVICESETTING_GENERAL_LABEL_AUDIOINPUTLEVEL);
+    GroupBoxAudioInputBalance->setTitle(IDS_DEVICESETTING_GENERAL_LABEL_AUDIOINPUTBALANCE);
+    lblVideoSubType->setText(IDS_DEVICESETTING_GENERAL_LABEL_VIDEOSUBTYPE);
+    btnDeviceSetting->setText(IDS_DEVICESETTING_GENERAL_BUTTON_DEVICEPROPERTY);
+    btnCameraSetting->setText(IDS_DEVICESETTING_GENERAL_BUTTON_CAMERAPROPERTY);
+    btnVideoSetting->setText(IDS_DEVICESETTING_GENERAL_BUTTON_VIDEOSETTING);
+    btnStreamSetting->setText(IDS_DEVICESETTING_GENERAL_BUTTON_STREAMSETTING);
+    grpVideoDeviceSetting->setTitle(IDS_DEVICESETTING_GENERAL_GROUP_VIDEODEVICESETTING);
+    grpAudioDeviceSetting->setTitle(IDS_DEVICESETTING_GENERAL_GROUP_AUDIODEVICESETTING);
+    GroupBoxCountryCode->setTitle(IDS_DEVICESETTING_TVTUNER_LABEL_COUNTRYCODE);
+    lblChannel->setText(IDS_DEVICESETTING_TVTUNER_LABEL_CHANNEL);
+    lblFrequency->setText(IDS_DEVICESETTING_TVTUNER_LABEL_FREQUENCY);
+    lblChannelInfo->clear();
+    btnScan->setText(FScanning ? IDS_DEVICESETTING_TVTUNER_BUTTON_STOPSCAN
+                               : IDS_DEVICESETTING_TVTUNER_BUTTON_STARTSCAN);
+    btnApplyOverride->setText(IDS_DEVICESETTING_TVTUNER_BUTTON_APPLY);
+    btnClearOverride->setText(IDS_DEVICESETTING_TVTUNER_BUTTON_CLEAR);
+    grpFrequencyOverrides->setTitle(IDS_DEVICESETTING_TVTUNER_GROUP_FREQUENCYOVERRIDE);
+    rdgInputType->setTitle(IDS_DEVICESETTING_TVTUNER_GROUP_TVINPUTTYPE);
+    RadioButtonCable->setText(IDS_DEVICESETTING_TVTUNER_GROUP_TVINPUTTYPE_0);
+    RadioButtonAntenna->setText(IDS_DEVICESETTING_TVTUNER_GROUP_TVINPUTTYPE_1);
+    chkEnableFrequencyOverride->setText(IDS_DEVICESETTING_TVTUNER_CHECK_FREQUENCYOVERRIDE);
+    GroupBoxVideoInput->setTitle(IDS_DEVICE_SETTINGS_VIDEO_INPUT_SETTINGS);
+    GroupBoxVideoFrameRate->setTitle(IDS_DEVICE_SETTINGS_VIDEO_FRAME_RATE);
+    GroupBoxOtherSetting->setTitle(IDS_DEVICE_SETTINGS_OTHER_SETTINGS);
+}
+
+QString TfrmDeviceSetting::TrackPercent(int position) {
+    // nearbyint rounds in the default mode: to nearest, halves to even.
+    const double percent = std::nearbyint(position / 65535.0 * 100.0);
+    return QString::number(qint64(percent)) + QLatin1Char('%');
+}
+
+void TfrmDeviceSetting::FillVideoLists() {
+    fill(cmbVideoInput, VideoGrabber->VideoInputs(), VideoGrabber->VideoInput());
+    fill(cmbVideoInputSize, VideoGrabber->VideoSizes(), VideoGrabber->VideoSizeIndex());
+    fill(cmbVideoSubType, VideoGrabber->VideoSubtypes(), VideoGrabber->VideoSubtype());
+    fill(cmbAnalogVideoStandard, VideoGrabber->AnalogVideoStandards(),
+         VideoGrabber->AnalogVideoStandard());
+}
+
+void TfrmDeviceSetting::LoadDeviceSettings() {
+    for (QComboBox* c : {cmbVideoDevice, cmbAudioDevice, cmbAudioInput, cmbVideoInput,
+                         cmbVideoSubType, cmbVideoInputSize, cmbAnalogVideoStandard})
+        c->clear();
+    txtFrameRate->clear();
+    const int mode = GlobalVars.Mode;
+    if (mode > 2)
+        return;
+
+    // Video.
+    const QStringList& videos = *videoList(mode);
+    if (videos.isEmpty()) {
+        for (QWidget* w : grpVideoDeviceSetting->findChildren<QWidget*>())
+            w->setEnabled(false);
+        fill(cmbVideoDevice, {IDS_DEVICESETTING_GENERAL_COMBO_VIDEODEVICE_NONE}, 0);
+        fill(cmbVideoInput,
+             {mode == 2 ? QStringLiteral("None") : IDS_DEVICESETTING_GENERAL_COMBO_VIDEOINPUT_NONE},
+             0);
+        fill(cmbAnalogVideoStandard, {IDS_DEVICESETTING_GENERAL_COMBO_ANALOGVIDEOSTANDARD_NONE}, 0);
+        fill(cmbVideoInputSize, {IDS_DEVICESETTING_GENERAL_COMBO_VIDEOINPUTSIZE_NONE}, 0);
+        fill(cmbVideoSubType, {IDS_DEVICESETTING_GENERAL_COMBO_VIDEOSUBTYPE_NONE}, 0);
+    } else {
+        for (QWidget* w : grpVideoDeviceSetting->findChildren<QWidget*>())
+            w->setEnabled(true);
+        fill(cmbVideoDevice, videos, *videoIndex(mode));
+        VideoGrabber->setVideoDevice(VideoGrabber->VideoDeviceIndex(cmbVideoDevice->currentText()));
+        // The device is selected first, so what is enabled belongs to it.
+        if (mode != 0) {
+            btnStreamSetting->setEnabled(!VideoGrabber->IsDVCamcorder());
+            btnCameraSetting->setEnabled(VideoGrabber->HasCameraControls());
+            btnVideoSetting->setEnabled(VideoGrabber->HasVideoQualityControls());
+            cmbAnalogVideoStandard->setEnabled(VideoGrabber->HasAnalogVideoDecoder());
+            cmbVideoInput->setEnabled(VideoGrabber->HasVideoInputs());
+            txtFrameRate->setText(QLocale().toString(VideoGrabber->CurrentFrameRate(), 'f', 2));
+        }
+        FillVideoLists();
+    }
+
+    // Audio.
+    const QStringList& audios = *audioList(mode);
+    if (audios.isEmpty()) {
+        for (QWidget* w : grpAudioDeviceSetting->findChildren<QWidget*>())
+            w->setEnabled(false);
+        fill(cmbAudioDevice, {IDS_DEVICESETTING_GENERAL_COMBO_AUDIODEVICE_NONE}, 0);
+        fill(cmbAudioInput,
+             {mode == 1 ? QStringLiteral("None") : IDS_DEVICESETTING_GENERAL_COMBO_AUDIOINPUT_NONE},
+             0);
+    } else {
+        for (QWidget* w : grpAudioDeviceSetting->findChildren<QWidget*>())
+            w->setEnabled(true);
+        fill(cmbAudioDevice, audios, *audioIndex(mode));
+        VideoGrabber->setAudioDevice(VideoGrabber->AudioDeviceIndex(cmbAudioDevice->currentText()));
+        const QStringList inputs = VideoGrabber->AudioInputs();
+        if (inputs.isEmpty()) {
+            // Nothing to choose: shown as none, and left alone on close.
+            fill(cmbAudioInput, {IDS_DEVICESETTING_GENERAL_COMBO_AUDIOINPUT_NONE}, 0);
+            cmbAudioInput->setEnabled(false);
+        } else {
+            fill(cmbAudioInput, inputs, VideoGrabber->AudioInput());
+        }
+    }
+    trkAudioInputLevel->setValue(VideoGrabber->AudioInputLevel());
+    trkAudioInputBalance->setValue(VideoGrabber->AudioInputBalance());
+    trkAudioInputLevelChange();
+    trkAudioInputBalanceChange();
+
+    // TV tuner.
+    if (mode == 1) {
+        RadioButtonCable->setChecked(VideoGrabber->TVInputType() == 0);
+        RadioButtonAntenna->setChecked(VideoGrabber->TVInputType() == 1);
+        txtCountryCode->setText(QString::number(VideoGrabber->TVCountryCode()));
+        txtChannel->setText(QString::number(VideoGrabber->TVChannel()));
+        txtFrequency->setText(QStringLiteral("0"));
+        chkEnableFrequencyOverride->setChecked(VideoGrabber->TVUseFrequencyOverrides());
+    }
+}
+
+// ---- Live changes ----
+
+void TfrmDeviceSetting::cmbVideoDeviceChange() {
+    VideoGrabber->setVideoDevice(VideoGrabber->VideoDeviceIndex(cmbVideoDevice->currentText()));
+    QThread::msleep(20); // the device settles before its lists are read
+    fill(cmbAnalogVideoStandard, VideoGrabber->AnalogVideoStandards(),
+         VideoGrabber->AnalogVideoStandard());
+    fill(cmbVideoInputSize, VideoGrabber->VideoSizes(), VideoGrabber->VideoSizeIndex());
+    fill(cmbVideoSubType, VideoGrabber->VideoSubtypes(), VideoGrabber->VideoSubtype());
+    fill(cmbVideoInput, VideoGrabber->VideoInputs(), VideoGrabber->VideoInput());
+}
+
+void TfrmDeviceSetting::cmbAudioDeviceChange() {
+    VideoGrabber->setAudioDevice(VideoGrabber->AudioDeviceIndex(cmbAudioDevice->currentText()));
+    QThread::msleep(20);
+    fill(cmbAudioInput, VideoGrabber->AudioInputs(), VideoGrabber->AudioInput());
+    trkAudioInputLevel->setValue(VideoGrabber->AudioInputLevel());
+    trkAudioInputBalance->setValue(VideoGrabber->AudioInputBalance());
+}
+
+void TfrmDeviceSetting::trkAudioInputLevelChange() {
+    txtAudioInputLevel->setText(TrackPercent(trkAudioInputLevel->value()));
+}
+
+void TfrmDeviceSetting::trkAudioInputBalanceChange() {
+    txtAudioInputBalance->setText(TrackPercent(trkAudioInputBalance->value()));
+}
+
+// ---- Applying ----
+
+void TfrmDeviceSetting::ApplyDeviceSettings() {
+    DetachEvents();
+    for (int i = 0; i < pageDeviceSetting->count(); ++i)
+        ApplyPage(i);
+}
+
+void TfrmDeviceSetting::ApplyPage(int index) {
+    if (index == 0)
+        ApplyGeneralPage();
+    else if (index == 1)
+        ApplyTVTunerPage();
+}
+
+void TfrmDeviceSetting::ApplyGeneralPage() {
+    const int mode = GlobalVars.Mode;
+    if (mode > 2)
+        return;
+    if (cmbVideoDevice->isEnabled()) {
+        *videoIndex(mode) = cmbVideoDevice->currentIndex();
+        VideoGrabber->setVideoDevice(VideoGrabber->VideoDeviceIndex(cmbVideoDevice->currentText()));
+    }
+    if (cmbAudioDevice->isEnabled()) {
+        *audioIndex(mode) = cmbAudioDevice->currentIndex();
+        VideoGrabber->setAudioDevice(VideoGrabber->AudioDeviceIndex(cmbAudioDevice->currentText()));
+    }
+    if (cmbVideoInput->isEnabled())
+        VideoGrabber->setVideoInput(cmbVideoInput->currentIndex());
+    if (cmbVideoSubType->isEnabled())
+        VideoGrabber->setVideoSubtype(cmbVideoSubType->currentIndex());
+    if (cmbVideoInputSize->isEnabled())
+        VideoGrabber->setVideoSizeIndex(cmbVideoInputSize->currentIndex());
+    if (cmbAnalogVideoStandard->isEnabled())
+        VideoGrabber->setAnalogVideoStandard(cmbAnalogVideoStandard->currentIndex());
+    if (cmbAudioInput->isEnabled())
+        VideoGrabber->setAudioInput(cmbAudioInput->currentIndex());
+    double rate = 0;
+    if (parseFloat(txtFrameRate->text(), &rate))
+        VideoGrabber->setFrameRate(rate);
+    VideoGrabber->setAudioInputLevel(trkAudioInputLevel->value());
+    VideoGrabber->setAudioInputBalance(trkAudioInputBalance->value());
+}
+
+void TfrmDeviceSetting::ApplyTVTunerPage() {
+    if (RadioButtonCable->isChecked())
+        VideoGrabber->setTVInputType(0);
+    if (RadioButtonAntenna->isChecked())
+        VideoGrabber->setTVInputType(1);
+    const int country = readWhole(txtCountryCode);
+    if (country >= 0)
+        VideoGrabber->setTVCountryCode(country);
+    const int channel = readWhole(txtChannel);
+    if (channel != -1)
+        VideoGrabber->setTVChannel(channel);
+    const int frequency = readWhole(txtFrequency);
+    // 0 Hz names no carrier: the field's starting text is no override.
+    if (channel != -1 && frequency != -1 && frequency != 0)
+        VideoGrabber->SetTVFrequencyOverride(channel, frequency);
+    VideoGrabber->setTVUseFrequencyOverrides(chkEnableFrequencyOverride->isChecked());
+    // Capture.ini keeps the current channel's override.
+    GlobalVars.TVFrequency = qMax(0, VideoGrabber->TVFrequencyOverride(VideoGrabber->TVChannel()));
+}
+
+// ---- TV tuner page ----
+
+void TfrmDeviceSetting::btnApplyOverrideClick() {
+    const int channel = readWhole(txtChannel);
+    const int frequency = readWhole(txtFrequency);
+    if (channel != -1 && frequency != -1)
+        VideoGrabber->SetTVFrequencyOverride(channel, frequency);
+}
+
+void TfrmDeviceSetting::btnClearOverrideClick() {
+    VideoGrabber->ClearTVFrequencyOverrides();
+}
+
+void TfrmDeviceSetting::btnScanClick() {
+    if (FScanning) {
+        FScanning = false;
+        btnScan->setText(IDS_DEVICESETTING_TVTUNER_BUTTON_STARTSCAN);
+        VideoGrabber->StopTVChannelScan();
+    } else {
+        VideoGrabber->StartTVChannelScan();
+        FScanning = true;
+        btnScan->setText(IDS_DEVICESETTING_TVTUNER_BUTTON_STOPSCAN);
+    }
+}
+
+void TfrmDeviceSetting::VideoGrabberTVChannelScanStarted(int MinChannel, int MaxChannel) {
+    lblChannelInfo->setText(FormatText(IDS_DEVICESETTING_TVTUNER_LABEL_CHANNELINFO,
+                                       {QString::number(MinChannel), QString::number(MaxChannel)}));
+}
+
+void TfrmDeviceSetting::VideoGrabberTVChannelScanCompleted() {
+    lblChannelInfo->setText(MSG_DEVICESETTING_TVTUNER_SCANCOMPELETED);
+}
+
+void TfrmDeviceSetting::VideoGrabberTVChannelSelected(const TTVChannelInfo& ChannelInfo) {
+    const QString c = QString::number(ChannelInfo.Channel);
+    const bool overridden = ChannelInfo.OverrideFrequency != -1;
+    QString line;
+    if (ChannelInfo.SignalLocked)
+        line = c + QStringLiteral(": ") +
+               QLocale().toString(ChannelInfo.VideoFrequency / 1000000.0, 'f', 2) +
+               QStringLiteral(" Mhz (") + QString::number(ChannelInfo.VideoFrequency) +
+               QStringLiteral(" Hz") + (overridden ? QStringLiteral(", overridden") : QString()) +
+               QStringLiteral(")");
+    else if (!overridden)
+        line = c + QStringLiteral("...");
+    else
+        line = c + QStringLiteral("... overridden and not locked");
+    lstChannels->addItem(line);
+    lstChannels->scrollToBottom();
+    txtChannel->setText(c);
+    txtFrequency->setText(
+        QString::number(overridden ? ChannelInfo.OverrideFrequency : ChannelInfo.VideoFrequency));
+}
+
+// ---- Property pages and sub-dialogs ----
+
+void TfrmDeviceSetting::btnDeviceSettingClick() {
+    DeviceControlsPage page(VideoGrabber, this);
+    showModal(&page);
+}
+
+void TfrmDeviceSetting::btnStreamSettingClick() {
+    if (VideoGrabber->IsDVCamcorder())
+        return; // a camcorder's stream has the one format DV has
+    StreamFormatPage page(VideoGrabber, this);
+    showModal(&page);
+    // The page changed the format live; the lists here follow it.
+    fill(cmbVideoInputSize, VideoGrabber->VideoSizes(), VideoGrabber->VideoSizeIndex());
+    fill(cmbVideoSubType, VideoGrabber->VideoSubtypes(), VideoGrabber->VideoSubtype());
+    txtFrameRate->setText(QLocale().toString(VideoGrabber->CurrentFrameRate(), 'f', 2));
+}
+
+void TfrmDeviceSetting::btnCameraSettingClick() {
+    TfrmCameraControl dialog(VideoGrabber, this);
+    showModal(&dialog);
+}
+
+void TfrmDeviceSetting::btnVideoSettingClick() {
+    TfrmVideoQuality dialog(VideoGrabber, this);
+    showModal(&dialog);
+}

@@ -1,0 +1,115 @@
+#include "dialogs/StreamFormatPage.h"
+
+#include "platform/capture/CaptureEngine.h"
+#include "platform/devices/V4L2Device.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleValidator>
+#include <QFormLayout>
+#include <QLocale>
+#include <QVBoxLayout>
+
+namespace {
+
+QSize sizeOf(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char('x'));
+    return parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
+}
+
+} // namespace
+
+StreamFormatPage::StreamFormatPage(CaptureEngine* grabber, QWidget* parent)
+    : QDialog(parent), m_grabber(grabber) {
+    setObjectName(QStringLiteral("StreamFormatPage"));
+    setWindowTitle(grabber->VideoDeviceName(grabber->VideoDevice()));
+    cmbFormat = new QComboBox;
+    cmbFormat->setObjectName(QStringLiteral("cmbFormat"));
+    cmbSize = new QComboBox;
+    cmbSize->setObjectName(QStringLiteral("cmbSize"));
+    cmbRate = new QComboBox;
+    cmbRate->setObjectName(QStringLiteral("cmbRate"));
+    cmbRate->setEditable(true);
+    cmbRate->setValidator(new QDoubleValidator(0, 1000, 3, cmbRate));
+
+    const QStringList formats = grabber->VideoSubtypes();
+    const auto descriptions = grabber->DeviceControls() ? grabber->DeviceControls()->pixelFormats()
+                                                        : QList<V4L2PixelFormat>();
+    for (int i = 0; i < formats.size(); ++i) {
+        QString text = formats[i];
+        if (i > 0 && i - 1 < descriptions.size())
+            text += QStringLiteral(" (") + descriptions[i - 1].description + QLatin1Char(')');
+        cmbFormat->addItem(text, i);
+    }
+    cmbFormat->setCurrentIndex(grabber->VideoSubtype());
+    fillSizes();
+    const int size = cmbSize->findText(grabber->VideoSizes().value(grabber->VideoSizeIndex()));
+    cmbSize->setCurrentIndex(qMax(0, size));
+    fillRates();
+    connect(cmbFormat, &QComboBox::currentIndexChanged, this, [this] {
+        fillSizes();
+        fillRates();
+    });
+    connect(cmbSize, &QComboBox::currentIndexChanged, this, &StreamFormatPage::fillRates);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Pixel format"), cmbFormat);
+    form->addRow(QStringLiteral("Frame size"), cmbSize);
+    form->addRow(QStringLiteral("Frame rate"), cmbRate);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        apply();
+        accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+// The sizes of the chosen format, as the engine will offer them once it is chosen.
+void StreamFormatPage::fillSizes() {
+    const QString current = cmbSize->currentText();
+    cmbSize->clear();
+    cmbSize->addItem(QStringLiteral("default"));
+    V4L2Device* device = m_grabber->DeviceControls();
+    const int format = cmbFormat->currentIndex();
+    if (device) {
+        const auto formats = device->pixelFormats();
+        const quint32 fourcc =
+            format > 0 && format - 1 < formats.size() ? formats[format - 1].fourcc : 0;
+        for (QSize s : device->frameSizes(fourcc))
+            cmbSize->addItem(QStringLiteral("%1x%2").arg(s.width()).arg(s.height()));
+    }
+    cmbSize->setCurrentIndex(qMax(0, cmbSize->findText(current)));
+}
+
+void StreamFormatPage::fillRates() {
+    cmbRate->clear();
+    V4L2Device* device = m_grabber->DeviceControls();
+    const int format = cmbFormat->currentIndex();
+    const QSize size = sizeOf(cmbSize->currentText());
+    if (device && format > 0 && size.isValid()) {
+        const auto formats = device->pixelFormats();
+        if (format - 1 < formats.size())
+            for (double rate : device->frameRates(formats[format - 1].fourcc, size))
+                cmbRate->addItem(QLocale().toString(rate, 'f', 2));
+    }
+    const QString current = QLocale().toString(m_grabber->CurrentFrameRate(), 'f', 2);
+    const int index = cmbRate->findText(current);
+    if (index >= 0)
+        cmbRate->setCurrentIndex(index);
+    else
+        cmbRate->setEditText(current);
+}
+
+void StreamFormatPage::apply() {
+    m_grabber->setVideoSubtype(cmbFormat->currentIndex());
+    const int size = m_grabber->VideoSizes().indexOf(cmbSize->currentText());
+    if (size >= 0)
+        m_grabber->setVideoSizeIndex(size);
+    bool ok = false;
+    const double rate = QLocale().toDouble(cmbRate->currentText(), &ok);
+    if (ok)
+        m_grabber->setFrameRate(rate);
+}

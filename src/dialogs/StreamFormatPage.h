@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDialog>
+
+class CaptureEngine;
+class QComboBox;
+
+// The capture stream's format page: pixel format, frame size and frame rate of the video
+// device, from what the device offers. OK applies them to the engine (a running preview
+// restarts in the new format). UI thread.
+class StreamFormatPage : public QDialog {
+    Q_OBJECT
+public:
+    explicit StreamFormatPage(CaptureEngine* grabber, QWidget* parent = nullptr);
+
+    QComboBox* cmbFormat = nullptr;
+    QComboBox* cmbSize = nullptr;
+    QComboBox* cmbRate = nullptr; // editable: a rate the device does not list can be typed
+
+    void apply();
+
+private:
+    void fillSizes();
+    void fillRates();
+
+    CaptureEngine* m_grabber;
+};

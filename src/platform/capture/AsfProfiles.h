@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/capture/CaptureSettings.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The Windows Media profiles the program offers for ASF recordings, a table of its own: each
+// gives the picture size and frame rate, the video bit rate and the audio bit rate and
+// channels. ASFProfile indexes it; -1 is no profile.
+struct AsfProfile {
+    QString name;
+    int width;
+    int height;
+    int frameRate;    // frames per second, shown with the profile; recordings keep the source's
+    int videoBitRate; // bits per second
+    int audioBitRate; // bits per second
+    int audioChannels;
+};
+
+// What an ASF recording is made with: each field is the setting's own value unless it is -1,
+// then the chosen profile's; -1 (the encoder's or the source's own) when neither gives one.
+struct AsfRecordingValues {
+    int width = -1;
+    int height = -1;
+    int videoBitRate = -1;
+    int audioBitRate = -1;
+    int audioChannels = -1;
+    int keyFrameSpacing = -1;
+};
+
+namespace AsfProfiles {
+
+const QList<AsfProfile>& all();
+QStringList names();
+AsfRecordingValues resolve(const CaptureSettings& settings);
+
+} // namespace AsfProfiles

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+
+typedef struct _GstElement GstElement;
+
+// One property of an encoder that the user may set: the writable GObject properties of the
+// encoder element that hold a boolean, a number, an enumeration or a text.
+struct EncoderProperty {
+    enum Kind { Boolean, Integer, Real, Enumeration, Text };
+    QString name;  // the GObject property name, e.g. "bitrate"
+    QString nick;  // its short readable name
+    QString blurb; // its description
+    Kind kind = Text;
+    double minimum = 0; // Integer and Real
+    double maximum = 0;
+    QList<QPair<QString, QString>> choices; // Enumeration: (nick, description) in value order
+    QString defaultValue;                   // serialised
+    QString value;                          // serialised; the stored value or the default
+};
+
+// The encoder factories' properties for the codec "Setting..." buttons. Values are kept as
+// GStreamer serialises them ("true", "4000", "cbr"); enumerations by their nick. Any thread.
+namespace EncoderProperties {
+
+// The properties of an encoder factory with the stored values filled in; empty when the
+// factory does not exist.
+QList<EncoderProperty> list(const QString& factory, const QMap<QString, QString>& stored = {});
+
+// Checks a value for a property of the factory on a fresh encoder: empty when the encoder
+// takes it (its own serialised form in *normalised), else the reason it is refused.
+QString check(const QString& factory, const QString& name, const QString& value,
+              QString* normalised = nullptr);
+
+// Sets stored values on an encoder; a value it does not take (from an older version, or
+// edited by hand) is skipped and named in the returned list.
+QStringList apply(GstElement* encoder, const QMap<QString, QString>& values);
+
+} // namespace EncoderProperties

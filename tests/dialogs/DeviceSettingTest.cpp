@@ -1,0 +1,304 @@
+#include "app/Globals.h"
+#include "dialogs/DeviceControlsPage.h"
+#include "dialogs/FormCameraControl.h"
+#include "dialogs/FormDeviceSetting.h"
+#include "dialogs/StreamFormatPage.h"
+#include "lang/ResStr.h"
+#include "platform/capture/CaptureEngine.h"
+#include "platform/devices/SimulatedDevices.h"
+#include "platform/devices/VirtualV4L2Device.h"
+#include "support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Camcorder = QStringLiteral("Kavori Test Camcorder");
+const QString Tuner = QStringLiteral("Kavori Test Tuner");
+const QString Camera = QStringLiteral("Kavori Test Camera");
+
+class DeviceSettingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (auto id : {SimulatedDevices::Id::Camera, SimulatedDevices::Id::Tuner})
+            SimulatedDevices::node(id)->reset();
+        saved = GlobalVars;
+        GlobalVars.DVVideoList = {Camcorder};
+        GlobalVars.TVVideoList = {Tuner};
+        GlobalVars.ODVideoList = {Camera};
+        GlobalVars.DVAudioList =
+            GlobalVars.ODAudioList = {QStringLiteral("Kavori Test Microphone")};
+        GlobalVars.TVAudioList = {Tuner, QStringLiteral("Kavori Test Tuner Audio")};
+        GlobalVars.DVVideoDevice = GlobalVars.TVVideoDevice = GlobalVars.ODVideoDevice = 0;
+        GlobalVars.DVAudioDevice = GlobalVars.ODAudioDevice = 0;
+        GlobalVars.TVAudioDevice = 1;
+    }
+    void TearDown() override {
+        GlobalVars = saved;
+        for (auto id : {SimulatedDevices::Id::Camera, SimulatedDevices::Id::Tuner})
+            SimulatedDevices::node(id)->reset();
+    }
+    std::unique_ptr<TfrmDeviceSetting> open(int mode) {
+        GlobalVars.Mode = quint8(mode);
+        auto dialog = std::make_unique<TfrmDeviceSetting>(&engine);
+        dialog->LoadDeviceSettings();
+        return dialog;
+    }
+    void setTV(int country, int type, int channel) {
+        engine.setTVCountryCode(country);
+        engine.setTVInputType(type);
+        engine.setTVChannel(channel);
+    }
+
+    TGlobalVars saved;
+    CaptureEngine engine;
+};
+
+struct FilterCase {
+    const char* text;
+    const char* keptTyped;  // typed a key at a time
+    const char* keptPasted; // arriving as one change
+};
+
+class ChannelFilter : public ::testing::TestWithParam<FilterCase> {};
+
+} // namespace
+
+TEST_P(ChannelFilter, KeepsOnlyAWholeNumber) {
+    CaptureEngine engine;
+    GlobalVars.Mode = 1;
+    TfrmDeviceSetting dialog(&engine);
+    dialog.txtChannel->clear();
+    QTest::keyClicks(dialog.txtChannel, QString::fromUtf8(GetParam().text));
+    EXPECT_EQ(dialog.txtChannel->text(), QString::fromUtf8(GetParam().keptTyped));
+    dialog.txtFrequency->setText(QString::fromUtf8(GetParam().text));
+    EXPECT_EQ(dialog.txtFrequency->text(), QString::fromUtf8(GetParam().keptPasted));
+}
+
+INSTANTIATE_TEST_SUITE_P(DeviceSetting, ChannelFilter,
+                         ::testing::Values(FilterCase{"12a", "12", "12"}, FilterCase{"a", "", ""},
+                                           FilterCase{"abc", "", ""}, FilterCase{"-7", "7", "-7"},
+                                           FilterCase{"1-2", "12", "1"}));
+
+TEST(DeviceSettingPercent, TrackBarLabelsRoundToTheNearest) {
+    const QPair<int, const char*> cases[] = {{-32768, "-50%"}, {0, "0%"},   {32767, "50%"},
+                                             {65535, "100%"},  {655, "1%"}, {327, "0%"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TfrmDeviceSetting::TrackPercent(c.first), QString::fromLatin1(c.second))
+            << c.first;
+}
+
+TEST_F(DeviceSettingTest, HiddenTunerPageAppliesNothingButTheOverrideSwitch) {
+    setTV(49, 1, 5);
+    engine.SetTVFrequencyOverride(5, 175500000);
+    engine.setTVUseFrequencyOverrides(true);
+    auto dialog = open(0);
+    EXPECT_FALSE(dialog->pageDeviceSetting->isTabVisible(1));
+    dialog->ApplyDeviceSettings();
+    EXPECT_EQ(engine.TVCountryCode(), 49);
+    EXPECT_EQ(engine.TVInputType(), 1);
+    EXPECT_EQ(engine.TVChannel(), 5);
+    EXPECT_EQ(engine.TVFrequencyOverride(5), 175500000);
+    EXPECT_FALSE(engine.TVUseFrequencyOverrides());
+}
+
+TEST_F(DeviceSettingTest, TunerPageShowsAndAppliesTheTunerWithoutAZeroHertzOverride) {
+    setTV(1, 1, 5);
+    auto dialog = open(1);
+    EXPECT_TRUE(dialog->pageDeviceSetting->isTabVisible(1));
+    EXPECT_TRUE(dialog->RadioButtonAntenna->isChecked());
+    EXPECT_FALSE(dialog->RadioButtonCable->isChecked());
+    EXPECT_EQ(dialog->txtCountryCode->text(), QStringLiteral("1"));
+    EXPECT_EQ(dialog->txtChannel->text(), QStringLiteral("5"));
+    EXPECT_EQ(dialog->txtFrequency->text(), QStringLiteral("0"));
+    EXPECT_TRUE(dialog->cmbVideoInput->isEnabled());
+    EXPECT_TRUE(dialog->cmbAnalogVideoStandard->isEnabled());
+    EXPECT_EQ(dialog->cmbVideoInput->currentText(), QStringLiteral("Television"));
+
+    dialog->txtChannel->setText(QStringLiteral("8"));
+    dialog->ApplyDeviceSettings();
+    EXPECT_EQ(engine.TVChannel(), 8);
+    EXPECT_EQ(engine.TVFrequencyOverride(8), -1); // "0" is no frequency
+    EXPECT_EQ(GlobalVars.TVFrequency, 0);
+
+    auto again = open(1);
+    again->RadioButtonCable->setChecked(true);
+    again->txtFrequency->setText(QStringLiteral("181000000"));
+    again->chkEnableFrequencyOverride->setChecked(true);
+    again->ApplyDeviceSettings();
+    EXPECT_EQ(engine.TVInputType(), 0);
+    EXPECT_EQ(engine.TVFrequencyOverride(8), 181000000);
+    EXPECT_TRUE(engine.TVUseFrequencyOverrides());
+    EXPECT_EQ(GlobalVars.TVFrequency, 181000000);
+}
+
+TEST_F(DeviceSettingTest, ChannelReportsBecomeLinesAndFillTheEdits) {
+    QLocale::setDefault(QLocale::c());
+    auto dialog = open(1);
+    TTVChannelInfo info;
+    info.Channel = 5;
+    info.SignalLocked = true;
+    info.VideoFrequency = 77250000;
+    dialog->VideoGrabberTVChannelSelected(info);
+    info.OverrideFrequency = 77500000;
+    info.VideoFrequency = 77500000;
+    dialog->VideoGrabberTVChannelSelected(info);
+    info.Channel = 7;
+    info.SignalLocked = false;
+    info.OverrideFrequency = -1;
+    info.VideoFrequency = 175250000;
+    dialog->VideoGrabberTVChannelSelected(info);
+    EXPECT_EQ(dialog->txtFrequency->text(), QStringLiteral("175250000"));
+    info.OverrideFrequency = 176000000;
+    dialog->VideoGrabberTVChannelSelected(info);
+    const QStringList expected = {QStringLiteral("5: 77.25 Mhz (77250000 Hz)"),
+                                  QStringLiteral("5: 77.50 Mhz (77500000 Hz, overridden)"),
+                                  QStringLiteral("7..."),
+                                  QStringLiteral("7... overridden and not locked")};
+    ASSERT_EQ(dialog->lstChannels->count(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(dialog->lstChannels->item(i)->text(), expected[i]);
+    EXPECT_EQ(dialog->txtChannel->text(), QStringLiteral("7"));
+    EXPECT_EQ(dialog->txtFrequency->text(), QStringLiteral("176000000"));
+    dialog->VideoGrabberTVChannelScanStarted(2, 69);
+    EXPECT_EQ(dialog->lblChannelInfo->text(), QStringLiteral("Channel: 2 To 69"));
+    QLocale::setDefault(QLocale::system());
+}
+
+TEST_F(DeviceSettingTest, ScanListsTheTestTunersChannelsAndTheButtonChangesOnlyOnClicks) {
+    setTV(1, 1, 3);
+    auto dialog = open(1);
+    dialog->btnScan->click();
+    EXPECT_EQ(dialog->btnScan->text(), IDS_DEVICESETTING_TVTUNER_BUTTON_STOPSCAN);
+    EXPECT_EQ(dialog->lblChannelInfo->text(), QStringLiteral("Channel: 2 To 69"));
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        return dialog->lblChannelInfo->text() == MSG_DEVICESETTING_TVTUNER_SCANCOMPELETED;
+    }));
+    QList<int> locked;
+    for (int i = 0; i < dialog->lstChannels->count(); ++i) {
+        const QString line = dialog->lstChannels->item(i)->text();
+        if (line.contains(QStringLiteral(" Mhz (")))
+            locked << line.section(QLatin1Char(':'), 0, 0).toInt();
+    }
+    EXPECT_EQ(locked, SimulatedDevices::lockedChannels(1, 1));
+    // The end of the scan leaves the button alone; the next click stops nothing.
+    EXPECT_EQ(dialog->btnScan->text(), IDS_DEVICESETTING_TVTUNER_BUTTON_STOPSCAN);
+    dialog->btnScan->click();
+    EXPECT_EQ(dialog->btnScan->text(), IDS_DEVICESETTING_TVTUNER_BUTTON_STARTSCAN);
+    EXPECT_FALSE(engine.IsTVChannelScanning());
+}
+
+TEST_F(DeviceSettingTest, ApplyOverrideButtonTunesAtOnce) {
+    setTV(1, 1, 5);
+    engine.setTVUseFrequencyOverrides(true);
+    auto dialog = open(1);
+    QSignalSpy selected(&engine, &CaptureEngine::OnTVChannelSelected);
+    dialog->txtFrequency->setText(QStringLiteral("77500000"));
+    dialog->btnApplyOverride->click();
+    EXPECT_EQ(engine.TVFrequencyOverride(5), 77500000);
+    EXPECT_EQ(SimulatedDevices::node(SimulatedDevices::Id::Tuner)->frequencyHz(), 77500000u);
+    ASSERT_TRUE(testsupport::waitFor([&] { return dialog->lstChannels->count() == 1; }));
+    EXPECT_EQ(dialog->lstChannels->item(0)->text().endsWith(QStringLiteral(", overridden)")), true);
+    dialog->btnClearOverride->click();
+    EXPECT_EQ(engine.TVFrequencyOverride(5), -1);
+}
+
+TEST_F(DeviceSettingTest, EmptyModeShowsNoneAndStillAppliesLevelAndBalance) {
+    GlobalVars.DVVideoList.clear();
+    GlobalVars.DVAudioList.clear();
+    GlobalVars.DVVideoDevice = GlobalVars.DVAudioDevice = -1;
+    auto dialog = open(0);
+    EXPECT_FALSE(dialog->cmbVideoDevice->isEnabled());
+    EXPECT_FALSE(dialog->cmbAudioDevice->isEnabled());
+    EXPECT_EQ(dialog->cmbVideoDevice->currentText(), QStringLiteral("None"));
+    EXPECT_EQ(dialog->cmbVideoInputSize->currentText(), QStringLiteral("None"));
+    EXPECT_EQ(dialog->cmbAudioInput->currentText(), QStringLiteral("None"));
+    dialog->trkAudioInputLevel->setValue(65535);
+    dialog->trkAudioInputBalance->setValue(-32768);
+    EXPECT_EQ(dialog->txtAudioInputLevel->text(), QStringLiteral("100%"));
+    EXPECT_EQ(dialog->txtAudioInputBalance->text(), QStringLiteral("-50%"));
+    dialog->ApplyDeviceSettings();
+    EXPECT_EQ(engine.AudioInputLevel(), 65535);
+    EXPECT_EQ(engine.AudioInputBalance(), -32768);
+    EXPECT_EQ(GlobalVars.DVVideoDevice, -1);
+}
+
+TEST_F(DeviceSettingTest, GeneralPageFillsFromTheCameraAndAppliesOnClose) {
+    auto dialog = open(2);
+    EXPECT_EQ(dialog->cmbVideoDevice->currentText(), Camera);
+    EXPECT_EQ(engine.VideoDeviceName(engine.VideoDevice()), Camera);
+    EXPECT_TRUE(dialog->btnCameraSetting->isEnabled());
+    EXPECT_TRUE(dialog->btnVideoSetting->isEnabled());
+    EXPECT_TRUE(dialog->btnStreamSetting->isEnabled());
+    EXPECT_FALSE(dialog->cmbVideoInput->isEnabled()); // one input: nothing to choose
+    EXPECT_FALSE(dialog->cmbAnalogVideoStandard->isEnabled());
+    EXPECT_EQ(dialog->cmbVideoSubType->itemText(0), QStringLiteral("default"));
+    EXPECT_EQ(dialog->cmbVideoSubType->count(), 3);
+    EXPECT_EQ(dialog->txtFrameRate->text(), QLocale().toString(engine.CurrentFrameRate(), 'f', 2));
+
+    dialog->cmbVideoSubType->setCurrentIndex(1); // YUYV
+    dialog->cmbVideoInputSize->setCurrentIndex(
+        dialog->cmbVideoInputSize->findText(QStringLiteral("160x120")));
+    dialog->txtFrameRate->setText(QLocale().toString(15.0, 'f', 2));
+    dialog->ApplyDeviceSettings();
+    EXPECT_EQ(engine.VideoSubtype(), 1);
+    EXPECT_EQ(engine.VideoSizes().value(engine.VideoSizeIndex()), QStringLiteral("160x120"));
+    EXPECT_DOUBLE_EQ(engine.CurrentFrameRate(), 15.0);
+}
+
+TEST_F(DeviceSettingTest, VideoDeviceChangeRefillsTheListsAtOnce) {
+    GlobalVars.ODVideoList = {Camera, Tuner};
+    auto dialog = open(2);
+    EXPECT_EQ(dialog->cmbVideoInput->count(), 1);
+    dialog->cmbVideoDevice->setCurrentIndex(1);
+    emit dialog->cmbVideoDevice->activated(1);
+    EXPECT_EQ(engine.VideoDeviceName(engine.VideoDevice()), Tuner);
+    EXPECT_EQ(dialog->cmbVideoInput->count(), 3);
+    EXPECT_EQ(dialog->cmbAnalogVideoStandard->count(), 6);
+}
+
+TEST_F(DeviceSettingTest, SubDialogsOpenOwnedByTheDialog) {
+    auto dialog = open(2);
+    QStringList shown;
+    dialog->showModal = [&](QDialog* d) {
+        shown << d->metaObject()->className();
+        EXPECT_EQ(d->parentWidget(), dialog.get());
+    };
+    dialog->btnCameraSetting->click();
+    dialog->btnVideoSetting->click();
+    dialog->btnDeviceSetting->click();
+    dialog->btnStreamSetting->click();
+    EXPECT_EQ(shown, QStringList({"TfrmCameraControl", "TfrmVideoQuality", "DeviceControlsPage",
+                                  "StreamFormatPage"}));
+}
+
+TEST_F(DeviceSettingTest, DeviceControlsPageShowsEveryControlAndSendsChanges) {
+    engine.setVideoDevice(engine.VideoDeviceIndex(Camera));
+    auto node = SimulatedDevices::node(SimulatedDevices::Id::Camera);
+    DeviceControlsPage page(&engine);
+    ASSERT_TRUE(page.editorOf(V4L2_CID_POWER_LINE_FREQUENCY));
+    ASSERT_TRUE(page.editorOf(V4L2_CID_FOCUS_AUTO));
+    auto* menu = qobject_cast<QComboBox*>(page.editorOf(V4L2_CID_POWER_LINE_FREQUENCY));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->count(), 3);
+    emit menu->activated(2);
+    EXPECT_EQ(node->controlValue(V4L2_CID_POWER_LINE_FREQUENCY), 2);
+    auto* box = qobject_cast<QCheckBox*>(page.editorOf(V4L2_CID_FOCUS_AUTO));
+    ASSERT_TRUE(box);
+    box->click();
+    EXPECT_EQ(node->controlValue(V4L2_CID_FOCUS_AUTO), 0);
+    EXPECT_FALSE(page.send(V4L2_CID_BRIGHTNESS, 1000));
+    EXPECT_FALSE(page.status()->text().isEmpty());
+}
