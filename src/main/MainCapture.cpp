@@ -3,6 +3,7 @@
 #include "core/Config.h"
 #include "dialogs/FormWaiting.h"
 #include "lang/ResStr.h"
+#include "lang/SafeFormat.h"
 #include "library/CapturedFiles.h"
 #include "library/MediaLibrary.h"
 
@@ -24,6 +25,38 @@ template <typename F> void guarded(F&& body) {
     } catch (const std::exception&) {
     } catch (...) {
     }
+}
+
+// What went wrong, for the user; folder is where the recording was to go.
+QString FaultText(RecordingFault fault, const QString& folder) {
+    const QString where = QDir::toNativeSeparators(folder);
+    switch (fault) {
+    case RecordingFault::FolderMissing:
+        return FormatText(MSG_MAIN_FOLDERMISSING, {where});
+    case RecordingFault::FolderNotWritable:
+        return FormatText(MSG_MAIN_FOLDERNOTWRITABLE, {where});
+    case RecordingFault::NameTooLong:
+        return MSG_MAIN_NAMETOOLONG;
+    case RecordingFault::DeviceLost:
+        return MSG_MAIN_DEVICELOST;
+    case RecordingFault::DiskFull:
+        return MSG_MAIN_DISKFULL;
+    case RecordingFault::WriteFailed:
+        return MSG_MAIN_WRITEFAILED;
+    case RecordingFault::DeviceFailed:
+    case RecordingFault::None:
+        break;
+    }
+    return MSG_MAIN_DEVICEFAILED;
+}
+
+// A recorded length as h:mm:ss.
+QString LengthText(qint64 time100ns) {
+    const qint64 seconds = time100ns / 10'000'000;
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 // A second pass that failed (or was cut short by the end of the session) leaves the first
@@ -152,7 +185,13 @@ void TfrmMain::ToggleRecording() {
     ChooseCaptureFolder();
     UpdateCaptureButtons(csRecording);
     VideoGrabber->StopPreview();
-    VideoGrabber->StartRecording();
+    if (!VideoGrabber->StartRecording()) {
+        // Nothing records: the window is connected again at once, so that the next press
+        // starts afresh; the start-failure event that follows says why.
+        FCaptureState = csPreviewing;
+        UpdateCaptureButtons(csPreviewing);
+        VideoGrabber->StartPreview();
+    }
 }
 
 void TfrmMain::ActionSettingsExecute() {
@@ -241,9 +280,13 @@ void TfrmMain::VideoGrabberRecordingStarted(const QString& FileName) {
     VideoGrabber->CaptureFrameTo(fc_JpegFile, PosterFileFor(FileName));
 }
 
-void TfrmMain::VideoGrabberRecordingCompleted(const QString& FileName, bool Success) {
-    if (Success)
-        AppendCapturedFile(true, FileName);
+void TfrmMain::VideoGrabberRecordingCompleted(const QString& FileName, bool) {
+    if (!FFailedRecording.isEmpty() && FileName == FFailedRecording) {
+        // Nothing was recorded; the start failure has put the window right already.
+        FFailedRecording.clear();
+        return;
+    }
+    AppendCapturedFile(true, FileName);
     if (FShutDown)
         return;
     if (VideoGrabber->settings().CompressionMode != cm_CompressAfterRecording &&
@@ -251,6 +294,64 @@ void TfrmMain::VideoGrabberRecordingCompleted(const QString& FileName, bool Succ
         UpdateCaptureButtons(csPreviewing);
         VideoGrabber->StartPreview();
     }
+}
+
+void TfrmMain::VideoGrabberRecordingStartFailed(const QString& FileName, RecordingFault Fault) {
+    FFailedRecording = FileName;
+    if (FShutDown)
+        return;
+    if (Fault == RecordingFault::DeviceLost) {
+        FCaptureState = csDisconnected;
+        UpdateCaptureButtons(csDisconnected);
+        FDeviceLossTold = true;
+    } else {
+        FCaptureState = csPreviewing;
+        UpdateCaptureButtons(csPreviewing);
+        VideoGrabber->StartPreview();
+    }
+    ShowCaptureMessage(true, MSG_MAIN_RECORDNOTSTARTED + u'\n' +
+                                 FaultText(Fault, QFileInfo(FileName).path()));
+}
+
+void TfrmMain::VideoGrabberRecordingFault(const QString& FileName, RecordingFault Fault,
+                                          qint64 RecordedTime) {
+    if (FShutDown)
+        return;
+    // The recording is over. Its completion (or its second pass) brings the preview back,
+    // unless the device has gone: then the window waits for Connect.
+    if (Fault == RecordingFault::DeviceLost) {
+        FCaptureState = csDisconnected;
+        UpdateCaptureButtons(csDisconnected);
+        FDeviceLossTold = true;
+    } else {
+        FCaptureState = csPreviewing;
+    }
+    ShowCaptureMessage(
+        false, FaultText(Fault, QFileInfo(FileName).path()) + u'\n' + MSG_MAIN_RECORDSTOPPED +
+                   u'\n' +
+                   FormatText(MSG_MAIN_RECORDKEPT,
+                              {QDir::toNativeSeparators(FileName), LengthText(RecordedTime)}));
+}
+
+void TfrmMain::VideoGrabberDeviceLost() {
+    if (FDeviceLossTold) {
+        FDeviceLossTold = false; // told with the recording it ended
+        return;
+    }
+    if (FShutDown)
+        return;
+    FCaptureState = csDisconnected;
+    UpdateCaptureButtons(csDisconnected);
+    ShowCaptureMessage(false, MSG_MAIN_DEVICELOST);
+}
+
+void TfrmMain::ShowCaptureMessage(bool error, const QString& text) {
+    auto* box = new QMessageBox(error ? QMessageBox::Critical : QMessageBox::Warning,
+                                error ? MSG_APPLICATION_ERROR : MSG_APPLICATION_WARNING, text,
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("captureMessage"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void TfrmMain::VideoGrabberReencodingStarted(const QString&, const QString&) {

@@ -458,6 +458,11 @@ void TfrmMain::ConnectEngine() {
             &TfrmMain::VideoGrabberRecordingStarted);
     connect(VideoGrabber, &CaptureEngine::OnRecordingCompleted, this,
             &TfrmMain::VideoGrabberRecordingCompleted);
+    connect(VideoGrabber, &CaptureEngine::OnRecordingStartFailed, this,
+            &TfrmMain::VideoGrabberRecordingStartFailed);
+    connect(VideoGrabber, &CaptureEngine::OnRecordingFault, this,
+            &TfrmMain::VideoGrabberRecordingFault);
+    connect(VideoGrabber, &CaptureEngine::OnDeviceLost, this, &TfrmMain::VideoGrabberDeviceLost);
     connect(VideoGrabber, &CaptureEngine::OnReencodingStarted, this,
             &TfrmMain::VideoGrabberReencodingStarted);
     connect(VideoGrabber, &CaptureEngine::OnReencodingProgress, this,

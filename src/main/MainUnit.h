@@ -218,6 +218,12 @@ public:
     void VideoGrabberPreviewStarted();
     void VideoGrabberRecordingStarted(const QString& FileName);
     void VideoGrabberRecordingCompleted(const QString& FileName, bool Success);
+    // A recording that could not start, or that ended by itself: the window returns to the
+    // state it can be in and tells the user why.
+    void VideoGrabberRecordingStartFailed(const QString& FileName, RecordingFault Fault);
+    void VideoGrabberRecordingFault(const QString& FileName, RecordingFault Fault,
+                                    qint64 RecordedTime);
+    void VideoGrabberDeviceLost();
     void VideoGrabberReencodingStarted(const QString& SourceFile, const QString& DestFile);
     void VideoGrabberReencodingProgress(const TReencodingProgress& ProgressInfo);
     void VideoGrabberReencodingCompleted(const QString& SourceFile, const QString& DestFile,
@@ -278,6 +284,9 @@ private:
     void ShowDisplayFullScreen(bool on);
     void EnterCaptureMode(int mode);
     void ChooseCaptureFolder();
+    // Shows a capture failure without waiting for it to be closed, so the engine's events go
+    // on meanwhile.
+    void ShowCaptureMessage(bool error, const QString& text);
     void commitDataRequest(QSessionManager& manager);
     void InstallEndHandlers();
     void RemoveEndHandlers();
@@ -291,6 +300,8 @@ private:
     SkinTargets FSkin;
     bool FShownOnce = false;
     bool FShutDown = false;
+    QString FFailedRecording;     // a recording that never started: its completion is empty
+    bool FDeviceLossTold = false; // the loss of the device was told with its recording
     bool FClosing = false;              // closeEvent is finishing the work
     bool FEndedBySignal = false;        // a termination signal arrived
     QTimer* FSecondPassBound = nullptr; // while the shutdown waits for a second pass

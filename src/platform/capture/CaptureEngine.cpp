@@ -14,7 +14,7 @@ CaptureEngine::Private::Private(CaptureEngine* owner) : q(owner) {
 CaptureEngine::Private::~Private() {
     // Every stop path finishes the file; destruction is one of them.
     if (recording)
-        stopRecording(false, QString());
+        stopRecording();
     if (preview)
         stopPreview();
     // The player's streaming threads push to the display: they end before it goes.
@@ -37,6 +37,7 @@ CaptureEngine::CaptureEngine(QObject* parent)
         gst_init(nullptr, nullptr);
     qRegisterMetaType<TReencodingProgress>();
     qRegisterMetaType<TFrameCaptureDest>();
+    qRegisterMetaType<RecordingFault>();
     connect(d->grabber, &SnapshotGrabber::frameWritten, this,
             [this](const QString& file, TFrameCaptureDest dest, bool ok) {
                 emit OnFrameCaptureCompleted(file, dest, ok);

@@ -204,6 +204,13 @@ signals:
     void OnPreviewStarted();
     void OnRecordingStarted(const QString& FileName);
     void OnRecordingCompleted(const QString& FileName, bool Success);
+    // The recording could not start: no file is left behind (FileName is the name it would
+    // have had). Raised before the OnRecordingCompleted that reports the failure (and before
+    // OnDeviceLost when the device failed as the stream began).
+    void OnRecordingStartFailed(const QString& FileName, RecordingFault Fault);
+    // A running recording ended by itself; the file is finalised and holds RecordedTime
+    // (100 ns units). Raised before OnDeviceLost and OnRecordingCompleted.
+    void OnRecordingFault(const QString& FileName, RecordingFault Fault, qint64 RecordedTime);
     void OnReencodingStarted(const QString& SourceFile, const QString& DestFile);
     void OnReencodingProgress(const TReencodingProgress& ProgressInfo);
     void OnReencodingCompleted(const QString& SourceFile, const QString& DestFile, bool Success);

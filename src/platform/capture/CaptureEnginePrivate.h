@@ -39,10 +39,16 @@ public:
     bool startPreview();
     bool stopPreview();
     bool startRecording();
-    // reason: the fault that ends the recording, empty for a stop on request. A fault of the
-    // file side (a full disk) leaves nothing that could still finish the file: the wait for
-    // the end of the stream is short then.
-    bool stopRecording(bool deviceFault, const QString& reason, bool fileFault = false);
+    // fault: what ends the recording, None for a stop on request (reason says more for the
+    // log). A fault of the file side (a full disk) leaves nothing that could still finish
+    // the file: the wait for the end of the stream is short then. A recording that faults
+    // before it ran counts as one that did not start: its file goes.
+    bool stopRecording(RecordingFault fault = RecordingFault::None,
+                       const QString& reason = QString());
+    // The start failed for fault: nothing is left of the file, the program hears why.
+    bool failStart(RecordingFault fault, const QString& name, const QString& file,
+                   const QString& reason);
+    RecordingFault faultOf(CapturePipeline* pipeline, GstMessage* message) const;
     void onMessage(CapturePipeline* pipeline, GstMessage* message);
     void startSecondPass(const QString& source, const QString& destination);
     PipelinePlan basePlan() const;

@@ -4,8 +4,12 @@
 #include "platform/capture/pipeline/VideoDisplay.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
 
 PipelinePlan CaptureEngine::Private::basePlan() const {
     PipelinePlan plan;
@@ -67,6 +71,40 @@ bool CaptureEngine::Private::stopPreview() {
     return true;
 }
 
+namespace {
+
+// Why a file could not be made in folder, from the system's error number.
+RecordingFault createFault(int error, const QString& folder) {
+    switch (error) {
+    case ENAMETOOLONG:
+        return RecordingFault::NameTooLong;
+    case ENOSPC:
+    case EDQUOT:
+        return RecordingFault::DiskFull;
+    case ENOENT:
+    case ENOTDIR:
+        // A folder that is there yet refuses new names (/proc/self/) is not writable.
+        return QFileInfo(folder).isDir() ? RecordingFault::FolderNotWritable
+                                         : RecordingFault::FolderMissing;
+    default:
+        return RecordingFault::FolderNotWritable;
+    }
+}
+
+} // namespace
+
+bool CaptureEngine::Private::failStart(RecordingFault fault, const QString& name,
+                                       const QString& file, const QString& reason) {
+    log(QStringLiteral("start recording: %1").arg(reason));
+    namer.release(name);
+    namer.release(file);
+    post([this, name, fault] {
+        emit q->OnRecordingStartFailed(name, fault);
+        emit q->OnRecordingCompleted(name, false);
+    });
+    return false;
+}
+
 bool CaptureEngine::Private::startRecording() {
     if (recording) {
         log(QStringLiteral("start recording: already recording"));
@@ -85,17 +123,23 @@ bool CaptureEngine::Private::startRecording() {
         const QString base = name.left(name.size() - extension.size() - 1);
         file = namer.reserveFree(base + QStringLiteral("_raw.avi"));
     }
-    auto fail = [&](const QString& reason) {
-        log(QStringLiteral("start recording: %1").arg(reason));
-        namer.release(name);
-        namer.release(file);
-        post([this, name] { emit q->OnRecordingCompleted(name, false); });
-        return false;
-    };
     if (!videoDevice())
-        return fail(QStringLiteral("no video device"));
+        return failStart(RecordingFault::DeviceFailed, name, file,
+                         QStringLiteral("no video device"));
     if (!AutoFileNamer::isAbsoluteFolder(storagePath) || !QFileInfo(storagePath).isDir())
-        return fail(QStringLiteral("storage folder %1 does not exist").arg(storagePath));
+        return failStart(RecordingFault::FolderMissing, name, file,
+                         QStringLiteral("storage folder %1 does not exist").arg(storagePath));
+    // The file is made here, before any stream runs, so that a folder that takes no file
+    // (read-only, a name too long, a full disk) is refused now and named precisely; the
+    // file sink opens it again and writes from the start.
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        return failStart(createFault(error, storagePath), name, file,
+                         QStringLiteral("cannot create %1: %2")
+                             .arg(file, QString::fromLocal8Bit(g_strerror(error))));
+    }
+    ::close(fd);
     if (preview)
         stopPreview();
 
@@ -106,13 +150,15 @@ bool CaptureEngine::Private::startRecording() {
         plan.audio = *audioDevice();
     QString error;
     auto pipeline = CapturePipeline::build(plan, display, grabber, &error);
-    if (!pipeline)
-        return fail(error);
+    if (!pipeline) {
+        QFile::remove(file); // nothing was recorded into it
+        return failStart(RecordingFault::DeviceFailed, name, file, error);
+    }
     CapturePipeline* raw = pipeline.get();
     pipeline->setMessageHandler([this, raw](GstMessage* message) { onMessage(raw, message); });
     if (!pipeline->start(&error)) {
-        QFile::remove(file); // nothing was recorded into it
-        return fail(error);
+        QFile::remove(file);
+        return failStart(RecordingFault::DeviceFailed, name, file, error);
     }
     recording = std::move(pipeline);
     recordingName = name;
@@ -121,14 +167,17 @@ bool CaptureEngine::Private::startRecording() {
     return true;
 }
 
-bool CaptureEngine::Private::stopRecording(bool deviceFault, const QString& reason,
-                                           bool fileFault) {
+bool CaptureEngine::Private::stopRecording(RecordingFault fault, const QString& reason) {
     if (!recording)
         return false;
+    const bool fileFault =
+        fault == RecordingFault::DiskFull || fault == RecordingFault::WriteFailed;
+    const bool ran = recordingAnnounced;
+    const qint64 recorded = recording->runningTime() / 100;
     QString error = reason;
     const bool clean =
         recording->finish(fileFault ? brokenFileEndBound : recordingEndBound, &error) &&
-        reason.isEmpty();
+        fault == RecordingFault::None;
     recording.reset();
     display->clear();
     const QString name = recordingName;
@@ -137,7 +186,17 @@ bool CaptureEngine::Private::stopRecording(bool deviceFault, const QString& reas
     recordingFile.clear();
     if (!clean)
         log(QStringLiteral("recording %1 ended with a fault: %2").arg(file, error));
-    if (deviceFault)
+    if (fault != RecordingFault::None && !ran) {
+        // The stream failed before it ever ran: the file holds no recording.
+        QFile::remove(file);
+        failStart(fault, name, file, error);
+        if (fault == RecordingFault::DeviceLost)
+            post([this] { emit q->OnDeviceLost(); });
+        return true;
+    }
+    if (fault != RecordingFault::None)
+        post([this, name, fault, recorded] { emit q->OnRecordingFault(name, fault, recorded); });
+    if (fault == RecordingFault::DeviceLost)
         post([this] { emit q->OnDeviceLost(); });
     post([this, name, clean] { emit q->OnRecordingCompleted(name, clean); });
     namer.release(file);
@@ -166,6 +225,19 @@ void CaptureEngine::Private::startSecondPass(const QString& source, const QStrin
     }
 }
 
+RecordingFault CaptureEngine::Private::faultOf(CapturePipeline* pipeline,
+                                               GstMessage* message) const {
+    // A source that ends or fails is a device that went away; the rest is the file side.
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS || pipeline->fromSource(message))
+        return RecordingFault::DeviceLost;
+    GError* parsed = nullptr;
+    gst_message_parse_error(message, &parsed, nullptr);
+    const GErrorPtr gerror(parsed);
+    const bool full = gerror && gerror->domain == GST_RESOURCE_ERROR &&
+                      gerror->code == GST_RESOURCE_ERROR_NO_SPACE_LEFT;
+    return full ? RecordingFault::DiskFull : RecordingFault::WriteFailed;
+}
+
 void CaptureEngine::Private::onMessage(CapturePipeline* pipeline, GstMessage* message) {
     const bool isRecording = pipeline == recording.get();
     if (!isRecording && pipeline != preview.get())
@@ -191,16 +263,15 @@ void CaptureEngine::Private::onMessage(CapturePipeline* pipeline, GstMessage* me
         QString reason = QStringLiteral("the stream ended");
         if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
             reason = Pipeline::errorText(message);
-        const bool deviceFault =
-            pipeline->fromSource(message) || GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+        const RecordingFault fault = faultOf(pipeline, message);
         log(reason);
         if (isRecording) {
-            stopRecording(deviceFault, reason, !deviceFault);
+            stopRecording(fault, reason);
         } else {
             preview->teardown();
             preview.reset();
             display->clear();
-            if (deviceFault)
+            if (fault == RecordingFault::DeviceLost)
                 emit q->OnDeviceLost();
         }
         break;
@@ -229,7 +300,7 @@ bool CaptureEngine::StartRecording() {
 }
 
 void CaptureEngine::StopRecording() {
-    if (!d->stopRecording(false, QString()))
+    if (!d->stopRecording())
         d->log(QStringLiteral("stop recording: not recording"));
 }
 
@@ -239,7 +310,7 @@ bool CaptureEngine::Stop() {
     if (d->grabber->endRunningBurst())
         d->burstMode = false;
     bool ran = false;
-    ran = d->stopRecording(false, QString()) || ran;
+    ran = d->stopRecording() || ran;
     ran = d->stopPreview() || ran;
     if (IsPlayerOpened()) {
         StopPlayer();

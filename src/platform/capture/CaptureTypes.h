@@ -2,6 +2,7 @@
 
 // The engine's small value types, shared by its parts without pulling in the engine itself.
 
+#include <QMetaType>
 #include <QtGlobal>
 #include <functional>
 
@@ -21,6 +22,19 @@ struct TReencodingProgress {
     qint64 FramesDone = 0;
     qint64 FramesTotal = 0;
 };
+
+// Why a recording did not start, or ended before it was asked to.
+enum class RecordingFault {
+    None,
+    FolderMissing,     // the storage folder does not exist
+    FolderNotWritable, // no file can be made in the storage folder
+    NameTooLong,       // the file name is longer than the file system allows
+    DeviceFailed,      // the device or the stream could not be started
+    DeviceLost,        // the device stopped delivering
+    DiskFull,          // no room is left for the file
+    WriteFailed,       // the file could not be written further
+};
+Q_DECLARE_METATYPE(RecordingFault)
 
 // Kind of a capture device as the engine sees it.
 enum class DeviceKind { DVCamcorder, TVTuner, Other, TVAudio, Audio };

@@ -65,12 +65,18 @@ TEST_F(CaptureTest, DeviceLostWhileRecordingFinishesThePlayableFile) {
     SimulatedDevices::setFailAfterFrames(frames);
 
     QSignalSpy lost(engine.get(), &CaptureEngine::OnDeviceLost);
+    QSignalSpy fault(engine.get(), &CaptureEngine::OnRecordingFault);
     QSignalSpy completed(engine.get(), &CaptureEngine::OnRecordingCompleted);
     ASSERT_TRUE(engine->StartRecording());
     ASSERT_TRUE(testsupport::waitFor([&] { return completed.count() == 1; }));
     EXPECT_FALSE(completed.at(0).at(1).toBool());
     EXPECT_EQ(lost.count(), 1);
     EXPECT_FALSE(engine->IsRecording());
+    // The program hears why, with the length that was recorded.
+    ASSERT_EQ(fault.count(), 1);
+    EXPECT_EQ(fault.at(0).at(0).toString(), completed.at(0).at(0).toString());
+    EXPECT_EQ(fault.at(0).at(1).value<RecordingFault>(), RecordingFault::DeviceLost);
+    EXPECT_NEAR(fault.at(0).at(2).toLongLong() / 1e7, frames / 30.0, 0.2);
 
     const QString file = completed.at(0).at(0).toString();
     const MediaInfo gst = discover(file);
@@ -99,16 +105,39 @@ TEST_F(CaptureTest, UnwritableStorageFolderRefusesTheRecordingWithAnEvent) {
     QFile blocker(folder() + QStringLiteral("not-a-folder"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    // A folder below a plain file cannot exist or be written, whoever runs the test.
-    for (const QString& storage :
-         {folder() + QStringLiteral("not-a-folder/sub/"), folder() + QStringLiteral("missing/")}) {
-        engine->setStoragePath(storage);
+    struct Case {
+        QString storage;
+        QString prefix;
+        RecordingFault fault;
+    };
+    // A folder below a plain file cannot exist or be written, whoever runs the test; nor can
+    // a file be made in /proc/self/, nor a name longer than the file system takes.
+    const Case cases[] = {
+        {folder() + QStringLiteral("not-a-folder/sub/"), QStringLiteral("File"),
+         RecordingFault::FolderMissing},
+        {folder() + QStringLiteral("missing/"), QStringLiteral("File"),
+         RecordingFault::FolderMissing},
+        {QStringLiteral("/proc/self/"), QStringLiteral("File"), RecordingFault::FolderNotWritable},
+        {folder(), QString(300, u'x'), RecordingFault::NameTooLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.storage.toStdString());
+        engine->setStoragePath(c.storage);
+        CaptureSettings settings = engine->settings();
+        settings.AutoFilePrefix = c.prefix;
+        engine->setSettings(settings);
+        QSignalSpy failed(engine.get(), &CaptureEngine::OnRecordingStartFailed);
         QSignalSpy completed(engine.get(), &CaptureEngine::OnRecordingCompleted);
-        EXPECT_FALSE(engine->StartRecording()) << storage.toStdString();
+        EXPECT_FALSE(engine->StartRecording());
         EXPECT_FALSE(engine->IsRecording());
         ASSERT_TRUE(testsupport::waitFor([&] { return completed.count() == 1; }));
         EXPECT_FALSE(completed.at(0).at(1).toBool());
+        ASSERT_EQ(failed.count(), 1);
+        EXPECT_EQ(failed.at(0).at(0).toString(), completed.at(0).at(0).toString());
+        EXPECT_EQ(failed.at(0).at(1).value<RecordingFault>(), c.fault);
+        EXPECT_FALSE(QFileInfo::exists(completed.at(0).at(0).toString()));
     }
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList{QStringLiteral("not-a-folder")});
 }
 
 TEST_F(CaptureTest, DiskFullStopsTheRecordingAndKeepsWhatWasWritten) {
