@@ -1,5 +1,5 @@
 #include "MainFixture.h"
-#include "MediaProbe.h"
+#include "support/MediaProbe.h"
 #include "support/TestSupport.h"
 
 #include "platform/widgets/PictureButton.h"

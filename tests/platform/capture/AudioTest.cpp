@@ -1,5 +1,5 @@
 #include "CaptureFixture.h"
-#include "MediaProbe.h"
+#include "support/MediaProbe.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "platform/gst/Pipeline.h"
-#include "MediaProbe.h"
 #include "platform/capture/CaptureSettings.h"
-#include "platform/gst/ElementChain.h"
 #include "platform/capture/output/EncoderChain.h"
+#include "platform/gst/ElementChain.h"
+#include "support/MediaProbe.h"
 #include "support/TestSupport.h"
 
 #include <QFileInfo>
