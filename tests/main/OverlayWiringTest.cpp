@@ -37,11 +37,21 @@ TEST_F(MainWindowTest, OverlayPictureFromCaptureIniIsDrawnIntoSnapshots) {
     EXPECT_EQ(QColor(frame.pixel(8 + 20, 6 + 15)), QColor(255, 0, 0));
     EXPECT_EQ(QColor(frame.pixel(8 + 39, 6 + 29)), QColor(255, 0, 0));
 
-    // Off (as the capture setting dialog switches it): the next frames are clean.
+    // Off (as the capture setting dialog switches it): the frames that reach the stage from
+    // then on are clean. A frame or two drawn before the switch may still be on its way to
+    // the snapshot, so the first clean shot may take a few tries; after it, all are clean.
     GlobalVars.EnableOverlay = false;
     w.UpdateOverlayPicture();
-    ASSERT_TRUE(takeShot());
-    frame = QImage(shot);
-    ASSERT_FALSE(frame.isNull());
-    EXPECT_NE(QColor(frame.pixel(8 + 20, 6 + 15)), QColor(255, 0, 0));
+    const auto cleanShot = [&] {
+        if (!takeShot())
+            return false;
+        frame = QImage(shot);
+        return !frame.isNull() && QColor(frame.pixel(8 + 20, 6 + 15)) != QColor(255, 0, 0);
+    };
+    bool clean = false;
+    for (int attempt = 0; attempt < 10 && !clean; ++attempt)
+        clean = cleanShot();
+    ASSERT_TRUE(clean) << "the picture is still drawn ten shots after it was switched off";
+    EXPECT_TRUE(cleanShot());
+    EXPECT_TRUE(cleanShot());
 }

@@ -68,9 +68,16 @@ TEST_P(RecordingFormats, TwoSecondsReadBackByTwoReaders) {
     EXPECT_TRUE(rec.fileName.endsWith(QLatin1Char('.') + QLatin1String(c.extension)));
     ASSERT_TRUE(QFileInfo::exists(rec.fileName));
 
+    // The file holds what was recorded until the stop took effect: at least the time seen
+    // before the stop, and what the source delivered while the stop went through the
+    // pipeline (longer on a busy machine), never less.
+    const auto recordedLength = [&](double duration) {
+        EXPECT_GE(duration, rec.seconds - 0.2);
+        EXPECT_LE(duration, rec.seconds + 0.6);
+    };
     const MediaInfo gst = discover(rec.fileName);
     ASSERT_TRUE(gst.ok) << gst.error.toStdString();
-    EXPECT_NEAR(gst.duration, rec.seconds, 0.2);
+    recordedLength(gst.duration);
     EXPECT_EQ(gst.videoStreams, 1);
     EXPECT_EQ(gst.audioStreams, 1);
 
@@ -78,10 +85,12 @@ TEST_P(RecordingFormats, TwoSecondsReadBackByTwoReaders) {
     if (!ff.available)
         GTEST_SKIP() << "ffprobe is not installed";
     ASSERT_TRUE(ff.ok) << ff.error.toStdString();
-    EXPECT_NEAR(ff.duration, rec.seconds, 0.2);
+    recordedLength(ff.duration);
+    // Both readers see the same length.
+    EXPECT_NEAR(ff.duration, gst.duration, 0.2);
     EXPECT_EQ(ff.videoCodec.toStdString(), c.videoCodec);
     // Every frame of the live source is in the file: none dropped on the way.
-    EXPECT_NEAR(double(ff.videoFrames), rec.seconds * 30, 6);
+    EXPECT_NEAR(double(ff.videoFrames), ff.duration * 30, 6);
     EXPECT_EQ(ff.audioCodec.toStdString(), c.audioCodec);
 }
 

@@ -93,24 +93,33 @@ TEST_F(EngineOverlay, SnapshotsCarryThePictureTheTextAndTheEffects) {
     EXPECT_GT(white, 10);
     EXPECT_GT(black, 400);
 
-    // Effects change live on the running preview.
+    // Effects change live on the running preview. A frame already between the effects when
+    // they change may carry some of them and not others, so the frames are judged once the
+    // turned picture has come through.
+    picture.update(nullptr, false, 0, 0, 100, true);
     s.VideoProcessing_Rotation = rt_90_deg;
     s.VideoProcessing_GrayScale = true;
     s.TextOverlay_Enabled = false;
     engine->setSettings(s);
-    picture.update(nullptr, false, 0, 0, 100, true);
+    const auto colouredPixels = [](const QImage& image) {
+        int coloured = 0;
+        for (int y = 0; y < image.height(); y += 4)
+            for (int x = 0; x < image.width(); x += 4) {
+                const QRgb p = image.pixel(x, y);
+                coloured += !(qRed(p) == qGreen(p) && qGreen(p) == qBlue(p));
+            }
+        return coloured;
+    };
     QImage turned;
+    int attempts = 0;
     ASSERT_TRUE(waitFor([&] {
-        turned = snapshot(QStringLiteral("turned.bmp"));
-        return turned.size() == QSize(240, 320);
-    }));
-    int coloured = 0;
-    for (int y = 0; y < turned.height(); y += 4)
-        for (int x = 0; x < turned.width(); x += 4) {
-            const QRgb p = turned.pixel(x, y);
-            coloured += !(qRed(p) == qGreen(p) && qGreen(p) == qBlue(p));
-        }
-    EXPECT_EQ(coloured, 0);
+        turned = snapshot(QStringLiteral("turned%1.bmp").arg(++attempts));
+        return turned.size() == QSize(240, 320) && colouredPixels(turned) == 0;
+    })) << "never a grey, turned frame; the last one had "
+        << colouredPixels(turned) << " coloured samples";
+    turned = snapshot(QStringLiteral("after.bmp"));
+    EXPECT_EQ(turned.size(), QSize(240, 320));
+    EXPECT_EQ(colouredPixels(turned), 0);
 }
 
 TEST_F(EngineOverlay, PlayerPlaysARecordingToItsEndAndTakesSnapshots) {
