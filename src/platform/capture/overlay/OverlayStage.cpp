@@ -18,7 +18,7 @@ namespace {
 
 // One immutable configuration of the element, replaced whole from the UI thread.
 struct StageConfig {
-    CaptureEngine::FrameOverlayHandler handler;
+    FrameOverlayHandler handler;
     OverlayStage::FrameTap tap;
     std::shared_ptr<const TextOverlay> text;
     bool invert = false;
@@ -614,7 +614,7 @@ void OverlayStage::publish() {
     setConfig(m_element, std::move(config));
 }
 
-void OverlayStage::setFrameOverlayHandler(CaptureEngine::FrameOverlayHandler handler) {
+void OverlayStage::setFrameOverlayHandler(FrameOverlayHandler handler) {
     m_handler = std::move(handler);
     publish();
 }

@@ -39,7 +39,7 @@ void CapturePipeline::applySettings(const CaptureSettings& settings) {
         m_overlayStage->apply(settings);
 }
 
-void CapturePipeline::setFrameOverlayHandler(CaptureEngine::FrameOverlayHandler handler) {
+void CapturePipeline::setFrameOverlayHandler(FrameOverlayHandler handler) {
     m_plan.overlayHandler = handler;
     if (m_overlayStage)
         m_overlayStage->setFrameOverlayHandler(std::move(handler));

@@ -26,7 +26,7 @@ struct PipelinePlan {
     CaptureSettings settings;
     std::optional<RecordingFormat> recording;
     QString fileName;                                  // the file a recording writes
-    CaptureEngine::FrameOverlayHandler overlayHandler; // drawn into every frame
+    FrameOverlayHandler overlayHandler; // drawn into every frame
 };
 
 // One capture pipeline:
@@ -72,7 +72,7 @@ public:
     void setAudioLevel(int level, int balance) { m_recorder.setAudioLevel(level, balance); }
     // Video effects and text overlay change live, on the running stream.
     void applySettings(const CaptureSettings& settings);
-    void setFrameOverlayHandler(CaptureEngine::FrameOverlayHandler handler);
+    void setFrameOverlayHandler(FrameOverlayHandler handler);
 
     // The processing point between the source and the tee, for the stages that change the
     // picture (tests look it up).
