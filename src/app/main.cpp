@@ -1,6 +1,6 @@
-#include "core/Globals.h"
 #include "app/StartupPlugins.h"
 #include "app/frmSplash.h"
+#include "core/Globals.h"
 #include "dialogs/FormWaiting.h"
 #include "dialogs/frmAbout.h"
 #include "lang/ResStr.h"

@@ -2,8 +2,8 @@
 
 #include "dialogs/WholeNumberEdit.h"
 #include "lang/ResStr.h"
-#include "platform/capture/output/AsfProfiles.h"
 #include "platform/capture/CaptureEngine.h"
+#include "platform/capture/output/AsfProfiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,8 +4,8 @@
 #include "dialogs/PercentText.h"
 #include "dialogs/WholeNumberEdit.h"
 #include "lang/ResStr.h"
-#include "platform/capture/output/AudioFormatNames.h"
 #include "platform/capture/CaptureEngine.h"
+#include "platform/capture/output/AudioFormatNames.h"
 #include "platform/capture/output/EncoderRegistry.h"
 
 #include <QButtonGroup>

@@ -300,8 +300,8 @@ private:
     SkinTargets FSkin;
     bool FShownOnce = false;
     bool FShutDown = false;
-    QString FFailedRecording;     // a recording that never started: its completion is empty
-    bool FDeviceLossTold = false; // the loss of the device was told with its recording
+    QString FFailedRecording;           // a recording that never started: its completion is empty
+    bool FDeviceLossTold = false;       // the loss of the device was told with its recording
     bool FClosing = false;              // closeEvent is finishing the work
     bool FEndedBySignal = false;        // a termination signal arrived
     QTimer* FSecondPassBound = nullptr; // while the shutdown waits for a second pass

@@ -1,7 +1,7 @@
 #include "dialogs/FormASFSetting.h"
 #include "lang/ResStr.h"
-#include "platform/capture/output/AsfProfiles.h"
 #include "platform/capture/CaptureEngine.h"
+#include "platform/capture/output/AsfProfiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/capture/output/AutoFileNamer.h"
 #include "platform/capture/CaptureEngine.h"
-#include "platform/capture/pipeline/CapturePipeline.h"
-#include "platform/devices/DeviceEnumerator.h"
-#include "platform/capture/player/PlayerPipeline.h"
+#include "platform/capture/output/AutoFileNamer.h"
 #include "platform/capture/output/Reencoder.h"
 #include "platform/capture/output/SnapshotGrabber.h"
+#include "platform/capture/pipeline/CapturePipeline.h"
+#include "platform/capture/player/PlayerPipeline.h"
+#include "platform/devices/DeviceEnumerator.h"
 
 #include <QPointer>
 #include <QSize>

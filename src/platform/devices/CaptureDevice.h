@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/capture/CaptureTypes.h"
-#include "platform/gst/GstPtr.h"
 #include "platform/devices/SimulatedDevices.h"
+#include "platform/gst/GstPtr.h"
 
 #include <QList>
 #include <QString>

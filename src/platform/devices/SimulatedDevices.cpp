@@ -1,9 +1,9 @@
 #include "platform/devices/SimulatedDevices.h"
 
-#include "platform/gst/GstPtr.h"
 #include "platform/devices/SimulatedPicture.h"
 #include "platform/devices/TVChannelTables.h"
 #include "platform/devices/VirtualV4L2Device.h"
+#include "platform/gst/GstPtr.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "platform/capture/output/EncoderChain.h"
 
 #include "platform/capture/output/AsfProfiles.h"
-#include "platform/gst/ElementChain.h"
 #include "platform/capture/output/EncoderProperties.h"
+#include "platform/gst/ElementChain.h"
 #include "platform/gst/GstPtr.h"
 
 #include <QList>

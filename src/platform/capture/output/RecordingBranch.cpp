@@ -1,8 +1,8 @@
 #include "platform/capture/output/RecordingBranch.h"
 
-#include "platform/gst/ElementChain.h"
 #include "platform/capture/output/EncoderChain.h"
 #include "platform/capture/output/EncoderRegistry.h"
+#include "platform/gst/ElementChain.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "platform/capture/output/Reencoder.h"
 
-#include "platform/gst/ElementChain.h"
 #include "platform/capture/output/EncoderChain.h"
+#include "platform/gst/ElementChain.h"
 
 #include <QFile>
 

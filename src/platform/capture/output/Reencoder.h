@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/gst/Pipeline.h"
 #include "platform/capture/output/RecordingBranch.h"
+#include "platform/gst/Pipeline.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "platform/capture/overlay/OverlayStage.h"
 
-#include "platform/gst/ElementChain.h"
 #include "platform/capture/overlay/TextOverlay.h"
 #include "platform/capture/overlay/TextOverlayRenderer.h"
+#include "platform/gst/ElementChain.h"
 
 #include <QGuiApplication>
 #include <QPainter>

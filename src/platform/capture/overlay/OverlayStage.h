@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/capture/CaptureTypes.h"
 #include "platform/capture/CaptureSettings.h"
+#include "platform/capture/CaptureTypes.h"
 #include "platform/gst/GstPtr.h"
 
 #include <QImage>

@@ -1,8 +1,8 @@
 #include "platform/capture/pipeline/CapturePipeline.h"
 
-#include "platform/gst/ElementChain.h"
 #include "platform/capture/pipeline/SourceFactory.h"
 #include "platform/capture/pipeline/VideoDisplay.h"
+#include "platform/gst/ElementChain.h"
 
 // The processing point: the video effects, then the overlay stage.
 bool CapturePipeline::addProcessingPoint(GstElement* source, GstElement* tee, QString* error) {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/devices/CaptureDevice.h"
-#include "platform/capture/pipeline/DisplayBranch.h"
-#include "platform/capture/overlay/OverlayStage.h"
-#include "platform/gst/Pipeline.h"
 #include "platform/capture/output/RecordingBranch.h"
 #include "platform/capture/output/SnapshotGrabber.h"
+#include "platform/capture/overlay/OverlayStage.h"
 #include "platform/capture/overlay/VideoEffects.h"
+#include "platform/capture/pipeline/DisplayBranch.h"
+#include "platform/devices/CaptureDevice.h"
+#include "platform/gst/Pipeline.h"
 
 #include <QSize>
 #include <chrono>
@@ -25,7 +25,7 @@ struct PipelinePlan {
     double frameRate = 0;
     CaptureSettings settings;
     std::optional<RecordingFormat> recording;
-    QString fileName;                                  // the file a recording writes
+    QString fileName;                   // the file a recording writes
     FrameOverlayHandler overlayHandler; // drawn into every frame
 };
 

@@ -1,8 +1,8 @@
 #include "platform/capture/pipeline/DisplayBranch.h"
 
+#include "platform/capture/pipeline/VideoDisplay.h"
 #include "platform/gst/ElementChain.h"
 #include "platform/gst/SampleImage.h"
-#include "platform/capture/pipeline/VideoDisplay.h"
 
 #include <QImage>
 

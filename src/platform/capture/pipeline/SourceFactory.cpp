@@ -1,7 +1,7 @@
 #include "platform/capture/pipeline/SourceFactory.h"
 
-#include "platform/gst/ElementChain.h"
 #include "platform/devices/V4L2Device.h"
+#include "platform/gst/ElementChain.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "platform/capture/player/PlayerPipeline.h"
 
+#include "platform/capture/pipeline/VideoDisplay.h"
 #include "platform/gst/ElementChain.h"
 #include "platform/gst/SampleImage.h"
-#include "platform/capture/pipeline/VideoDisplay.h"
 
 #include <QFileInfo>
 #include <QImageReader>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/capture/pipeline/DisplayScaler.h"
 #include "platform/capture/overlay/OverlayStage.h"
+#include "platform/capture/pipeline/DisplayScaler.h"
 #include "platform/gst/Pipeline.h"
 
 #include <QObject>
