@@ -51,11 +51,26 @@ bool Pipeline::start(GstState state) {
 bool Pipeline::finish(std::chrono::milliseconds bound) {
     if (!m_element)
         return false;
+    const GstClockTime deadline = gst_util_get_timestamp() + GST_MSECOND * bound.count();
+    // Sending the end holds the pipeline's state lock while the event waits for the
+    // sources' streaming locks. A pipeline still on its way to PLAYING needs that state lock
+    // to get there, and its sources may wait for the sinks to get there, so an end sent
+    // then never comes back. Wait (at most the bound) until the state has settled; a
+    // pipeline that never got to PLAYING has nothing to end and is only taken down.
+    GstState state = GST_STATE_VOID_PENDING;
+    const GstStateChangeReturn settled =
+        gst_element_get_state(m_element.get(), &state, nullptr, GST_MSECOND * bound.count());
+    if (settled == GST_STATE_CHANGE_FAILURE || settled == GST_STATE_CHANGE_ASYNC ||
+        state != GST_STATE_PLAYING) {
+        if (m_lastError.isEmpty())
+            m_lastError = QStringLiteral("the stream had not started");
+        teardown();
+        return false;
+    }
     GstBusPtr bus(gst_element_get_bus(m_element.get()));
     gst_element_send_event(m_element.get(), gst_event_new_eos());
     bool clean = true;
     bool ended = false;
-    const GstClockTime deadline = gst_util_get_timestamp() + GST_MSECOND * bound.count();
     while (!ended) {
         const GstClockTime now = gst_util_get_timestamp();
         if (now >= deadline)
