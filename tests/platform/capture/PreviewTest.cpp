@@ -94,6 +94,30 @@ TEST_F(CaptureTest, RecordingReplacesThePreviewAndStopsCleanly) {
     EXPECT_TRUE(engine->RecordingFileName().isEmpty());
 }
 
+// A stop that comes while a stream is still on its way to PLAYING (a mode change or Close
+// right after Connect) once held the caller for ever. Stops at varied moments of the start.
+TEST_F(CaptureTest, StopsWhileTheStreamStartsAlwaysReturn) {
+    QSignalSpy completed(engine.get(), &CaptureEngine::OnRecordingCompleted);
+    for (int round = 0; round < 24; ++round) {
+        ASSERT_TRUE(engine->StartPreview());
+        for (int i = 0; i < round % 6; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5 * i);
+        if (round % 2) {
+            ASSERT_TRUE(engine->StartRecording());
+            for (int i = 0; i < round % 4; ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5 * i);
+        }
+        EXPECT_TRUE(engine->Stop());
+        EXPECT_FALSE(engine->IsPreviewing());
+        EXPECT_FALSE(engine->IsRecording());
+    }
+    // Every recording begun was reported as ended, and the engine still previews.
+    EXPECT_TRUE(testsupport::waitFor([&] { return completed.count() == 12; })) << completed.count();
+    QSignalSpy started(engine.get(), &CaptureEngine::OnPreviewStarted);
+    ASSERT_TRUE(engine->StartPreview());
+    EXPECT_TRUE(testsupport::waitFor([&] { return started.count() == 1; }));
+}
+
 TEST_F(CaptureTest, NothingToStopIsHarmless) {
     EXPECT_FALSE(engine->Stop());
     engine->StopPreview();
