@@ -42,11 +42,12 @@ void TfrmMain::EnterCaptureMode(int mode) {
     VideoGrabber->Stop();
     GlobalVars.Mode = quint8(mode);
     UpdateCaptureButtons(csDisconnected);
-    // Preview starts on whatever device the engine holds; SwitchMode then selects the
-    // mode's device, which rebuilds the running preview on it.
+    // The mode's devices and folder first, so the preview opens the mode's own device once
+    // (never the last mode's for a moment) and a burst armed before it takes its first
+    // frame into the mode's folder.
+    SwitchMode(mode);
     VideoGrabber->StartPreview();
     UpdateCaptureButtons(csPreviewing);
-    SwitchMode(mode);
 }
 
 void TfrmMain::ActionDVCaptureExecute() {

@@ -55,13 +55,11 @@ bool Pipeline::finish(std::chrono::milliseconds bound) {
     // Sending the end holds the pipeline's state lock while the event waits for the
     // sources' streaming locks. A pipeline still on its way to PLAYING needs that state lock
     // to get there, and its sources may wait for the sinks to get there, so an end sent
-    // then never comes back. Wait (at most the bound) until the state has settled; a
-    // pipeline that never got to PLAYING has nothing to end and is only taken down.
-    GstState state = GST_STATE_VOID_PENDING;
+    // then never comes back. Wait (at most the bound) for such a change to complete; one
+    // that does not has had no stream to end and is only taken down.
     const GstStateChangeReturn settled =
-        gst_element_get_state(m_element.get(), &state, nullptr, GST_MSECOND * bound.count());
-    if (settled == GST_STATE_CHANGE_FAILURE || settled == GST_STATE_CHANGE_ASYNC ||
-        state != GST_STATE_PLAYING) {
+        gst_element_get_state(m_element.get(), nullptr, nullptr, GST_MSECOND * bound.count());
+    if (settled == GST_STATE_CHANGE_ASYNC) {
         if (m_lastError.isEmpty())
             m_lastError = QStringLiteral("the stream had not started");
         teardown();
