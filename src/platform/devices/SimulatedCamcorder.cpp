@@ -40,8 +40,9 @@ Look lookOf(const AvcVcrCommand& mode) {
 
 FrameSet encodeLook(const Look& look) {
     const int frames = look.moving ? loopLength : 1;
+    // The overlay reads Pango markup.
     QByteArray text = look.label.toUtf8();
-    text.replace('"', ' ');
+    text.replace('"', ' ').replace('&', "&amp;").replace('<', "&lt;").replace('>', "&gt;");
     // The tone's period divides one second, so the loop's sound runs on without a click.
     const QByteArray description =
         "videotestsrc pattern=" + QByteArray(look.blue ? "blue" : "ball") +
