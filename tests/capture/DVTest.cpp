@@ -275,3 +275,37 @@ TEST_F(DVTest, TapeRunningOutFinishesTheRecording) {
     EXPECT_GT(gst.duration, 0.5);
     EXPECT_LT(gst.duration, 3.0);
 }
+
+// With native format on, the effects reach the snapshots but never the file.
+TEST_F(DVTest, EffectsReachSnapshotsButNotTheNativeFile) {
+    CaptureSettings settings = engine->settings();
+    settings.VideoProcessing_InvertColors = true;
+    engine->setSettings(settings);
+    engine->setFrameGrabber(fg_BothStreams);
+    tape->send({Avc::Play, Avc::PlayForward});
+    SimulatedCamcorder::keepChecksums(true);
+
+    QSignalSpy started(engine.get(), &CaptureEngine::OnRecordingStarted);
+    QSignalSpy completed(engine.get(), &CaptureEngine::OnRecordingCompleted);
+    QSignalSpy shot(engine.get(), &CaptureEngine::OnFrameCaptureCompleted);
+    ASSERT_TRUE(engine->StartRecording());
+    ASSERT_TRUE(testsupport::waitFor([&] { return started.count() == 1; }));
+    EXPECT_TRUE(engine->IsRecordingUntouched());
+    ASSERT_TRUE(engine->CaptureFrameTo(fc_BmpFile));
+    ASSERT_TRUE(testsupport::waitFor([&] { return shot.count() == 1; }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return engine->RecordingTime() >= 10'000'000; }));
+    engine->StopRecording();
+    ASSERT_TRUE(testsupport::waitFor([&] { return completed.count() == 1; }));
+
+    ASSERT_TRUE(shot.at(0).at(2).toBool());
+    const QImage picture(shot.at(0).at(0).toString());
+    ASSERT_EQ(picture.size(), QSize(720, 576));
+    // The tape's picture is black around its ball and label: inverted, the corners are white.
+    for (const QPoint& corner : {QPoint(4, 4), QPoint(715, 4), QPoint(4, 571), QPoint(715, 571)})
+        EXPECT_GT(qGray(picture.pixel(corner)), 200);
+
+    const QList<QByteArray> recorded = videoPacketChecksums(completed.at(0).at(0).toString());
+    if (recorded.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    expectFramesAsSent(recorded, SimulatedCamcorder::sentChecksums());
+}

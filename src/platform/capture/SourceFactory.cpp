@@ -55,14 +55,15 @@ GstElementPtr createVideoSource(const CaptureDevice& device, QSize size, double 
     }
     case CaptureDevice::Source::DV1394: {
         // The camcorder's DV stream as it comes; the coded source stage demuxes and decodes.
-        // The source follows the camcorder by its GUID across bus resets.
+        // The source follows the camcorder by its GUID across bus resets. The tape moves only
+        // with the DV commands: starting or stopping a stream must not play or stop it.
         GstElement* src = gst_element_factory_make("dv1394src", nullptr);
         if (!src) {
             if (error)
                 *error = QStringLiteral("dv1394src missing");
             return {};
         }
-        g_object_set(src, "guid", guint64(device.guid), nullptr);
+        g_object_set(src, "guid", guint64(device.guid), "use-avc", FALSE, nullptr);
         return gstRef(src);
     }
     case CaptureDevice::Source::Monitored:
