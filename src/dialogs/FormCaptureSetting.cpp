@@ -3,6 +3,7 @@
 #include "app/Config.h"
 #include "dialogs/PercentText.h"
 #include "lang/ResStr.h"
+#include "lang/SafeFormat.h"
 #include "platform/capture/CaptureEngine.h"
 
 #include <QCheckBox>
@@ -251,16 +252,16 @@ void TfrmCaptureSetting::btnBrowseClick() {
 
 QString TfrmCaptureSetting::StorageRootProblem(const QString& folder) {
     if (folder.isEmpty() || QDir::isRelativePath(folder))
-        return QStringLiteral("it is not a full path");
+        return MSG_CAPTURESETTING_NOTFULLPATH;
     const QFileInfo info(folder);
     if (info.exists() && !info.isDir())
-        return QStringLiteral("it is a file, not a folder");
+        return MSG_CAPTURESETTING_NOTAFOLDER;
     if (!QDir().mkpath(folder))
-        return QStringLiteral("it cannot be created");
+        return MSG_CAPTURESETTING_CANNOTCREATE;
     // Permission bits do not tell everything (read-only mounts, ACLs): write a file.
     QTemporaryFile probe(AddBackslash(folder) + QStringLiteral(".kavori-XXXXXX"));
     if (!probe.open())
-        return QStringLiteral("no file can be written in it");
+        return MSG_CAPTURESETTING_NOTWRITABLE;
     return QString();
 }
 
@@ -269,9 +270,8 @@ void TfrmCaptureSetting::accept() {
     if (chosen != m_vars.StoragePath) {
         const QString problem = StorageRootProblem(chosen);
         if (!problem.isEmpty()) {
-            services.showError(this, QStringLiteral("The folder \"%1\" cannot hold the captured "
-                                                    "files: %2.\nThe storage path stays \"%3\".")
-                                         .arg(chosen, problem, m_vars.StoragePath));
+            services.showError(this, FormatText(MSG_CAPTURESETTING_STORAGEPATHREFUSED,
+                                                {chosen, problem, m_vars.StoragePath}));
             txtStoragePath->setText(m_vars.StoragePath);
             return;
         }

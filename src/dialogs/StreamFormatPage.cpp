@@ -1,5 +1,6 @@
 #include "dialogs/StreamFormatPage.h"
 
+#include "lang/ResStr.h"
 #include "platform/capture/CaptureEngine.h"
 #include "platform/devices/V4L2Device.h"
 
@@ -53,9 +54,9 @@ StreamFormatPage::StreamFormatPage(CaptureEngine* grabber, QWidget* parent)
     connect(cmbSize, &QComboBox::currentIndexChanged, this, &StreamFormatPage::fillRates);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Pixel format"), cmbFormat);
-    form->addRow(QStringLiteral("Frame size"), cmbSize);
-    form->addRow(QStringLiteral("Frame rate"), cmbRate);
+    form->addRow(IDS_DEVICESETTING_STREAM_LABEL_PIXELFORMAT, cmbFormat);
+    form->addRow(IDS_DEVICESETTING_STREAM_LABEL_FRAMESIZE, cmbSize);
+    form->addRow(IDS_DEVICESETTING_STREAM_LABEL_FRAMERATE, cmbRate);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         apply();
