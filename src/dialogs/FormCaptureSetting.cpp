@@ -166,6 +166,7 @@ void TfrmCaptureSetting::LoadCaptions() {
     chkEnableAudioRecording->setText(IDS_CAPTURESETTING_CHECK_ENABLEAUDIORECORDING);
     chkEnableAudioRendering->setText(IDS_CAPTURESETTING_CHECK_ENABLEAUDIORENDERING);
     chkNativeFormat->setText(IDS_CAPTURESETTING_CHECK_RECORDINNATIVE);
+    chkNativeFormat->setToolTip(IDS_CAPTURESETTING_HINT_RECORDINNATIVE);
     btnOK->setText(IDS_CAPTURESETTING_BUTTON_OK);
     btnCancel->setText(IDS_CAPTURESETTING_BUTTON_CANCEL);
     btnBrowse->setText(IDS_CAPTURESETTING_BUTTON_BROWSE);
