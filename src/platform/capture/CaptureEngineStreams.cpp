@@ -58,6 +58,7 @@ bool CaptureEngine::Private::startPreview() {
     }
     preview = std::move(pipeline);
     previewAnnounced = false;
+    updateTransportPolling();
     return true;
 }
 
@@ -68,6 +69,7 @@ bool CaptureEngine::Private::stopPreview() {
     preview->finish(previewEndBound, &error);
     preview.reset();
     display->clear();
+    updateTransportPolling();
     return true;
 }
 
@@ -105,6 +107,12 @@ bool CaptureEngine::Private::failStart(RecordingFault fault, const QString& name
     return false;
 }
 
+bool CaptureEngine::Private::recordsUntouchedNow() const {
+    const CaptureDevice* device = videoDevice();
+    return device && recordsUntouched(sourceCodingOf(*device, pixelFormat), settings,
+                                      drawsOnFrames(settings, bool(overlayHandler)));
+}
+
 bool CaptureEngine::Private::startRecording() {
     if (recording) {
         log(QStringLiteral("start recording: already recording"));
@@ -115,7 +123,9 @@ bool CaptureEngine::Private::startRecording() {
         settings.RecordingMethod == rm_ASF ? QStringLiteral("asf") : QStringLiteral("avi");
     const QString name =
         namer.next(storagePath, settings.AutoFilePrefix, settings.AutoFileName, extension);
-    const bool secondPass = settings.CompressionMode == cm_CompressAfterRecording;
+    // Untouched frames are the file's final form: they are not compressed again.
+    const bool untouched = recordsUntouchedNow();
+    const bool secondPass = settings.CompressionMode == cm_CompressAfterRecording && !untouched;
     QString file = name;
     if (secondPass) {
         // The raw first pass sits beside the name the program knows; the second pass writes
@@ -146,7 +156,13 @@ bool CaptureEngine::Private::startRecording() {
     PipelinePlan plan = basePlan();
     plan.recording = RecordingFormat::firstPass(settings);
     plan.fileName = file;
-    if (settings.AudioRecording && audioDevice())
+    plan.untouched = untouched;
+    // A native DV file carries the camcorder's own sound, as a DV file does.
+    plan.audioFromSource = untouched && settings.AudioRecording &&
+                           sourceCodingOf(plan.video, plan.pixelFormat) == SourceCoding::DV;
+    if (untouched)
+        plan.recording->compressVideo = false;
+    if (settings.AudioRecording && audioDevice() && !plan.audioFromSource)
         plan.audio = *audioDevice();
     QString error;
     auto pipeline = CapturePipeline::build(plan, display, grabber, &error);
@@ -164,6 +180,7 @@ bool CaptureEngine::Private::startRecording() {
     recordingName = name;
     recordingFile = file;
     recordingAnnounced = false;
+    updateTransportPolling();
     return true;
 }
 
@@ -178,8 +195,15 @@ bool CaptureEngine::Private::stopRecording(RecordingFault fault, const QString& 
     const bool clean =
         recording->finish(fileFault ? brokenFileEndBound : recordingEndBound, &error) &&
         fault == RecordingFault::None;
+    if (const CodedSourceStage* stage = recording->codedStage()) {
+        lastBrokenBlocks = stage->counters().brokenBlocks.load();
+        if (lastBrokenBlocks > 0)
+            log(QStringLiteral("%1 damaged DIF blocks recorded as the camcorder sent them")
+                    .arg(lastBrokenBlocks));
+    }
     recording.reset();
     display->clear();
+    updateTransportPolling();
     const QString name = recordingName;
     const QString file = recordingFile;
     recordingName.clear();
@@ -271,6 +295,7 @@ void CaptureEngine::Private::onMessage(CapturePipeline* pipeline, GstMessage* me
             preview->teardown();
             preview.reset();
             display->clear();
+            updateTransportPolling();
             if (fault == RecordingFault::DeviceLost)
                 emit q->OnDeviceLost();
         }
@@ -332,6 +357,10 @@ void CaptureEngine::CancelReencoding() {
     if (d->reencoder)
         d->reencoder->cancel();
 }
+bool CaptureEngine::IsRecordingUntouched() const {
+    return d->recording && d->recording->plan().untouched;
+}
+
 QString CaptureEngine::RecordingFileName() const {
     return d->recordingName;
 }

@@ -147,7 +147,7 @@ TEST_F(CaptureTest, DiskFullStopsTheRecordingAndKeepsWhatWasWritten) {
     ASSERT_TRUE(testsupport::waitFor([&] { return child.saw(QStringLiteral("completed")); },
                                      std::chrono::seconds(60)));
     EXPECT_EQ(child.completed, 0);
-    // It may have ended already while the test waited for its report.
+    // The child may have ended already: waitForFinished is false for a finished process.
     ASSERT_TRUE(child.m_process.state() == QProcess::NotRunning ||
                 child.m_process.waitForFinished(30000));
     EXPECT_EQ(child.m_process.exitStatus(), QProcess::NormalExit);

@@ -131,7 +131,8 @@ void RecordingBranch::setAudioLevel(int level, int balance) {
         g_object_set(m_panorama, "panorama", float(panoramaOf(balance)), nullptr);
 }
 
-bool RecordingBranch::build(GstBin* pipeline, GstElement* tee, GstElement* audioSource,
+bool RecordingBranch::build(GstBin* pipeline, GstElement* videoFrom, const char* videoPad,
+                            GstElement* audioSource, const char* audioPad,
                             const RecordingFormat& format, const CaptureSettings& settings,
                             const QString& fileName, QString* error) {
     // Everything is made before anything is added, so a missing plugin leaves the pipeline
@@ -144,8 +145,9 @@ bool RecordingBranch::build(GstBin* pipeline, GstElement* tee, GstElement* audio
     if (videoQueue.isEmpty())
         return false;
     GstElementPtr videoChain =
-        format.compressVideo ? EncoderChain::videoEncoder(format.videoEncoder, settings, error)
-                             : EncoderChain::rawVideo(error);
+        format.untouchedVideo  ? ElementChain::make({"identity"}, error).intoBin(error)
+        : format.compressVideo ? EncoderChain::videoEncoder(format.videoEncoder, settings, error)
+                               : EncoderChain::rawVideo(error);
     if (!videoChain)
         return false;
     ElementChain audio;
@@ -172,7 +174,7 @@ bool RecordingBranch::build(GstBin* pipeline, GstElement* tee, GstElement* audio
     videoQueue.append(std::move(videoChain));
     if (!file.addTo(pipeline, error) || !videoQueue.addTo(pipeline, error))
         return false;
-    if (!gst_element_link(tee, queue)) {
+    if (!gst_element_link_pads(videoFrom, videoPad, queue, "sink")) {
         if (error)
             *error = QStringLiteral("cannot link the file branch");
         return false;
@@ -200,7 +202,7 @@ bool RecordingBranch::build(GstBin* pipeline, GstElement* tee, GstElement* audio
     g_object_set(audio.at(2), "caps", rateAndChannels.get(), nullptr);
     if (!audio.addTo(pipeline, error))
         return false;
-    if (!gst_element_link(audioSource, convert)) {
+    if (!gst_element_link_pads(audioSource, audioPad, convert, "sink")) {
         if (error)
             *error = QStringLiteral("cannot link the audio branch");
         return false;

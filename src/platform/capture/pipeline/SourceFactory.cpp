@@ -1,5 +1,8 @@
 #include "platform/capture/pipeline/SourceFactory.h"
 
+#include "platform/capture/output/UntouchedRecording.h"
+#include "platform/devices/SimulatedCamcorder.h"
+#include "platform/devices/SimulatedMjpegCamera.h"
 #include "platform/devices/V4L2Device.h"
 #include "platform/gst/ElementChain.h"
 
@@ -24,24 +27,27 @@ GstElementPtr createVideoSource(const CaptureDevice& device, QSize size, double 
                                 QString* error, quint32 pixelFormat) {
     switch (device.source) {
     case CaptureDevice::Source::Simulated: {
-        GstElement* bin = SimulatedDevices::createVideoSource(device.simulated, size, frameRate);
+        GstElement* bin = nullptr;
+        const int failAfter = SimulatedDevices::failAfterFrames();
+        if (device.simulated == SimulatedDevices::Id::Camcorder)
+            bin = SimulatedCamcorder::createSource(failAfter);
+        else if (sourceCodingOf(device, pixelFormat) == SourceCoding::Jpeg)
+            bin = SimulatedMjpegCamera::createSource(size, frameRate, failAfter);
+        else
+            bin = SimulatedDevices::createVideoSource(device.simulated, size, frameRate);
         if (!bin && error)
-            *error = QStringLiteral("videotestsrc/textoverlay missing");
+            *error = QStringLiteral("the test source's elements are missing");
         return gstRef(bin);
     }
     case CaptureDevice::Source::DV1394: {
-        // DV arrives as one stream; the demuxer's video pad appears once data flows, so the
-        // parser's delayed linking wires it.
-        const QByteArray description =
-            "dv1394src guid=" + QByteArray::number(device.guid) +
-            " ! queue ! dvdemux name=demux demux.video ! queue ! dvdec ! videoconvert";
-        GError* parseError = nullptr;
-        GstElementPtr bin =
-            gstRef(gst_parse_bin_from_description(description.constData(), TRUE, &parseError));
-        const GErrorPtr failure(parseError);
-        if (failure && error)
-            *error = QString::fromUtf8(failure->message);
-        return bin;
+        // The camcorder's DV stream as it comes; the coded source stage demuxes and decodes.
+        // The source follows the camcorder by its GUID across bus resets. The tape moves only
+        // with the DV commands: starting or stopping a stream must not play or stop it.
+        const ElementChain chain = ElementChain::make({"dv1394src"}, error);
+        if (chain.isEmpty())
+            return {};
+        g_object_set(chain.first(), "guid", guint64(device.guid), "use-avc", FALSE, nullptr);
+        return chain.intoBin(error);
     }
     case CaptureDevice::Source::Monitored:
         break;
@@ -54,6 +60,16 @@ GstElementPtr createVideoSource(const CaptureDevice& device, QSize size, double 
         return {};
     }
     GstElementPtr source = gstRef(src);
+    if (sourceCodingOf(device, pixelFormat) == SourceCoding::Jpeg) {
+        // The pictures as the camera sends them; the coded source stage decodes them.
+        ElementChain chain = ElementChain::make({"capsfilter"}, error);
+        if (chain.isEmpty())
+            return {};
+        const GstCapsPtr caps(videoCaps("image/jpeg", size, frameRate));
+        g_object_set(chain.first(), "caps", caps.get(), nullptr);
+        chain.insert(0, std::move(source));
+        return chain.intoBin(error);
+    }
     // Webcams often offer only compressed formats at their larger sizes; the decoder
     // takes MJPEG when the device insists on it. Its pad appears once data flows, so the
     // converter behind it is linked then.
