@@ -41,7 +41,7 @@ void CaptureEngine::Private::pollTransport() {
     // The tape ran out under a recording: nothing more comes from it, so the file is
     // finished here, with everything up to the end.
     if (ended && recording)
-        stopRecording(false, QStringLiteral("the tape ended"));
+        stopRecording(RecordingFault::None, QStringLiteral("the tape ended"));
 }
 
 void CaptureEngine::Private::updateTransportPolling() {

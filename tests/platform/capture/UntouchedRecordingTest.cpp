@@ -1,5 +1,5 @@
 #include "CaptureFixture.h"
-#include "MediaProbe.h"
+#include "support/MediaProbe.h"
 
 #include "platform/capture/output/EncoderRegistry.h"
 #include "platform/capture/output/UntouchedRecording.h"
