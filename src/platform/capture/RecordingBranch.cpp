@@ -159,6 +159,10 @@ bool RecordingBranch::build(GstBin* pipeline, GstElement* tee, GstElement* audio
     // Every muxed chunk goes to the kernel at once: a killed process loses no more than what
     // the queues held, not a user-space write buffer of many small compressed frames.
     g_object_set(sink, "location", fileName.toLocal8Bit().constData(), "buffer-mode", 2, nullptr);
+    // The pipeline goes on without waiting for the file's first data: a stage that needs
+    // several frames before it gives one (a deinterlacer's field history) would otherwise
+    // wait for frames that the source holds back until the display has started.
+    g_object_set(sink, "async", FALSE, nullptr);
     gst_bin_add_many(pipeline, mux, sink, videoQueue, videoChain.get(), nullptr);
     if (!gst_element_link(mux, sink) || !gst_element_link(tee, videoQueue) ||
         !gst_element_link(videoQueue, videoChain.get())) {
