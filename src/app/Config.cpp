@@ -301,8 +301,7 @@ FieldAccess encoderSettings() {
                 return encodeEncoderSettings(target.capture->EncoderProperties);
             },
             [](ConfigTarget& target, const Value& value) {
-                target.capture->EncoderProperties =
-                    decodeEncoderSettings(std::get<QString>(value));
+                target.capture->EncoderProperties = decodeEncoderSettings(std::get<QString>(value));
             }};
 }
 

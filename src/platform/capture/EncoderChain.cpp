@@ -235,8 +235,8 @@ GstEvent* frameRateCaps(const FrameRateState* state, GstEvent* event) {
     const GstStructure* structure = gst_caps_get_structure(caps, 0);
     int numerator = 0;
     int denominator = 1;
-    const bool known = structure && gst_structure_get_fraction(structure, "framerate",
-                                                                &numerator, &denominator);
+    const bool known =
+        structure && gst_structure_get_fraction(structure, "framerate", &numerator, &denominator);
     if (!state->fixed && known && denominator > 0 && double(numerator) / denominator <= state->rate)
         return event;
     gst_util_double_to_fraction(state->rate, &numerator, &denominator);
