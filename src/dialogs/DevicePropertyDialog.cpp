@@ -121,13 +121,15 @@ int DevicePropertyDialog::tagOf(const QSlider* slider) {
     return slider->property("Tag").toInt();
 }
 
-void DevicePropertyDialog::FormCreate(const QList<int>& loadOrder, const QList<int>& changeOrder) {
+void DevicePropertyDialog::FormCreate(const QList<int>& loadOrder, const QList<int>& changeOrder,
+                                      QSize designSize) {
     FLoadOrder = loadOrder;
     FChangeOrder = changeOrder;
     // Setting the box runs chkAutoClick when it changes, as a click would.
     chkAuto->setChecked(readAuto());
     LoadAllControls(false);
     LoadCaptions();
+    setFixedSize(designSize.expandedTo(sizeHint()));
 }
 
 void DevicePropertyDialog::LoadControl(QSlider* slider, int number, bool inverted,
@@ -140,8 +142,12 @@ void DevicePropertyDialog::LoadControl(QSlider* slider, int number, bool inverte
         slider->setEnabled(true);
         slider->setRange(p.Min, p.Max);
         slider->setSingleStep(p.Step);
-        slider->setPageStep(p.Step);
-        slider->setTickInterval(p.Step);
+        // A click beside the handle or Page Up moves a tenth of the range (in whole steps),
+        // and the ticks mark the tenths: a step of 1 over thousands would need a thousand
+        // clicks and draw the ticks as a solid bar.
+        const int tenth = qMax(p.Step, (p.Max - p.Min) / 10 / p.Step * p.Step);
+        slider->setPageStep(tenth);
+        slider->setTickInterval(tenth);
         const int value = useDefault ? p.Default : p.Value;
         slider->setValue(inverted ? p.Max + p.Min - value : value);
         slider->setEnabled(!chkAuto->isChecked());

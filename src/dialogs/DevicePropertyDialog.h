@@ -83,7 +83,8 @@ protected:
     // Runs creation: the Auto box from the engine, every slider, the captions; loadOrder is
     // the order of LoadAllControls, changeOrder the order the change handlers run once at
     // the end of LoadCaptions (which sends each supported value back to the device once).
-    void FormCreate(const QList<int>& loadOrder, const QList<int>& changeOrder);
+    // The dialog keeps designSize, or grows to what its captions need in the language.
+    void FormCreate(const QList<int>& loadOrder, const QList<int>& changeOrder, QSize designSize);
     // The title, group, Auto, Default and Close captions.
     virtual void setCaptions();
 

@@ -59,6 +59,9 @@ TfrmASFSetting::TfrmASFSetting(CaptureEngine& grabber, QWidget* parent)
     txtAudioChannels = edit("txtAudioChannels");
     chkFixFrameRate = Named<QCheckBox>("chkFixFrameRate");
     cmbDeinterlace = Named<QComboBox>("cmbDeinterlace");
+    // The longest mode's text would widen the dialog by half; the open list shows it whole.
+    cmbDeinterlace->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmbDeinterlace->setMinimumContentsLength(16);
     for (int i = 0; i < 6; ++i)
         cmbDeinterlace->addItem(QString());
     auto* fields = new QGridLayout(grpASFSetting);
@@ -81,6 +84,7 @@ TfrmASFSetting::TfrmASFSetting(CaptureEngine& grabber, QWidget* parent)
     LabelTheASF->setWordWrap(true);
     lblProfileIndex = label("lblProfileIndex");
     txtProfileIndex = edit("txtProfileIndex");
+    txtProfileIndex->setMinimumWidth(50);
     lstProfile = Named<QListWidget>("lstProfile");
     btnShowProfilesList = Named<QPushButton>("btnShowProfilesList");
     auto* profiles = new QVBoxLayout(grpASFProfiles);

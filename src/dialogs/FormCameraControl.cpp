@@ -33,8 +33,7 @@ TfrmCameraControl::TfrmCameraControl(CaptureEngine* grabber, QWidget* parent)
          column(6, "Focus", &IDS_CAMERASETTING_LABEL_FOCUS, trkFocus, lblFocus, lblFocusPercent)},
         160);
     lblZoomPercent->setText(QStringLiteral("0%"));
-    setFixedSize(526, 375);
     // Loaded pan, tilt, roll, zoom, exposure, iris, focus; sent once tilt, zoom, pan, roll,
     // focus, exposure, iris.
-    FormCreate({0, 1, 2, 3, 4, 5, 6}, {1, 3, 0, 2, 6, 4, 5});
+    FormCreate({0, 1, 2, 3, 4, 5, 6}, {1, 3, 0, 2, 6, 4, 5}, QSize(526, 375));
 }

@@ -202,14 +202,19 @@ void TfrmDeviceSetting::CreateControls() {
     btnScan->setFont(bold);
     lstChannels = Named<QListWidget>("lstChannels", p1);
     lblChannelInfo = Named<QLabel>("lblChannelInfo", p1);
-    auto* page1 = new QGridLayout(p1);
-    page1->addWidget(rdgInputType, 0, 0);
-    page1->addWidget(GroupBoxCountryCode, 1, 0);
-    page1->addWidget(grpFrequencyOverrides, 2, 0);
-    page1->addWidget(btnScan, 3, 0);
-    page1->addWidget(lstChannels, 0, 1, 4, 1);
-    page1->addWidget(lblChannelInfo, 4, 0, 1, 2);
-    page1->setRowStretch(3, 1);
+    // The channel list takes the page's height beside the tuner's settings.
+    auto* tunerColumn = new QVBoxLayout;
+    for (QWidget* w :
+         {static_cast<QWidget*>(rdgInputType), static_cast<QWidget*>(GroupBoxCountryCode),
+          static_cast<QWidget*>(grpFrequencyOverrides), static_cast<QWidget*>(btnScan)})
+        tunerColumn->addWidget(w);
+    tunerColumn->addStretch();
+    auto* tunerRow = new QHBoxLayout;
+    tunerRow->addLayout(tunerColumn);
+    tunerRow->addWidget(lstChannels, 1);
+    auto* page1 = new QVBoxLayout(p1);
+    page1->addLayout(tunerRow, 1);
+    page1->addWidget(lblChannelInfo);
 
     // ---- Buttons ----
     pnlButton = Named<QWidget>("pnlButton", this);
@@ -224,6 +229,12 @@ void TfrmDeviceSetting::CreateControls() {
     outer->addWidget(pnlButton);
     setFixedSize(544, 473);
 
+    // Long device names give way to the captions beside them: a list shows what fits and
+    // opens wide enough for the whole name.
+    for (QComboBox* c : findChildren<QComboBox*>()) {
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(8);
+    }
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(cmbVideoDevice, &QComboBox::activated, this, &TfrmDeviceSetting::cmbVideoDeviceChange);

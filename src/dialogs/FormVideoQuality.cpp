@@ -37,7 +37,6 @@ TfrmVideoQuality::TfrmVideoQuality(CaptureEngine* grabber, QWidget* parent)
          column(9, "Gain", &IDS_VIDEOQUALITY_LABEL_GAIN, trkGain, lblGain, lblGainPercent)},
         200);
     lblBrightnessPercent->setText(QStringLiteral("0%"));
-    setFixedSize(537, 379);
     // Sent once hue, brightness, contrast, saturation, white balance, sharpness, gamma, gain.
-    FormCreate({0, 1, 2, 3, 4, 5, 7, 9}, {2, 0, 1, 3, 7, 4, 5, 9});
+    FormCreate({0, 1, 2, 3, 4, 5, 7, 9}, {2, 0, 1, 3, 7, 4, 5, 9}, QSize(537, 379));
 }

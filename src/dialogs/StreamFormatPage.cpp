@@ -71,6 +71,7 @@ StreamFormatPage::StreamFormatPage(CaptureEngine* grabber, QWidget* parent)
     layout->addLayout(form);
     layout->addStretch();
     layout->addLayout(ButtonRow({btnOK, btnCancel}));
+    setMinimumWidth(360);
 }
 
 // The sizes of the chosen format, as the engine will offer them once it is chosen.

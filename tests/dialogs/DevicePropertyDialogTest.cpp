@@ -30,7 +30,7 @@ public:
         QList<int> order;
         for (int i = 0; i < properties.size(); ++i)
             order << i;
-        FormCreate(order, order);
+        FormCreate(order, order, QSize(100, 100));
     }
     QSlider* slider(int i) const { return columns[i].slider; }
     QString percent(int i) const { return columns[i].percent->text(); }
