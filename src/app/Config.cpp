@@ -1,6 +1,7 @@
 #include "app/Config.h"
 
 #include "lang/ResStr.h"
+#include "lang/SafeFormat.h"
 #include "platform/ini/IniFile.h"
 
 #include <QDir>
@@ -71,7 +72,8 @@ double frameRateInRange(double rate, double fallback) {
 }
 
 // The storage root of a first run: the videos folder, else the documents folder, else the
-// program folder.
+// program folder. An installed program never captures into its install tree: without either
+// folder it takes the videos folder all the same, and start-up creates it.
 QString defaultStorageRoot(const ConfigTarget& target) {
     const QString videos = AddBackslash(target.videosFolder);
     const QString documents = AddBackslash(target.documentsFolder);
@@ -80,6 +82,8 @@ QString defaultStorageRoot(const ConfigTarget& target) {
         root = videos + QStringLiteral("Kavori/");
     else if (!documents.isEmpty() && QFileInfo(documents).isDir())
         root = documents + QStringLiteral("My Video/Kavori/");
+    else if (ProgramInstalled && !videos.isEmpty())
+        root = videos + QStringLiteral("Kavori/");
     else
         root = ProgramFolder;
     return AddBackslash(root);
@@ -141,15 +145,18 @@ void SetUserFolders(ConfigTarget& target) {
 std::shared_ptr<const QImage> LoadOverlayBitmap(const QString& fileName, QString* errorMessage) {
     const auto fail = [&](const QString& reason) {
         if (errorMessage)
-            *errorMessage =
-                QStringLiteral("Cannot load the picture \"%1\": %2").arg(fileName, reason);
+            *errorMessage = FormatText(MSG_SETTING_OVERLAY_CANNOTLOADPICTURE, {fileName, reason});
         return std::shared_ptr<const QImage>();
     };
     // Opening a FIFO or a device would block the UI thread for good (or read without end).
     if (!QFileInfo(fileName).isFile())
-        return fail(QStringLiteral("it is not a regular file"));
+        return fail(MSG_SETTING_OVERLAY_NOTAFILE);
     QImageReader reader(fileName);
     reader.setDecideFormatFromContent(true);
+    const auto tooLargeReason = [](const QSize& size) {
+        return FormatText(MSG_SETTING_OVERLAY_TOOLARGE,
+                          {QString::number(size.width()), QString::number(size.height())});
+    };
     const auto tooLarge = [](const QSize& size) {
         return size.width() > MaxOverlaySide || size.height() > MaxOverlaySide ||
                qint64(size.width()) * size.height() > MaxOverlayPixels;
@@ -158,16 +165,12 @@ std::shared_ptr<const QImage> LoadOverlayBitmap(const QString& fileName, QString
     // us allocate gigabytes.
     const QSize announced = reader.size();
     if (announced.isValid() && tooLarge(announced))
-        return fail(QStringLiteral("the picture is too large (%1 x %2)")
-                        .arg(announced.width())
-                        .arg(announced.height()));
+        return fail(tooLargeReason(announced));
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return fail(reader.errorString());
     if (tooLarge(image.size()))
-        return fail(QStringLiteral("the picture is too large (%1 x %2)")
-                        .arg(image.width())
-                        .arg(image.height()));
+        return fail(tooLargeReason(image.size()));
     return std::make_shared<const QImage>(std::move(image));
 }
 
@@ -605,7 +608,10 @@ void LoadConfig(ConfigTarget& target) {
             // Capture files are written only below an absolute storage root: an empty or
             // relative one would put them below whatever folder the program was started
             // from, so it reads as a first run's root.
-            const QString root = std::get<QString>(readValue(ini, s, ProgramFolder));
+            // A missing key names the program folder, which for an installed program is
+            // the shared install tree: that one reads as a first run's root too.
+            const QString missing = ProgramInstalled ? QString() : ProgramFolder;
+            const QString root = std::get<QString>(readValue(ini, s, missing));
             v.StoragePath =
                 QDir::isAbsolutePath(root) ? AddBackslash(root) : defaultStorageRoot(target);
             DeriveStorageFolders(v);

@@ -1,8 +1,12 @@
 #include "app/Globals.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+// KAVORI_DATA_FROM_BIN, from the build: the install tree's data folder relative to its
+// executables' folder ("../share/kavori").
 
 TGlobalVars GlobalVars;
 
@@ -10,6 +14,7 @@ QString ProgramFolder;
 QString ConfigFile;
 QString LanguageFolder;
 QString LanguageName = QStringLiteral("english.ini");
+bool ProgramInstalled = false;
 
 const QString ProductName = QStringLiteral("Kavori");
 const QString ProductTitle = QStringLiteral("Video Capture 1.0");
@@ -28,9 +33,36 @@ QString withSlash(const QString& folder) {
 
 } // namespace
 
+ProgramLocation FindProgramFolder(const QString& executableFolder) {
+    const auto holdsResources = [](const QString& folder) {
+        return QFileInfo(folder + QStringLiteral("Lang")).isDir();
+    };
+    const QString beside = withSlash(executableFolder);
+    if (holdsResources(beside))
+        return {beside, false};
+    const QString data = withSlash(QDir::cleanPath(beside + QStringLiteral(KAVORI_DATA_FROM_BIN)));
+    if (holdsResources(data))
+        return {data, true};
+    return {};
+}
+
 void InitGlobalPaths(const QString& programFolder, const QString& configFolder) {
-    ProgramFolder =
-        withSlash(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder);
+    if (programFolder.isEmpty()) {
+        const QString executableFolder = QCoreApplication::applicationDirPath();
+        const ProgramLocation found = FindProgramFolder(executableFolder);
+        // Without resources anywhere the window still comes up, plain; the folder beside the
+        // executable is where a user would look for what is missing.
+        if (found.folder.isEmpty())
+            qWarning("Kavori: no language files, skin or manual beside %s or in %s",
+                     qUtf8Printable(executableFolder),
+                     qUtf8Printable(QDir::cleanPath(withSlash(executableFolder) +
+                                                    QStringLiteral(KAVORI_DATA_FROM_BIN))));
+        ProgramFolder = found.folder.isEmpty() ? withSlash(executableFolder) : found.folder;
+        ProgramInstalled = found.installed;
+    } else {
+        ProgramFolder = withSlash(programFolder);
+        ProgramInstalled = false;
+    }
     LanguageFolder = ProgramFolder + QStringLiteral("Lang/");
     LanguageName = QStringLiteral("english.ini");
     GlobalVars.SkinFolder = ProgramFolder + QStringLiteral("skin/");
@@ -38,10 +70,12 @@ void InitGlobalPaths(const QString& programFolder, const QString& configFolder) 
 
     QString folder = configFolder;
     if (folder.isEmpty()) {
-        // An installed program lives in a folder the user may not write; its settings then go
-        // to the user's configuration folder, which SaveConfig creates when it first writes.
+        // A program folder copied whole keeps its settings with it. An install tree is shared
+        // by every user (and root could write into it), so an installed program, like one in
+        // a folder the user may not write, keeps them in the user's configuration folder,
+        // which SaveConfig creates when it first writes.
         const QFileInfo program(ProgramFolder);
-        if (program.isDir() && program.isWritable())
+        if (!ProgramInstalled && program.isDir() && program.isWritable())
             folder = ProgramFolder;
         else
             folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +

@@ -64,7 +64,7 @@ struct TGlobalVars {
 extern TGlobalVars GlobalVars;
 
 // Global strings, fixed by InitGlobalPaths at start-up.
-extern QString ProgramFolder;  // folder of the executable, with a trailing "/"
+extern QString ProgramFolder;  // folder of the resources, with a trailing "/"
 extern QString ConfigFile;     // Capture.ini: beside the program when writable, else in
                                // $XDG_CONFIG_HOME/kavori/
 extern QString LanguageFolder; // ProgramFolder + "Lang/"
@@ -78,8 +78,24 @@ extern const QString ProductOnlineUrl;    // "Online Resources..." of the help m
 extern const QString ProductSupportEmail; // support address
 extern const QString ProductHomePage;     // home page address
 
-// Fills ProgramFolder, ConfigFile, LanguageFolder, GlobalVars.SkinFolder and
-// GlobalVars.LanguageFile. programFolder overrides the executable's folder (tests);
-// configFolder overrides where Capture.ini goes. Touches no file.
+// True when ProgramFolder is an install tree's data folder (<prefix>/share/kavori/) rather
+// than the executable's own folder. An installed program keeps its settings in the user's
+// configuration folder and its captures in the user's folders, never in the install tree.
+extern bool ProgramInstalled;
+
+struct ProgramLocation {
+    QString folder; // with a trailing "/"; empty when no folder holds the resources
+    bool installed = false;
+};
+
+// Where the resources (Lang/, skin/, help/) of an executable in executableFolder are: beside
+// it (the build tree, or a folder copied whole), else in the install tree's data folder, found
+// from the executable by the relative path the build was configured with, so an install tree
+// can be moved to any prefix. Touches no file.
+ProgramLocation FindProgramFolder(const QString& executableFolder);
+
+// Fills ProgramFolder, ProgramInstalled, ConfigFile, LanguageFolder, GlobalVars.SkinFolder and
+// GlobalVars.LanguageFile. programFolder overrides the folder FindProgramFolder finds for the
+// executable (tests); configFolder overrides where Capture.ini goes. Touches no file.
 void InitGlobalPaths(const QString& programFolder = QString(),
                      const QString& configFolder = QString());

@@ -67,6 +67,8 @@ int main(int argc, char** argv) {
     InitGlobalPaths();
     QApplication::setApplicationName(ProductName);
     QApplication::setApplicationDisplayName(ProductName);
+    // Ties the window to the installed desktop entry (its icon and name on Wayland).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.kavori"));
 
     if (options.splash)
         ShowSplash(GlobalVars.SkinFolder,

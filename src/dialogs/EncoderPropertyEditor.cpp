@@ -1,6 +1,7 @@
 #include "dialogs/EncoderPropertyEditor.h"
 
 #include "lang/ResStr.h"
+#include "lang/SafeFormat.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,7 +17,8 @@
 namespace {
 
 QString rangeHint(const EncoderProperty& p) {
-    return QStringLiteral("%1 to %2").arg(p.minimum, 0, 'g', 17).arg(p.maximum, 0, 'g', 17);
+    return FormatText(IDS_SETTING_ENCODER_RANGE,
+                      {QString::number(p.minimum, 'g', 17), QString::number(p.maximum, 'g', 17)});
 }
 
 } // namespace
@@ -78,13 +80,13 @@ EncoderPropertyEditor::EncoderPropertyEditor(const QString& factory, const QStri
         showValue(p, p.value);
     }
     if (m_properties.isEmpty())
-        layout->addRow(new QLabel(QStringLiteral("This encoder has no settings.")));
+        layout->addRow(new QLabel(IDS_SETTING_ENCODER_LABEL_NOSETTINGS));
 
     auto* scroll = new QScrollArea;
     scroll->setWidget(form);
     scroll->setWidgetResizable(true);
 
-    btnDefaults = new QPushButton(QStringLiteral("Defaults"));
+    btnDefaults = new QPushButton(IDS_SETTING_ENCODER_BUTTON_DEFAULTS);
     btnDefaults->setObjectName(QStringLiteral("btnDefaults"));
     btnOK = new QPushButton(IDS_SETTING_BUTTON_OK);
     btnOK->setObjectName(QStringLiteral("btnOK"));
@@ -126,8 +128,7 @@ bool EncoderPropertyEditor::setValue(const QString& name, const QString& text) {
     const QString refused = EncoderProperties::check(m_factory, name, text, &normalised);
     if (!refused.isEmpty()) {
         showValue(*it, m_values.value(name));
-        services.showError(
-            this, QStringLiteral("The encoder does not take this value: %1.").arg(refused));
+        services.showError(this, FormatText(MSG_SETTING_ENCODER_REFUSED, {refused}));
         return false;
     }
     m_values[name] = normalised;

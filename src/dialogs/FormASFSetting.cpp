@@ -3,6 +3,7 @@
 #include "dialogs/DialogParts.h"
 #include "dialogs/WholeNumberEdit.h"
 #include "lang/ResStr.h"
+#include "lang/SafeFormat.h"
 #include "platform/capture/AsfProfiles.h"
 #include "platform/capture/CaptureEngine.h"
 
@@ -202,11 +203,9 @@ bool TfrmASFSetting::CheckFields(QString* error) const {
         if (value == -1 || (value >= f.minimum && value <= f.maximum))
             continue;
         if (error)
-            *error = QStringLiteral("%1: %2 is not -1 or a value from %3 to %4.")
-                         .arg(f.caption)
-                         .arg(value)
-                         .arg(f.minimum)
-                         .arg(f.maximum);
+            *error = FormatText(MSG_ASFSETTING_OUTOFRANGE,
+                                {f.caption, QString::number(value), QString::number(f.minimum),
+                                 QString::number(f.maximum)});
         return false;
     }
     return true;

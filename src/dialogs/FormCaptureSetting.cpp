@@ -4,6 +4,7 @@
 #include "dialogs/DialogParts.h"
 #include "dialogs/PercentText.h"
 #include "lang/ResStr.h"
+#include "lang/SafeFormat.h"
 #include "platform/capture/CaptureEngine.h"
 
 #include <QCheckBox>
@@ -129,6 +130,7 @@ void TfrmCaptureSetting::LoadCaptions() {
     chkEnableAudioRecording->setText(IDS_CAPTURESETTING_CHECK_ENABLEAUDIORECORDING);
     chkEnableAudioRendering->setText(IDS_CAPTURESETTING_CHECK_ENABLEAUDIORENDERING);
     chkNativeFormat->setText(IDS_CAPTURESETTING_CHECK_RECORDINNATIVE);
+    chkNativeFormat->setToolTip(IDS_CAPTURESETTING_HINT_RECORDINNATIVE);
     btnOK->setText(IDS_CAPTURESETTING_BUTTON_OK);
     btnCancel->setText(IDS_CAPTURESETTING_BUTTON_CANCEL);
     btnBrowse->setText(IDS_CAPTURESETTING_BUTTON_BROWSE);
@@ -210,16 +212,16 @@ void TfrmCaptureSetting::btnBrowseClick() {
 
 QString TfrmCaptureSetting::StorageRootProblem(const QString& folder) {
     if (folder.isEmpty() || QDir::isRelativePath(folder))
-        return QStringLiteral("it is not a full path");
+        return MSG_CAPTURESETTING_NOTFULLPATH;
     const QFileInfo info(folder);
     if (info.exists() && !info.isDir())
-        return QStringLiteral("it is a file, not a folder");
+        return MSG_CAPTURESETTING_NOTAFOLDER;
     if (!QDir().mkpath(folder))
-        return QStringLiteral("it cannot be created");
+        return MSG_CAPTURESETTING_CANNOTCREATE;
     // Permission bits do not tell everything (read-only mounts, ACLs): write a file.
     QTemporaryFile probe(AddBackslash(folder) + QStringLiteral(".kavori-XXXXXX"));
     if (!probe.open())
-        return QStringLiteral("no file can be written in it");
+        return MSG_CAPTURESETTING_NOTWRITABLE;
     return QString();
 }
 
@@ -228,9 +230,8 @@ void TfrmCaptureSetting::accept() {
     if (chosen != m_vars.StoragePath) {
         const QString problem = StorageRootProblem(chosen);
         if (!problem.isEmpty()) {
-            services.showError(this, QStringLiteral("The folder \"%1\" cannot hold the captured "
-                                                    "files: %2.\nThe storage path stays \"%3\".")
-                                         .arg(chosen, problem, m_vars.StoragePath));
+            services.showError(this, FormatText(MSG_CAPTURESETTING_STORAGEPATHREFUSED,
+                                                {chosen, problem, m_vars.StoragePath}));
             txtStoragePath->setText(m_vars.StoragePath);
             return;
         }

@@ -5,6 +5,7 @@
 #include "dialogs/PercentText.h"
 #include "dialogs/WholeNumberEdit.h"
 #include "lang/ResStr.h"
+#include "lang/SafeFormat.h"
 #include "platform/capture/AudioFormatNames.h"
 #include "platform/capture/CaptureEngine.h"
 #include "platform/capture/EncoderRegistry.h"
@@ -84,10 +85,8 @@ bool readNumber(const QLineEdit* e, int fallback, Bounds bounds, int* value, QSt
     if (*value >= bounds.minimum && *value <= bounds.maximum)
         return true;
     if (error)
-        *error = QStringLiteral("'%1' is not a value between %2 and %3")
-                     .arg(e->text())
-                     .arg(bounds.minimum)
-                     .arg(bounds.maximum);
+        *error = FormatText(MSG_SETTING_OUTOFRANGE, {e->text(), QString::number(bounds.minimum),
+                                                     QString::number(bounds.maximum)});
     return false;
 }
 
@@ -816,7 +815,7 @@ bool TfrmSetting::CheckPage(int index, QString* error) const {
         const QString interval = txtAutoShotInterval->text().trimmed();
         if (!ParseWholeNumber(interval)) {
             if (error)
-                *error = QStringLiteral("'%1' is not a valid integer value").arg(interval);
+                *error = FormatText(MSG_SETTING_NOTANINTEGER, {interval});
             return false;
         }
         return readNumber(txtAutoShotInterval, 0, AutoShotBounds, &value, error);

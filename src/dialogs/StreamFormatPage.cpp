@@ -52,16 +52,16 @@ StreamFormatPage::StreamFormatPage(CaptureEngine* grabber, QWidget* parent)
     });
     connect(cmbSize, &QComboBox::currentIndexChanged, this, &StreamFormatPage::fillRates);
 
-    lblFormat = Named<QLabel>("lblFormat", IDS_STREAMFORMAT_LABEL_PIXELFORMAT);
-    lblSize = Named<QLabel>("lblSize", IDS_STREAMFORMAT_LABEL_FRAMESIZE);
-    lblRate = Named<QLabel>("lblRate", IDS_STREAMFORMAT_LABEL_FRAMERATE);
+    lblFormat = Named<QLabel>("lblFormat", IDS_DEVICESETTING_STREAM_LABEL_PIXELFORMAT);
+    lblSize = Named<QLabel>("lblSize", IDS_DEVICESETTING_STREAM_LABEL_FRAMESIZE);
+    lblRate = Named<QLabel>("lblRate", IDS_DEVICESETTING_STREAM_LABEL_FRAMERATE);
     auto* form = new QFormLayout;
     form->addRow(lblFormat, cmbFormat);
     form->addRow(lblSize, cmbSize);
     form->addRow(lblRate, cmbRate);
-    btnOK = Named<QPushButton>("btnOK", IDS_STREAMFORMAT_BUTTON_OK);
+    btnOK = Named<QPushButton>("btnOK", IDS_DEVICESETTING_BUTTON_OK);
     btnOK->setDefault(true);
-    btnCancel = Named<QPushButton>("btnCancel", IDS_STREAMFORMAT_BUTTON_CANCEL);
+    btnCancel = Named<QPushButton>("btnCancel", IDS_DEVICESETTING_BUTTON_CANCEL);
     connect(btnOK, &QPushButton::clicked, this, [this] {
         apply();
         accept();

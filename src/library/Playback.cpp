@@ -1,6 +1,8 @@
 #include "library/Playback.h"
 
 #include "app/Globals.h"
+#include "lang/ResStr.h"
+#include "lang/SafeFormat.h"
 #include "library/CapturedFiles.h"
 #include "library/FileOperations.h"
 #include "library/MainLibrary.h"
@@ -136,8 +138,7 @@ void Playback::Unplayable(const QString& path) {
     FPlayingVideo.clear();
     w.FPlayReady = true;
     SetTransportState(1);
-    FLibrary.prompts().notify(
-        QStringLiteral("The file \"%1\" cannot be played.").arg(QFileInfo(path).fileName()));
+    FLibrary.prompts().notify(FormatText(MSG_MAIN_CANNOTPLAYFILE, {QFileInfo(path).fileName()}));
 }
 
 void Playback::VideoGrabberPlayerError(const QString&) {

@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "lang/ResStr.h"
+#include "lang/SafeFormat.h"
 #include "library/FolderScan.h"
 #include "library/FolderSets.h"
 #include "library/MainLibrary.h"
@@ -161,9 +162,7 @@ void StorageFolders::DeleteStorageFolder() {
     if (GlobalVars.Mode == 0) {
         removed = desktop::removeFolderForGood(folder);
     } else {
-        if (!FLibrary.prompts().confirm(
-                QStringLiteral("Move the folder \"%1\" and everything in it to the trash?")
-                    .arg(name)))
+        if (!FLibrary.prompts().confirm(FormatText(MSG_MAIN_TRASHFOLDER, {name})))
             return;
         removed = desktop::moveToTrash(folder);
     }

@@ -215,6 +215,10 @@ void TfrmMain::CreateControls() {
     // command bars are light, dimmed while the button is disabled.
     for (PictureButton* button : {btnDVCaptureSetting, btnTVCaptureSetting, btnODCaptureSetting})
         button->setCaptionRect(QRect(26, 0, 100, 26));
+    // The Start caption sits right of the button's recording light, so a longer word of
+    // another language does not run over it.
+    for (PictureButton* button : {btnDVStart, btnTVStart, btnODStart})
+        button->setCaptionRect(QRect(18, 0, 41, 26));
     for (PictureButton* button : {btnDVCaptureSetting, btnTVCaptureSetting, btnODCaptureSetting,
                                   btnDVStart, btnTVStart, btnODStart}) {
         QPalette light = button->palette();

@@ -80,6 +80,10 @@ MediaInfo ffprobe(const QString& fileName) {
             // Without an index the container states no duration; the frames say it.
             const QStringList rate =
                 stream.value(QStringLiteral("avg_frame_rate")).toString().split(QLatin1Char('/'));
+            const QStringList stated =
+                stream.value(QStringLiteral("r_frame_rate")).toString().split(QLatin1Char('/'));
+            if (stated.size() == 2 && stated[1].toDouble() > 0)
+                info.frameRate = stated[0].toDouble() / stated[1].toDouble();
             if (longest <= 0 && rate.size() == 2 && rate[0].toDouble() > 0)
                 longest = info.videoFrames * rate[1].toDouble() / rate[0].toDouble();
         } else if (type == QLatin1String("audio")) {
@@ -120,4 +124,27 @@ QList<double> channelPeaks(const QString& fileName, double startSeconds) {
         }
     }
     return peaks;
+}
+
+QList<QByteArray> videoPacketChecksums(const QString& fileName) {
+    QList<QByteArray> sums;
+    const QString tool = testsupport::findTool(QStringLiteral("ffmpeg"));
+    if (tool.isEmpty())
+        return sums;
+    QProcess process;
+    process.start(tool, {QStringLiteral("-hide_banner"), QStringLiteral("-nostats"),
+                         QStringLiteral("-i"), fileName, QStringLiteral("-map"),
+                         QStringLiteral("0:v:0"), QStringLiteral("-c"), QStringLiteral("copy"),
+                         QStringLiteral("-f"), QStringLiteral("framemd5"), QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return sums;
+    // Lines: stream, dts, pts, duration, size, hash.
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        if (line.startsWith('#') || line.trimmed().isEmpty())
+            continue;
+        const QList<QByteArray> fields = line.split(',');
+        if (fields.size() >= 6)
+            sums << QByteArray::fromHex(fields.last().trimmed());
+    }
+    return sums;
 }

@@ -16,7 +16,8 @@ struct MediaInfo {
     qint64 videoFrames = -1; // ffprobe, counted packets
     int width = 0;
     int height = 0;
-    int sampleRate = 0; // ffprobe, the audio stream
+    double frameRate = 0; // ffprobe, the video stream's stated rate
+    int sampleRate = 0;   // ffprobe, the audio stream
     int channels = 0;
 };
 
@@ -27,3 +28,7 @@ MediaInfo ffprobe(const QString& fileName);
 // Peak level of each audio channel in dB (very low for silence) from startSeconds on, by
 // ffmpeg's astats; empty when ffmpeg is missing or fails.
 QList<double> channelPeaks(const QString& fileName, double startSeconds = 0);
+
+// The MD5 sum of every video packet of the file as stored, in order, by ffmpeg (stream copy,
+// nothing decoded); empty when ffmpeg is missing or fails.
+QList<QByteArray> videoPacketChecksums(const QString& fileName);

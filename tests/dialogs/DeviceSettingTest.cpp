@@ -319,11 +319,11 @@ TEST_F(DeviceSettingTest, DevicePagesTakeTheirTextsFromTheLanguage) {
     LoadLanguage(lang + QStringLiteral("english.ini"));
 
     const QPair<QWidget*, const char*> cases[] = {
-        {format.lblFormat, "IDS_STREAMFORMAT_LABEL_PIXELFORMAT"},
-        {format.lblSize, "IDS_STREAMFORMAT_LABEL_FRAMESIZE"},
-        {format.lblRate, "IDS_STREAMFORMAT_LABEL_FRAMERATE"},
-        {format.btnOK, "IDS_STREAMFORMAT_BUTTON_OK"},
-        {format.btnCancel, "IDS_STREAMFORMAT_BUTTON_CANCEL"},
+        {format.lblFormat, "IDS_DEVICESETTING_STREAM_LABEL_PIXELFORMAT"},
+        {format.lblSize, "IDS_DEVICESETTING_STREAM_LABEL_FRAMESIZE"},
+        {format.lblRate, "IDS_DEVICESETTING_STREAM_LABEL_FRAMERATE"},
+        {format.btnOK, "IDS_DEVICESETTING_BUTTON_OK"},
+        {format.btnCancel, "IDS_DEVICESETTING_BUTTON_CANCEL"},
         {controls.btnClose, "IDS_DEVICECONTROLS_BUTTON_CLOSE"},
         {controls.findChild<QLabel*>(QStringLiteral("lblNone")), "IDS_DEVICECONTROLS_LABEL_NONE"},
     };
@@ -334,5 +334,5 @@ TEST_F(DeviceSettingTest, DevicePagesTakeTheirTextsFromTheLanguage) {
         const QString shown = widget->property("text").toString();
         EXPECT_EQ(shown, text(key));
     }
-    EXPECT_NE(text("IDS_STREAMFORMAT_BUTTON_CANCEL"), QStringLiteral("Cancel"));
+    EXPECT_NE(text("IDS_DEVICESETTING_BUTTON_CANCEL"), QStringLiteral("Cancel"));
 }

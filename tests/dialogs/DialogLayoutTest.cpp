@@ -98,7 +98,7 @@ protected:
 
 } // namespace
 
-// Every dialog, in English and in German (whose captions run longer), shows each caption
+// Every dialog, in English, German and French (whose captions run longer), shows each caption
 // whole and each control inside its frame.
 TEST_F(DialogLayoutTest, CaptionsAreWholeAndControlsInsideTheirFrames) {
     const QString lang = QStringLiteral(KAVORI_SOURCE_DIR "/resources/Lang/");
@@ -141,7 +141,7 @@ TEST_F(DialogLayoutTest, CaptionsAreWholeAndControlsInsideTheirFrames) {
         {"format", [&] { return std::unique_ptr<QDialog>(new StreamFormatPage(&engine)); }},
         {"controls", [&] { return std::unique_ptr<QDialog>(new DeviceControlsPage(&engine)); }},
     };
-    for (const char* language : {"english.ini", "german.ini"}) {
+    for (const char* language : {"english.ini", "german.ini", "french.ini"}) {
         LoadLanguage(lang + QLatin1String(language));
         for (const auto& [name, make] : dialogs) {
             SCOPED_TRACE(std::string(language) + " " + name);

@@ -26,17 +26,11 @@ TEST_F(TextTableTest, TableRunsInTheReadingOrder) {
     const QList<TextKey>& table = TextTable();
     ASSERT_FALSE(table.isEmpty());
     EXPECT_STREQ(table.first().name, "MSG_APPLICATION_TITLE");
-    // The texts of the device's own pages come after all the others.
-    EXPECT_STREQ(table.last().name, "IDS_DEVICECONTROLS_BUTTON_CLOSE");
+    EXPECT_STREQ(table.last().name, "IDS_DEVICE_SETTINGS_OTHER_SETTINGS");
     // A few neighbours across the groups, where an order slip would show.
-    const char* const order[] = {"IDS_MAIN_MENU_LANGUAGE",
-                                 "MSG_MAIN_NEWPAHTPREFIX",
-                                 "MSG_MAIN_COMPELETEDPERCENT",
-                                 "IDS_CAMERASETTING_TITLE",
-                                 "IDS_SPLASHFORM_LABEL_Copyright",
-                                 "IDS_ABOUTFORM_Title",
-                                 "IDS_DEVICE_SETTINGS_OTHER_SETTINGS",
-                                 "IDS_STREAMFORMAT_LABEL_PIXELFORMAT"};
+    const char* const order[] = {"IDS_MAIN_MENU_LANGUAGE",         "MSG_MAIN_NEWPAHTPREFIX",
+                                 "MSG_MAIN_COMPELETEDPERCENT",     "IDS_CAMERASETTING_TITLE",
+                                 "IDS_SPLASHFORM_LABEL_Copyright", "IDS_ABOUTFORM_Title"};
     qsizetype last = -1;
     for (const char* name : order) {
         const qsizetype index = findKey(name) - table.constData();

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <utility>
 
 namespace {
 
@@ -17,9 +18,13 @@ QAction* entry(TfrmMain& w, const QString& caption) {
     return nullptr;
 }
 
+QString languageText(const QString& folder, const char* language, const char* key) {
+    return ExpandLineBreaks(IniFile(folder + "Lang/" + language + ".ini")
+                                .readString("LANGRES", QLatin1String(key), QString()));
+}
+
 QString germanText(const QString& folder, const char* key) {
-    return ExpandLineBreaks(
-        IniFile(folder + "Lang/german.ini").readString("LANGRES", QLatin1String(key), QString()));
+    return languageText(folder, "german", key);
 }
 
 } // namespace
@@ -66,6 +71,22 @@ TEST_F(MainWindowTest, LanguageMenuSwitchesTextsAndWritesTheLanguageKey) {
     EXPECT_TRUE(german->isChecked());
     EXPECT_EQ(w.btnClose->hint(), germanClose);
     EXPECT_EQ(iniValue("General", "Language"), QStringLiteral("german.ini"));
+
+    // French is chosen the same way; it replaces every German text the main window shows.
+    QAction* french = entry(w, "french");
+    ASSERT_TRUE(french);
+    french->trigger();
+    EXPECT_TRUE(french->isChecked());
+    EXPECT_FALSE(german->isChecked());
+    for (const auto& [text, key] : {std::pair{w.btnClose->hint(), "IDS_MAIN_BUTTON_CLOSE"},
+                                    std::pair{w.lblExplain->text(), "IDS_MAIN_LABEL_EXPLAIN"},
+                                    std::pair{w.btnConnect->hint(), "IDS_MAIN_BUTTON_CONNECT"},
+                                    std::pair{w.mniAbout->text(), "IDS_MAIN_MENU_ABOUT"},
+                                    std::pair{w.mnuLanguage->title(), "IDS_MAIN_MENU_LANGUAGE"}}) {
+        EXPECT_EQ(text, languageText(programFolder, "french", key)) << key;
+        EXPECT_NE(text, germanText(programFolder, key)) << key;
+    }
+    EXPECT_EQ(iniValue("General", "Language"), QStringLiteral("french.ini"));
 
     english->trigger();
     EXPECT_EQ(w.btnClose->hint(), QStringLiteral("Close"));

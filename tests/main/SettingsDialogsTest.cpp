@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,15 +28,23 @@
 
 namespace {
 
-// Runs answer on the first modal dialog of type D that comes up while body runs.
+// Runs answer on the first modal dialog of type D that comes up while body runs. Any other
+// message box that comes up is a failure: it is closed and its text reported, so that an
+// unexpected warning shows in the test's output instead of blocking the test until it times out.
 template <typename D>
 void whileModal(const std::function<void(D&)>& answer, const std::function<void()>& body) {
     QTimer poll;
     bool answered = false;
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            ADD_FAILURE() << "unexpected message: " << box->text().toStdString();
+            box->reject();
+            return;
+        }
         if (answered)
             return;
-        if (auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget())) {
+        if (auto* dialog = qobject_cast<D*>(modal)) {
             answered = true;
             answer(*dialog);
         }

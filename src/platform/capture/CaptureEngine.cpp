@@ -9,6 +9,9 @@ CaptureEngine::Private::Private(CaptureEngine* owner) : q(owner) {
     grabber = new SnapshotGrabber(&namer, q);
     reencoder = new Reencoder(q);
     tuner = new TVTuner(q);
+    transportTimer = new QTimer(q);
+    transportTimer->setInterval(500);
+    QObject::connect(transportTimer, &QTimer::timeout, q, [this] { pollTransport(); });
 }
 
 CaptureEngine::Private::~Private() {
@@ -193,6 +196,7 @@ void CaptureEngine::setVideoDevice(int index) {
         d->stopPreview();
         d->startPreview();
     }
+    d->updateTransportPolling();
 }
 
 int CaptureEngine::AudioDevice() const {
@@ -268,12 +272,4 @@ int CaptureEngine::AudioCompressorsCount() const {
 QString CaptureEngine::AudioCompressorName(int index) const {
     const auto& list = EncoderRegistry::audioEncoders();
     return index >= 0 && index < list.size() ? list[index].displayName : QString();
-}
-
-// ---- DV transport ----
-
-bool CaptureEngine::SendDVCommand(int commandIndex) {
-    // The tape transport arrives with the DV transport commands; until then no device has one.
-    d->log(QStringLiteral("DV command %1: the device has no tape transport").arg(commandIndex));
-    return false;
 }

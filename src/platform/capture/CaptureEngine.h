@@ -215,7 +215,21 @@ public:
     qint64 PlayerFramePosition() const; // 100 ns units
 
     // ---- DV transport ----
-    bool SendDVCommand(int commandIndex); // false when the device has no tape transport
+    // Sends the DV command menu's command (0 play ... 15 play slowest reverse) to the
+    // selected camcorder's tape transport; false when the device has none, the index is out
+    // of range, or the camcorder refused. Nothing else changes.
+    bool SendDVCommand(int commandIndex);
+    // The transport as last read back from the camcorder (read every half second while a DV
+    // device streams, and after every command): its mode ("play", "stop", "fast forward",
+    // ...; empty when unknown) and its time code ("hh:mm:ss:ff", empty when unknown).
+    QString DVTransportState() const;
+    QString DVTimeCode() const;
+    // Damaged DIF blocks the DV source sent in the running stream, or in the last recording
+    // after it ended; they are recorded as they came.
+    qint64 DVBrokenBlocks() const;
+    // Whether the running recording stores the source's own frames untouched (native DV,
+    // or a camera's JPEG pictures).
+    bool IsRecordingUntouched() const;
 
 signals:
     void OnPreviewStarted();
@@ -236,6 +250,8 @@ signals:
     void OnTVChannelScanCompleted();
     void OnLog(const QString& message); // the engine's own log; the program shows nothing
     void OnDisplayFullScreenChanged(bool on);
+    // The camcorder's transport mode or time code changed.
+    void OnDVTransportChanged(const QString& state, const QString& timeCode);
 
 private:
     class Private;

@@ -7,9 +7,11 @@
 #include "platform/capture/PlayerPipeline.h"
 #include "platform/capture/Reencoder.h"
 #include "platform/capture/SnapshotGrabber.h"
+#include "platform/devices/TapeTransport.h"
 
 #include <QPointer>
 #include <QSize>
+#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -46,6 +48,14 @@ public:
     void onMessage(CapturePipeline* pipeline, GstMessage* message);
     void startSecondPass(const QString& source, const QString& destination);
     PipelinePlan basePlan() const;
+    // Whether a recording of the selected device with the current settings stores the
+    // source's frames untouched.
+    bool recordsUntouchedNow() const;
+
+    // DV transport (CaptureEngineTransport.cpp)
+    std::shared_ptr<TapeTransport> transport() const; // null without a tape transport
+    void pollTransport();
+    void updateTransportPolling();
 
     // Events raised from inside a call reach the program afterwards, from the event loop,
     // as the program expects of a component that notifies through its timer.
@@ -88,6 +98,10 @@ public:
     QString playerFileName;
     PlayerPipeline* player = nullptr; // child of q, made by the first OpenPlayer
     PadProbe playerGrabProbe;         // the frame grabber on the playing file's frames
+
+    QTimer* transportTimer = nullptr; // child of q
+    TapeStatus tapeStatus;
+    qint64 lastBrokenBlocks = 0;
 
     static constexpr std::chrono::milliseconds recordingEndBound{10000};
     static constexpr std::chrono::milliseconds previewEndBound{2000};

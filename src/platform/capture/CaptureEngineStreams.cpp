@@ -54,6 +54,7 @@ bool CaptureEngine::Private::startPreview() {
     }
     preview = std::move(pipeline);
     previewAnnounced = false;
+    updateTransportPolling();
     return true;
 }
 
@@ -64,7 +65,14 @@ bool CaptureEngine::Private::stopPreview() {
     preview->finish(previewEndBound, &error);
     preview.reset();
     display->clear();
+    updateTransportPolling();
     return true;
+}
+
+bool CaptureEngine::Private::recordsUntouchedNow() const {
+    const CaptureDevice* device = videoDevice();
+    return device && recordsUntouched(sourceCodingOf(*device, pixelFormat), settings,
+                                      drawsOnFrames(settings, bool(overlayHandler)));
 }
 
 bool CaptureEngine::Private::startRecording() {
@@ -77,7 +85,9 @@ bool CaptureEngine::Private::startRecording() {
         settings.RecordingMethod == rm_ASF ? QStringLiteral("asf") : QStringLiteral("avi");
     const QString name =
         namer.next(storagePath, settings.AutoFilePrefix, settings.AutoFileName, extension);
-    const bool secondPass = settings.CompressionMode == cm_CompressAfterRecording;
+    // Untouched frames are the file's final form: they are not compressed again.
+    const bool untouched = recordsUntouchedNow();
+    const bool secondPass = settings.CompressionMode == cm_CompressAfterRecording && !untouched;
     QString file = name;
     if (secondPass) {
         // The raw first pass sits beside the name the program knows; the second pass writes
@@ -102,7 +112,13 @@ bool CaptureEngine::Private::startRecording() {
     PipelinePlan plan = basePlan();
     plan.recording = RecordingFormat::firstPass(settings);
     plan.fileName = file;
-    if (settings.AudioRecording && audioDevice())
+    plan.untouched = untouched;
+    // A native DV file carries the camcorder's own sound, as a DV file does.
+    plan.audioFromSource = untouched && settings.AudioRecording &&
+                           sourceCodingOf(plan.video, plan.pixelFormat) == SourceCoding::DV;
+    if (untouched)
+        plan.recording->compressVideo = false;
+    if (settings.AudioRecording && audioDevice() && !plan.audioFromSource)
         plan.audio = *audioDevice();
     QString error;
     auto pipeline = CapturePipeline::build(plan, display, grabber, &error);
@@ -118,6 +134,7 @@ bool CaptureEngine::Private::startRecording() {
     recordingName = name;
     recordingFile = file;
     recordingAnnounced = false;
+    updateTransportPolling();
     return true;
 }
 
@@ -129,8 +146,15 @@ bool CaptureEngine::Private::stopRecording(bool deviceFault, const QString& reas
     const bool clean =
         recording->finish(fileFault ? brokenFileEndBound : recordingEndBound, &error) &&
         reason.isEmpty();
+    if (const CodedSourceStage* stage = recording->codedStage()) {
+        lastBrokenBlocks = stage->counters().brokenBlocks.load();
+        if (lastBrokenBlocks > 0)
+            log(QStringLiteral("%1 damaged DIF blocks recorded as the camcorder sent them")
+                    .arg(lastBrokenBlocks));
+    }
     recording.reset();
     display->clear();
+    updateTransportPolling();
     const QString name = recordingName;
     const QString file = recordingFile;
     recordingName.clear();
@@ -207,6 +231,7 @@ void CaptureEngine::Private::onMessage(CapturePipeline* pipeline, GstMessage* me
             preview->teardown();
             preview.reset();
             display->clear();
+            updateTransportPolling();
             if (deviceFault)
                 emit q->OnDeviceLost();
         }
@@ -273,6 +298,10 @@ void CaptureEngine::CancelReencoding() {
     if (d->reencoder)
         d->reencoder->cancel();
 }
+bool CaptureEngine::IsRecordingUntouched() const {
+    return d->recording && d->recording->plan().untouched;
+}
+
 QString CaptureEngine::RecordingFileName() const {
     return d->recordingName;
 }

@@ -83,7 +83,26 @@ std::unique_ptr<CapturePipeline> CapturePipeline::build(const PipelinePlan& plan
     GstBin* bin = GST_BIN(p->m_pipeline.get());
     p->m_videoSource = source.get();
     gst_bin_add_many(bin, source.get(), tee, nullptr);
-    if (!p->addProcessingPoint(source.get(), tee, error))
+    GstElement* pictures = source.get();
+    const SourceCoding coding = sourceCodingOf(plan.video, plan.pixelFormat);
+    const bool untouched = plan.recording && plan.untouched;
+    if (coding != SourceCoding::Raw) {
+        p->m_codedStage = std::make_unique<CodedSourceStage>(coding, untouched);
+        GstElement* stage = p->m_codedStage->bin();
+        if (!stage) {
+            if (error)
+                *error = QStringLiteral("the decoder of the source is missing");
+            return nullptr;
+        }
+        gst_bin_add(bin, stage);
+        if (!gst_element_link(source.get(), stage)) {
+            if (error)
+                *error = QStringLiteral("cannot link the decoder of the source");
+            return nullptr;
+        }
+        pictures = stage;
+    }
+    if (!p->addProcessingPoint(pictures, tee, error))
         return nullptr;
 
     p->m_display = std::make_unique<DisplayBranch>(display);
@@ -101,15 +120,30 @@ std::unique_ptr<CapturePipeline> CapturePipeline::build(const PipelinePlan& plan
 
     if (plan.recording) {
         GstElementPtr audio;
-        if (plan.audio) {
+        GstElement* stage = p->m_codedStage ? p->m_codedStage->bin() : nullptr;
+        const bool sourceSound = untouched && plan.audioFromSource && stage;
+        if (sourceSound && !p->m_codedStage->hasAudio()) {
+            if (error)
+                *error = QStringLiteral("the source's sound cannot be taken");
+            return nullptr;
+        }
+        if (sourceSound) {
+            // The stream's own sound, taken from the stage below.
+        } else if (plan.audio) {
             audio = createAudioSource(*plan.audio, error);
             if (!audio)
                 return nullptr;
             p->m_audioSource = audio.get();
             gst_bin_add(bin, audio.get());
         }
-        if (!p->m_recorder.build(bin, tee, p->m_audioSource, *plan.recording, plan.settings,
-                                 plan.fileName, error))
+        RecordingFormat format = *plan.recording;
+        format.untouchedVideo = untouched && stage;
+        GstElement* videoFrom = format.untouchedVideo ? stage : tee;
+        const char* videoPad = format.untouchedVideo ? "coded" : "src_%u";
+        GstElement* audioFrom = sourceSound ? stage : p->m_audioSource;
+        const char* audioPad = sourceSound ? "audio" : nullptr;
+        if (!p->m_recorder.build(bin, videoFrom, videoPad, audioFrom, audioPad, format,
+                                 plan.settings, plan.fileName, error))
             return nullptr;
     }
 

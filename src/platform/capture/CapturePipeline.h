@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/capture/CaptureDevice.h"
+#include "platform/capture/CodedSourceStage.h"
 #include "platform/capture/DisplayBranch.h"
 #include "platform/capture/OverlayStage.h"
 #include "platform/capture/RecordingBranch.h"
@@ -26,14 +27,20 @@ struct PipelinePlan {
     double frameRate = 0;
     CaptureSettings settings;
     std::optional<RecordingFormat> recording;
+    // The recording stores the source's own coded frames (recordsUntouched), with the DV
+    // stream's own sound when audioFromSource.
+    bool untouched = false;
+    bool audioFromSource = false;
     QString fileName;                                  // the file a recording writes
     CaptureEngine::FrameOverlayHandler overlayHandler; // drawn into every frame
 };
 
 // One capture pipeline:
-//   video source ! [video effects] ! [overlay stage] ! tee
+//   video source ! [coded source stage] ! [video effects] ! [overlay stage] ! tee
 //     tee ! display branch (leaky, scaled down, appsink -> VideoDisplay)
 //     tee ! file branch (recording only) ! muxer ! filesink, with the audio source beside it
+// An untouched recording takes its video (and a DV stream's sound) from the coded source
+// stage instead, before anything is decoded or drawn.
 // Frame grabs are taken where the tee receives its frames. Built, run and torn down on the
 // UI thread; its bus is read there too.
 class CapturePipeline {
@@ -79,6 +86,8 @@ public:
     // picture (tests look it up).
     GstElement* effectsStage() const { return m_effects; }
     GstElement* overlayStage() const { return m_overlay; }
+    // The stage that decodes a DV or JPEG source; null for raw video.
+    const CodedSourceStage* codedStage() const { return m_codedStage.get(); }
 
 private:
     CapturePipeline() = default;
@@ -90,6 +99,7 @@ private:
     GstElement* m_audioSource = nullptr;
     GstElement* m_effects = nullptr;
     GstElement* m_overlay = nullptr;
+    std::unique_ptr<CodedSourceStage> m_codedStage;
     std::unique_ptr<VideoEffects> m_videoEffects;
     std::unique_ptr<OverlayStage> m_overlayStage;
     std::unique_ptr<DisplayBranch> m_display;

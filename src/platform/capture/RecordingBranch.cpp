@@ -138,7 +138,8 @@ void RecordingBranch::setAudioLevel(int level, int balance) {
         g_object_set(m_panorama, "panorama", float(panoramaOf(balance)), nullptr);
 }
 
-bool RecordingBranch::build(GstBin* pipeline, GstElement* tee, GstElement* audioSource,
+bool RecordingBranch::build(GstBin* pipeline, GstElement* videoFrom, const char* videoPad,
+                            GstElement* audioSource, const char* audioPad,
                             const RecordingFormat& format, const CaptureSettings& settings,
                             const QString& fileName, QString* error) {
     GstElement* mux =
@@ -146,8 +147,9 @@ bool RecordingBranch::build(GstBin* pipeline, GstElement* tee, GstElement* audio
     GstElement* sink = gst_element_factory_make("filesink", nullptr);
     GstElement* videoQueue = queueElement(2 * GST_SECOND);
     GstElementPtr videoChain =
-        format.compressVideo ? EncoderChain::videoEncoder(format.videoEncoder, settings, error)
-                             : EncoderChain::rawVideo();
+        format.untouchedVideo  ? gstRef(gst_element_factory_make("identity", nullptr))
+        : format.compressVideo ? EncoderChain::videoEncoder(format.videoEncoder, settings, error)
+                               : EncoderChain::rawVideo();
     if (!mux || !sink || !videoQueue || !videoChain) {
         for (GstElement* e : {mux, sink, videoQueue})
             if (e)
@@ -164,7 +166,8 @@ bool RecordingBranch::build(GstBin* pipeline, GstElement* tee, GstElement* audio
     // wait for frames that the source holds back until the display has started.
     g_object_set(sink, "async", FALSE, nullptr);
     gst_bin_add_many(pipeline, mux, sink, videoQueue, videoChain.get(), nullptr);
-    if (!gst_element_link(mux, sink) || !gst_element_link(tee, videoQueue) ||
+    if (!gst_element_link(mux, sink) ||
+        !gst_element_link_pads(videoFrom, videoPad, videoQueue, "sink") ||
         !gst_element_link(videoQueue, videoChain.get())) {
         if (error)
             *error = QStringLiteral("cannot link the file branch");
@@ -208,8 +211,9 @@ bool RecordingBranch::build(GstBin* pipeline, GstElement* tee, GstElement* audio
     g_object_set(formatFilter, "caps", rateAndChannels, nullptr);
     gst_caps_unref(rateAndChannels);
     gst_bin_add(pipeline, formatFilter);
-    if (!gst_element_link_many(audioSource, convert, resample, formatFilter, volume, panorama,
-                               audioQueue, audioChain.get(), nullptr)) {
+    if (!gst_element_link_pads(audioSource, audioPad, convert, "sink") ||
+        !gst_element_link_many(convert, resample, formatFilter, volume, panorama, audioQueue,
+                               audioChain.get(), nullptr)) {
         if (error)
             *error = QStringLiteral("cannot link the audio branch");
         return false;

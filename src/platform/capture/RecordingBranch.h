@@ -15,6 +15,8 @@ struct RecordingFormat {
     QString videoEncoder; // factory names, when compressed
     QString audioEncoder;
     TAudioFormat audioFormat = af_default;
+    // The source's own coded frames (DV, JPEG) go into the file as they come.
+    bool untouchedVideo = false;
 
     // The first pass of a recording: raw video and PCM in AVI for cm_NoCompression and
     // cm_CompressAfterRecording; the chosen encoders (CompressionType deciding which
@@ -30,10 +32,12 @@ struct RecordingFormat {
 // balance, each through its encoder or raw chain into the muxer and the file.
 class RecordingBranch {
 public:
-    // Adds the branch to the pipeline; audioSource may be null (no sound recorded).
-    // False with a reason when an element is missing or will not link.
-    bool build(GstBin* pipeline, GstElement* tee, GstElement* audioSource,
-               const RecordingFormat& format, const CaptureSettings& settings,
+    // Adds the branch to the pipeline: video from videoFrom's pad videoPad (a tee's request
+    // template, a ghost pad; null for any), sound from audioFrom's pad audioPad; audioFrom
+    // may be null (no sound recorded). False with a reason when an element is missing or
+    // will not link.
+    bool build(GstBin* pipeline, GstElement* videoFrom, const char* videoPad, GstElement* audioFrom,
+               const char* audioPad, const RecordingFormat& format, const CaptureSettings& settings,
                const QString& fileName, QString* error);
 
     // Any thread: level 0..65535 (32768 is unity gain, 65535 about +6 dB), balance

@@ -28,9 +28,10 @@ QImage toImage(GstBuffer* buffer, GstCaps* caps, int zoomPercent) {
     gst_video_info_set_format(&out, GST_VIDEO_FORMAT_BGRx, guint(width), guint(height));
     out.stride[0] = int(image.bytesPerLine());
     out.size = gsize(image.sizeInBytes());
-    // The converter changes size and format only.
+    // The converter changes size and format only; an interlaced frame (DV) stays so.
     out.fps_n = in.fps_n;
     out.fps_d = in.fps_d;
+    GST_VIDEO_INFO_INTERLACE_MODE(&out) = GST_VIDEO_INFO_INTERLACE_MODE(&in);
     GstVideoFrame src, dst;
     if (!gst_video_frame_map(&src, &in, buffer, GST_MAP_READ))
         return {};

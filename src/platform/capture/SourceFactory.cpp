@@ -1,6 +1,9 @@
 #include "platform/capture/SourceFactory.h"
 
 #include "platform/capture/GstPtr.h"
+#include "platform/capture/UntouchedRecording.h"
+#include "platform/devices/SimulatedCamcorder.h"
+#include "platform/devices/SimulatedMjpegCamera.h"
 #include "platform/devices/V4L2Device.h"
 
 namespace {
@@ -38,25 +41,30 @@ GstElementPtr createVideoSource(const CaptureDevice& device, QSize size, double 
                                 QString* error, quint32 pixelFormat) {
     switch (device.source) {
     case CaptureDevice::Source::Simulated: {
-        GstElement* bin = SimulatedDevices::createVideoSource(device.simulated, size, frameRate);
+        GstElement* bin = nullptr;
+        const int failAfter = SimulatedDevices::failAfterFrames();
+        if (device.simulated == SimulatedDevices::Id::Camcorder)
+            bin = SimulatedCamcorder::createSource(failAfter);
+        else if (sourceCodingOf(device, pixelFormat) == SourceCoding::Jpeg)
+            bin = SimulatedMjpegCamera::createSource(size, frameRate, failAfter);
+        else
+            bin = SimulatedDevices::createVideoSource(device.simulated, size, frameRate);
         if (!bin && error)
-            *error = QStringLiteral("videotestsrc/textoverlay missing");
+            *error = QStringLiteral("the test source's elements are missing");
         return gstRef(bin);
     }
     case CaptureDevice::Source::DV1394: {
-        // DV arrives as one stream; the demuxer's video pad appears once data flows, so the
-        // parser's delayed linking wires it.
-        const QByteArray description =
-            "dv1394src guid=" + QByteArray::number(device.guid) +
-            " ! queue ! dvdemux name=demux demux.video ! queue ! dvdec ! videoconvert";
-        GError* gerror = nullptr;
-        GstElement* bin = gst_parse_bin_from_description(description.constData(), TRUE, &gerror);
-        if (gerror) {
+        // The camcorder's DV stream as it comes; the coded source stage demuxes and decodes.
+        // The source follows the camcorder by its GUID across bus resets. The tape moves only
+        // with the DV commands: starting or stopping a stream must not play or stop it.
+        GstElement* src = gst_element_factory_make("dv1394src", nullptr);
+        if (!src) {
             if (error)
-                *error = QString::fromUtf8(gerror->message);
-            g_error_free(gerror);
+                *error = QStringLiteral("dv1394src missing");
+            return {};
         }
-        return gstRef(bin);
+        g_object_set(src, "guid", guint64(device.guid), "use-avc", FALSE, nullptr);
+        return gstRef(src);
     }
     case CaptureDevice::Source::Monitored:
         break;
@@ -69,6 +77,13 @@ GstElementPtr createVideoSource(const CaptureDevice& device, QSize size, double 
         return {};
     }
     GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
+    if (sourceCodingOf(device, pixelFormat) == SourceCoding::Jpeg) {
+        // The pictures as the camera sends them; the coded source stage decodes them.
+        GstCaps* caps = videoCaps("image/jpeg", size, frameRate);
+        g_object_set(filter, "caps", caps, nullptr);
+        gst_caps_unref(caps);
+        return binOf({src, filter});
+    }
     // Webcams often offer only compressed formats at their larger sizes; the decoder
     // takes MJPEG when the device insists on it.
     GstElement* decode = gst_element_factory_make("decodebin", nullptr);

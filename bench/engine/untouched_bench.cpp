@@ -1,0 +1,251 @@
+// untouched_bench [dv-seconds] [mjpeg-seconds]
+//   CPU per recorded frame of the untouched paths against the decode + re-encode paths,
+//   side by side in one process, on the simulated devices:
+//   - DV: the Test Camcorder (PAL DV, 25 fps, sound) playing its tape, recorded with native
+//     format on, then off (decoded and encoded to MJPEG on the fly, as before); then a short
+//     native recording whose frames are compared with the frames the camcorder sent (MD5 of
+//     each DIF frame).
+//   - MJPEG: the Test Camera at 1920 x 1080, 30 fps in its Motion-JPEG mode, recorded as
+//     MJPEG on the fly: untouched, then decoded and encoded again (the text overlay switched
+//     on with nothing to draw, which rules out untouched frames and draws nothing); frames
+//     in the file against frames expected.
+// CPU is the process's own (user + system, getrusage) from the recording's start to its
+// stop; the preview runs first so that the simulated devices' stored pictures are made
+// before anything is measured.
+#include "platform/capture/CaptureEngine.h"
+#include "platform/capture/EncoderRegistry.h"
+#include "platform/capture/VideoDisplay.h"
+#include "platform/devices/SimulatedCamcorder.h"
+#include "platform/devices/SimulatedTape.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+#include <gst/gst.h>
+#include <linux/videodev2.h>
+#include <sys/resource.h>
+
+namespace {
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+           usage.ru_stime.tv_usec / 1e6;
+}
+
+// Runs the event loop (idle between checks, so the wait costs no CPU) until done() or the
+// bound (ms) passes.
+bool spin(const std::function<bool()>& done, int boundMs) {
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (done() || clock.elapsed() > boundMs)
+            loop.quit();
+    });
+    check.start(10);
+    loop.exec();
+    return done();
+}
+
+struct Run {
+    bool ok = false;
+    QString file;
+    double seconds = 0;
+    double cpu = 0;
+    bool untouched = false;
+};
+
+// Previews for a moment (the stored pictures get made), then records for seconds.
+Run recordFor(CaptureEngine& engine, double seconds) {
+    Run run;
+    bool previewing = false, started = false, completed = false;
+    auto c1 =
+        QObject::connect(&engine, &CaptureEngine::OnPreviewStarted, [&] { previewing = true; });
+    auto c2 = QObject::connect(&engine, &CaptureEngine::OnRecordingStarted, [&] {
+        started = true;
+        run.untouched = engine.IsRecordingUntouched();
+    });
+    auto c3 = QObject::connect(&engine, &CaptureEngine::OnRecordingCompleted,
+                               [&](const QString& name, bool ok) {
+                                   completed = true;
+                                   run.file = name;
+                                   run.ok = ok;
+                               });
+    if (engine.StartPreview() && spin([&] { return previewing; }, 60000)) {
+        QElapsedTimer settle;
+        settle.start();
+        spin([&] { return settle.elapsed() > 1500; }, 3000);
+        engine.StopPreview();
+        const double before = cpuSeconds();
+        if (engine.StartRecording() && spin([&] { return started; }, 30000) &&
+            spin([&] { return engine.RecordingTime() >= qint64(seconds * 1e7); },
+                 int(seconds * 1000) + 30000)) {
+            run.seconds = engine.RecordingTime() / 1e7;
+            engine.StopRecording();
+            run.cpu = cpuSeconds() - before;
+            spin([&] { return completed; }, 30000);
+        }
+    }
+    QObject::disconnect(c1);
+    QObject::disconnect(c2);
+    QObject::disconnect(c3);
+    return run;
+}
+
+QStringList ffmpegLines(const QStringList& args, bool probe = false) {
+    QProcess process;
+    process.start(QStandardPaths::findExecutable(probe ? "ffprobe" : "ffmpeg"), args);
+    process.waitForFinished(120000);
+    return QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+qint64 framesIn(const QString& file) {
+    const QStringList out =
+        ffmpegLines({"-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
+                     "stream=nb_read_packets", "-of", "csv=p=0", file},
+                    true);
+    return out.isEmpty() ? -1 : out.first().trimmed().toLongLong();
+}
+
+QList<QByteArray> packetSums(const QString& file) {
+    QList<QByteArray> sums;
+    for (const QString& line : ffmpegLines({"-hide_banner", "-nostats", "-i", file, "-map", "0:v:0",
+                                            "-c", "copy", "-f", "framemd5", "-"})) {
+        if (line.startsWith('#'))
+            continue;
+        sums << QByteArray::fromHex(line.section(',', -1).trimmed().toLatin1());
+    }
+    return sums;
+}
+
+void setCommon(CaptureEngine& engine, const QString& folder, const QString& device) {
+    engine.setStoragePath(folder);
+    engine.setVideoDevice(engine.VideoDeviceIndex(device));
+    engine.display()->setTargetSize(QSize(383, 287)); // the main window's video area
+}
+
+CaptureSettings mjpegOnTheFly(CaptureSettings s) {
+    s.RecordingMethod = rm_AVI;
+    s.CompressionMode = cm_CompressOnTheFly;
+    s.CompressionType = ct_Video;
+    s.VideoCompressor = EncoderRegistry::indexOfVideo(QStringLiteral("jpegenc"));
+    return s;
+}
+
+void report(const char* name, const Run& run, qint64 frames, double fps) {
+    std::printf("  %-34s %s, %6.2f CPU s for %lld frames: %.2f ms CPU per frame\n", name,
+                run.untouched ? "untouched" : "decoded  ", run.cpu, (long long)frames,
+                frames > 0 ? run.cpu / frames * 1000 : 0.0);
+    (void)fps;
+}
+
+int benchDV(double seconds, const QString& folder) {
+    CaptureEngine engine;
+    setCommon(engine, folder, QStringLiteral("Kavori Test Camcorder"));
+    CaptureSettings s = mjpegOnTheFly(engine.settings());
+    s.AudioRecording = true;
+    SimulatedTape::instance()->reset(0);
+    SimulatedTape::instance()->send({Avc::Play, Avc::PlayForward});
+
+    s.RecordingInNativeFormat = true;
+    engine.setSettings(s);
+    const Run native = recordFor(engine, seconds);
+    s.RecordingInNativeFormat = false;
+    engine.setSettings(s);
+    const Run decoded = recordFor(engine, seconds);
+    // The byte comparison has a recording of its own: keeping the sums costs the source an
+    // MD5 per frame, which the measured runs should not carry.
+    s.RecordingInNativeFormat = true;
+    engine.setSettings(s);
+    SimulatedCamcorder::keepChecksums(true);
+    const Run compared = recordFor(engine, 3);
+    const QList<QByteArray> sent = SimulatedCamcorder::sentChecksums();
+    SimulatedCamcorder::keepChecksums(false);
+    if (!native.ok || !decoded.ok || !compared.ok || !native.untouched || decoded.untouched) {
+        std::printf("DV: a recording failed\n");
+        return 1;
+    }
+    const qint64 nativeFrames = framesIn(native.file);
+    const qint64 decodedFrames = framesIn(decoded.file);
+    const QList<QByteArray> recorded = packetSums(compared.file);
+    const qsizetype first = recorded.isEmpty() ? -1 : sent.indexOf(recorded.first());
+    bool identical = first >= 0 && first + recorded.size() <= sent.size();
+    for (qsizetype i = 0; identical && i < recorded.size(); ++i)
+        identical = recorded[i] == sent[first + i];
+    const double ratio =
+        (native.cpu / nativeFrames) / (decoded.cpu / std::max<qint64>(decodedFrames, 1));
+    std::printf("DV, Test Camcorder PAL 720x576 25 fps with sound, %.0f s each:\n", seconds);
+    report("native format on", native, nativeFrames, 25);
+    report("native format off (MJPEG on the fly)", decoded, decodedFrames, 25);
+    std::printf("  ratio native / decoded: %.3f (target <= 0.2)\n", ratio);
+    std::printf("  native frames byte-identical to the camcorder's: %s (%lld frames compared)\n",
+                identical ? "yes" : "NO", (long long)recorded.size());
+    return identical ? 0 : 1;
+}
+
+int benchMjpeg(double seconds, const QString& folder) {
+    CaptureEngine engine;
+    setCommon(engine, folder, QStringLiteral("Kavori Test Camera"));
+    CaptureSettings s = mjpegOnTheFly(engine.settings());
+    s.AudioRecording = false;
+    s.FrameRate = 30;
+    engine.setSettings(s);
+    engine.setVideoSize(QSize(1920, 1080));
+    engine.setVideoSubtype(int(engine.VideoSubtypes().indexOf(QStringLiteral("MJPG"))));
+    if (engine.VideoPixelFormat() != V4L2_PIX_FMT_MJPEG) {
+        std::printf("MJPEG: the Test Camera has no MJPG format\n");
+        return 1;
+    }
+    const Run untouched = recordFor(engine, seconds);
+    s.TextOverlay_Enabled = true;
+    s.TextOverlay_String.clear();
+    engine.setSettings(s);
+    const Run decoded = recordFor(engine, seconds);
+    if (!untouched.ok || !decoded.ok || !untouched.untouched || decoded.untouched) {
+        std::printf("MJPEG: a recording failed\n");
+        return 1;
+    }
+    const qint64 untouchedFrames = framesIn(untouched.file);
+    const qint64 decodedFrames = framesIn(decoded.file);
+    const qint64 untouchedExpected = qint64(untouched.seconds * 30 + 0.5);
+    const qint64 decodedExpected = qint64(decoded.seconds * 30 + 0.5);
+    const double ratio =
+        (untouched.cpu / untouchedFrames) / (decoded.cpu / std::max<qint64>(decodedFrames, 1));
+    std::printf("MJPEG, Test Camera 1920x1080 30 fps, %.0f s each:\n", seconds);
+    report("camera's pictures untouched", untouched, untouchedFrames, 30);
+    report("decoded and encoded again", decoded, decodedFrames, 30);
+    std::printf("  ratio untouched / decoded: %.3f (target <= 0.3)\n", ratio);
+    std::printf("  frames dropped: untouched %lld (target 0), decoded %lld\n",
+                (long long)(untouchedExpected - untouchedFrames),
+                (long long)(decodedExpected - decodedFrames));
+    return untouchedExpected - untouchedFrames <= 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    gst_init(&argc, &argv);
+    qputenv("KAVORI_TEST_DEVICES", "1");
+    QCoreApplication app(argc, argv);
+    const double dvSeconds = argc > 1 ? std::atof(argv[1]) : 20;
+    const double mjpegSeconds = argc > 2 ? std::atof(argv[2]) : 20;
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    int rc = 0;
+    if (dvSeconds > 0)
+        rc |= benchDV(dvSeconds, folder);
+    if (mjpegSeconds > 0)
+        rc |= benchMjpeg(mjpegSeconds, folder);
+    return rc;
+}

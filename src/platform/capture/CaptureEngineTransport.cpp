@@ -1,0 +1,96 @@
+#include "platform/capture/CaptureEngine.h"
+
+#include "platform/capture/CaptureEnginePrivate.h"
+#include "platform/devices/AvcTapeTransport.h"
+#include "platform/devices/DVFrames.h"
+#include "platform/devices/SimulatedTape.h"
+
+namespace {
+
+QString timeCodeText(const TapeStatus& status) {
+    if (status.position < 0)
+        return {};
+    const DVFrames::TimeCode t =
+        DVFrames::TimeCode::fromFrames(status.position, status.framesPerSecond);
+    return QString::asprintf("%02d:%02d:%02d:%02d", t.hours, t.minutes, t.seconds, t.frames);
+}
+
+} // namespace
+
+std::shared_ptr<TapeTransport> CaptureEngine::Private::transport() const {
+    const CaptureDevice* device = videoDevice();
+    if (!device || device->kind != DeviceKind::DVCamcorder)
+        return nullptr;
+    if (device->source == CaptureDevice::Source::DV1394)
+        return std::make_shared<AvcTapeTransport>(device->guid);
+    if (device->source == CaptureDevice::Source::Simulated &&
+        device->simulated == SimulatedDevices::Id::Camcorder)
+        return SimulatedTape::instance();
+    return nullptr;
+}
+
+// UI thread: every half second while a DV camcorder streams, and after each command.
+void CaptureEngine::Private::pollTransport() {
+    const auto tape = transport();
+    const TapeStatus status = tape ? tape->status() : TapeStatus();
+    if (status == tapeStatus)
+        return;
+    const bool ended = status.atEnd && !tapeStatus.atEnd;
+    tapeStatus = status;
+    emit q->OnDVTransportChanged(q->DVTransportState(), q->DVTimeCode());
+    // The tape ran out under a recording: nothing more comes from it, so the file is
+    // finished here, with everything up to the end.
+    if (ended && recording)
+        stopRecording(false, QStringLiteral("the tape ended"));
+}
+
+void CaptureEngine::Private::updateTransportPolling() {
+    const bool wanted = (preview || recording) && transport();
+    if (wanted && !transportTimer->isActive()) {
+        transportTimer->start();
+        pollTransport();
+    } else if (!wanted) {
+        transportTimer->stop();
+        tapeStatus = TapeStatus();
+    }
+}
+
+bool CaptureEngine::SendDVCommand(int commandIndex) {
+    const auto tape = d->transport();
+    const QList<AvcVcrCommand> commands = avcCommandsFor(commandIndex);
+    if (!tape || commands.isEmpty()) {
+        d->log(QStringLiteral("DV command %1: %2")
+                   .arg(commandIndex)
+                   .arg(tape ? QStringLiteral("no such command")
+                             : QStringLiteral("the device has no tape transport")));
+        return false;
+    }
+    bool accepted = true;
+    for (const AvcVcrCommand& command : commands) {
+        if (!tape->send(command)) {
+            d->log(QStringLiteral("DV command %1: the camcorder refused %2")
+                       .arg(commandIndex)
+                       .arg(describeTapeMode(command)));
+            accepted = false;
+            break;
+        }
+    }
+    if (d->transportTimer->isActive())
+        d->pollTransport();
+    return accepted;
+}
+
+QString CaptureEngine::DVTransportState() const {
+    return d->tapeStatus.known ? describeTapeMode(d->tapeStatus.mode) : QString();
+}
+
+QString CaptureEngine::DVTimeCode() const {
+    return d->tapeStatus.known ? timeCodeText(d->tapeStatus) : QString();
+}
+
+qint64 CaptureEngine::DVBrokenBlocks() const {
+    for (const CapturePipeline* p : {d->recording.get(), d->preview.get()})
+        if (p && p->codedStage())
+            return p->codedStage()->counters().brokenBlocks.load();
+    return d->lastBrokenBlocks;
+}

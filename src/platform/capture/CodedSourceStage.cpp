@@ -1,0 +1,137 @@
+#include "platform/capture/CodedSourceStage.h"
+
+#include "platform/devices/DVFrames.h"
+
+namespace {
+
+GstElement* make(const char* factory) {
+    return gst_element_factory_make(factory, nullptr);
+}
+
+using SharedCounters = std::shared_ptr<CodedSourceStage::Counters>;
+
+GstPadProbeReturn checkDVFrame(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    // Streaming thread of the demuxer, once per DV frame.
+    CodedSourceStage::Counters* counters = static_cast<SharedCounters*>(data)->get();
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    GstMapInfo map;
+    if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        counters->brokenBlocks += DVFrames::brokenBlocks(map.data, map.size);
+        gst_buffer_unmap(buffer, &map);
+    }
+    ++counters->frames;
+    return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn countFrame(GstPad*, GstPadProbeInfo*, gpointer data) {
+    ++(*static_cast<SharedCounters*>(data))->frames;
+    return GST_PAD_PROBE_OK;
+}
+
+} // namespace
+
+CodedSourceStage::CodedSourceStage(SourceCoding coding, bool keepCoded) {
+    const bool dv = coding == SourceCoding::DV;
+    GstElement* demux = dv ? make("dvdemux") : nullptr;
+    GstElement* inQueue = make("queue");
+    GstElement* tee = make("tee");
+    GstElement* decodeQueue = make("queue");
+    // The libav DV decoder takes a third of libdv's time per frame for the same picture.
+    GstElement* decoder = dv ? make("avdec_dvvideo") : make("jpegdec");
+    if (dv && !decoder)
+        decoder = make("dvdec");
+    GstElement* convert = make("videoconvert");
+    GstElement* audioOut = dv && keepCoded ? make("identity") : nullptr;
+    const bool missing = !inQueue || !tee || !decodeQueue || !decoder || !convert ||
+                         (dv && !demux) || (dv && keepCoded && !audioOut);
+    if (missing) {
+        for (GstElement* e : {demux, inQueue, tee, decodeQueue, decoder, convert, audioOut})
+            if (e)
+                gst_object_unref(gst_object_ref_sink(e));
+        return;
+    }
+    m_bin = gst_bin_new(nullptr);
+    GstBin* bin = GST_BIN(m_bin);
+    gst_bin_add_many(bin, inQueue, tee, decodeQueue, decoder, convert, nullptr);
+    gst_element_link_many(tee, decodeQueue, decoder, convert, nullptr);
+    if (keepCoded) {
+        // The picture takes what the decoder manages; the file takes every frame.
+        gst_util_set_object_arg(G_OBJECT(decodeQueue), "leaky", "downstream");
+        g_object_set(decodeQueue, "max-size-buffers", 2u, "max-size-bytes", 0u, "max-size-time",
+                     guint64(0), nullptr);
+    }
+    addGhostPad(m_bin, inQueue, "sink");
+    addGhostPad(m_bin, convert, "src");
+    m_tee = tee;
+
+    GstPad* teeSink = gst_element_get_static_pad(tee, "sink");
+    // The probe shares the counters, so they live as long as the pad does.
+    gst_pad_add_probe(teeSink, GST_PAD_PROBE_TYPE_BUFFER, dv ? checkDVFrame : countFrame,
+                      new SharedCounters(m_counters),
+                      [](gpointer data) { delete static_cast<SharedCounters*>(data); });
+    gst_object_unref(teeSink);
+
+    if (dv) {
+        gst_bin_add(bin, demux);
+        gst_element_link(inQueue, demux);
+        m_padAdded = SignalConnection(demux, "pad-added", G_CALLBACK(onPadAdded), this);
+        if (audioOut) {
+            gst_bin_add(bin, audioOut);
+            m_audioOut = audioOut;
+            GstPad* pcm = gst_element_get_static_pad(audioOut, "src");
+            GstPad* ghost = gst_ghost_pad_new("audio", pcm);
+            gst_pad_set_active(ghost, TRUE);
+            gst_element_add_pad(m_bin, ghost);
+            gst_object_unref(pcm);
+            m_noMorePads = SignalConnection(demux, "no-more-pads", G_CALLBACK(onNoMorePads), this);
+        }
+    } else {
+        gst_element_link(inQueue, tee);
+    }
+
+    if (keepCoded) {
+        GstPad* coded = gst_element_request_pad_simple(tee, "src_%u");
+        GstPad* ghost = gst_ghost_pad_new("coded", coded);
+        gst_pad_set_active(ghost, TRUE);
+        gst_element_add_pad(m_bin, ghost);
+        gst_object_unref(coded);
+    }
+}
+
+CodedSourceStage::~CodedSourceStage() {
+    // The demuxer's handlers point here: they go first (the pipeline is at NULL by now).
+    m_padAdded.disconnect();
+    m_noMorePads.disconnect();
+}
+
+void CodedSourceStage::onPadAdded(GstElement*, GstPad* pad, gpointer data) {
+    // Streaming thread of the demuxer, on its first frame.
+    auto* self = static_cast<CodedSourceStage*>(data);
+    GstElement* target = nullptr;
+    const gchar* name = GST_PAD_NAME(pad);
+    if (g_str_equal(name, "video"))
+        target = self->m_tee;
+    else if (g_str_equal(name, "audio"))
+        target = self->m_audioOut;
+    if (!target)
+        return;
+    GstPad* sink = gst_element_get_static_pad(target, "sink");
+    if (!gst_pad_is_linked(sink))
+        gst_pad_link(pad, sink);
+    gst_object_unref(sink);
+}
+
+void CodedSourceStage::onNoMorePads(GstElement*, gpointer data) {
+    // A DV stream without sound: the file's sound track ends at once, so the muxer does not
+    // wait for it.
+    auto* self = static_cast<CodedSourceStage*>(data);
+    GstPad* sink = gst_element_get_static_pad(self->m_audioOut, "sink");
+    if (!gst_pad_is_linked(sink)) {
+        GstSegment segment;
+        gst_segment_init(&segment, GST_FORMAT_TIME);
+        gst_pad_send_event(sink, gst_event_new_stream_start("kavori-dv-audio"));
+        gst_pad_send_event(sink, gst_event_new_segment(&segment));
+        gst_pad_send_event(sink, gst_event_new_eos());
+    }
+    gst_object_unref(sink);
+}

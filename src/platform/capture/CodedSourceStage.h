@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/capture/GstPtr.h"
+#include "platform/capture/UntouchedRecording.h"
+
+#include <atomic>
+#include <memory>
+
+// Decodes what a DV or JPEG source sends for the picture stages, as one bin:
+//   sink ! [dvdemux] ! tee ! queue ! decoder ! videoconvert ! "src"
+// With keepCoded the tee also hands the source's own frames to the "coded" pad (DV: the
+// whole DIF frames, sound blocks included; JPEG: the pictures), and a DV stream's sound
+// comes out of the "audio" pad as PCM; the decoder then sits behind a leaky queue, so a
+// slow picture never holds up the file. Every DV frame's DIF blocks are checked on the way;
+// damaged ones are counted and passed on as they came.
+//
+// Built on the UI thread; the counters are read from any thread.
+class CodedSourceStage {
+public:
+    CodedSourceStage(SourceCoding coding, bool keepCoded);
+    ~CodedSourceStage();
+    CodedSourceStage(const CodedSourceStage&) = delete;
+    CodedSourceStage& operator=(const CodedSourceStage&) = delete;
+
+    // Null when an element is missing. The pipeline adds it and takes its own reference.
+    GstElement* bin() const { return m_bin; }
+    bool hasAudio() const { return m_audioOut != nullptr; }
+
+    struct Counters {
+        std::atomic<qint64> frames{0};
+        std::atomic<qint64> brokenBlocks{0};
+    };
+    const Counters& counters() const { return *m_counters; }
+
+private:
+    static void onPadAdded(GstElement* demux, GstPad* pad, gpointer self);
+    static void onNoMorePads(GstElement* demux, gpointer self);
+
+    GstElement* m_bin = nullptr;
+    GstElement* m_tee = nullptr;
+    GstElement* m_audioOut = nullptr;
+    std::shared_ptr<Counters> m_counters = std::make_shared<Counters>();
+    SignalConnection m_padAdded;
+    SignalConnection m_noMorePads;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/capture/CaptureDevice.h"
+#include "platform/capture/CaptureSettings.h"
+
+// What a video source delivers before it is decoded for the picture stages.
+enum class SourceCoding { Raw, Jpeg, DV };
+
+// DV camcorders send DV; a V4L2 device (or the Test Camera) set to a JPEG pixel format sends
+// JPEG pictures; everything else arrives as raw video.
+SourceCoding sourceCodingOf(const CaptureDevice& device, quint32 pixelFormat);
+
+// Whether anything is drawn into the frames: the per-frame drawing handler (the picture
+// overlay), the text overlay, or a video effect away from its neutral value.
+bool drawsOnFrames(const CaptureSettings& settings, bool hasOverlayHandler);
+
+// Whether a recording stores the source's own frames as they come, without decoding and
+// encoding them again:
+// - DV, with native format on and an AVI recording: always. What is drawn into the frames
+//   then reaches only the preview and the snapshots; the file is final (no second pass).
+// - JPEG, when the file would hold Motion-JPEG anyway (AVI, video compressed on the fly with
+//   a JPEG encoder) and nothing is drawn into the frames: the file is the same but for the
+//   work.
+// Otherwise the frames are decoded and recorded as set.
+bool recordsUntouched(SourceCoding coding, const CaptureSettings& settings, bool drawsOnFrames);

@@ -1,0 +1,113 @@
+#include "platform/devices/SimulatedTape.h"
+
+#include <cmath>
+
+std::shared_ptr<SimulatedTape> SimulatedTape::instance() {
+    static const auto tape = std::make_shared<SimulatedTape>();
+    return tape;
+}
+
+double SimulatedTape::speedOf(const AvcVcrCommand& mode) {
+    using namespace Avc;
+    // Cue and slow speeds of the play command, from the first step to the fastest (slowest).
+    static const double cue[] = {2, 3, 4, 5, 6, 8, 10};
+    static const double slow[] = {0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875};
+    switch (mode.opcode) {
+    case Wind:
+        return mode.operand == WindFastForward ? 20 : mode.operand == WindRewind ? -20 : 0;
+    case Record:
+        return mode.operand == RecordRecord ? 1 : 0;
+    case Play:
+        if (mode.operand == PlayForward || mode.operand == PlayX1Forward)
+            return 1;
+        if (mode.operand == PlayReverse || mode.operand == PlayX1Reverse)
+            return -1;
+        if (mode.operand > PlayX1Forward && mode.operand <= PlayFastestForward)
+            return cue[mode.operand - PlayX1Forward - 1];
+        if (mode.operand > PlayNextFrame && mode.operand < PlayX1Forward)
+            return slow[mode.operand - PlayNextFrame - 1];
+        if (mode.operand > PlayX1Reverse && mode.operand <= PlayFastestReverse)
+            return -cue[mode.operand - PlayX1Reverse - 1];
+        if (mode.operand > PlayPreviousFrame && mode.operand < PlayX1Reverse)
+            return -slow[mode.operand - PlayPreviousFrame - 1];
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void SimulatedTape::advance(Clock::time_point now) {
+    const double seconds = std::chrono::duration<double>(now - m_since).count();
+    m_since = now;
+    const double speed = speedOf(m_mode);
+    if (speed == 0 || seconds <= 0)
+        return;
+    m_position += speed * seconds * framesPerSecond;
+    if (m_position >= double(m_length)) {
+        // The tape has run out: the transport stops by itself at the end.
+        m_position = double(m_length);
+        m_mode = {Avc::Wind, Avc::WindStop};
+        m_atEnd = true;
+    } else if (m_position <= 0) {
+        m_position = 0;
+        m_mode = {Avc::Wind, Avc::WindStop};
+    }
+}
+
+bool SimulatedTape::send(const AvcVcrCommand& command) {
+    using namespace Avc;
+    std::lock_guard lock(m_lock);
+    m_received.append(command);
+    advance(Clock::now());
+    const bool known =
+        (command.opcode == Play || command.opcode == Wind || command.opcode == Record) &&
+        (command.opcode != Wind || command.operand == WindStop || command.operand == WindRewind ||
+         command.operand == WindFastForward);
+    if (!known)
+        return false;
+    if (command.opcode == Play &&
+        (command.operand == PlayNextFrame || command.operand == PlayPreviousFrame)) {
+        // A step moves one frame and holds the picture there.
+        m_position = std::floor(m_position) + (command.operand == PlayNextFrame ? 1 : -1);
+        m_position = qBound(0.0, m_position, double(m_length));
+        m_mode = {Play, PlayForwardPause};
+    } else {
+        m_mode = command;
+    }
+    if (speedOf(m_mode) < 0 || m_position < double(m_length))
+        m_atEnd = false;
+    return true;
+}
+
+TapeStatus SimulatedTape::status() {
+    std::lock_guard lock(m_lock);
+    advance(Clock::now());
+    TapeStatus status;
+    status.known = true;
+    status.mode = m_mode;
+    status.position = qint64(m_position);
+    status.atEnd = m_atEnd;
+    return status;
+}
+
+SimulatedTape::Head SimulatedTape::headAt(Clock::time_point now) {
+    std::lock_guard lock(m_lock);
+    if (now > m_since)
+        advance(now);
+    return {m_mode, qint64(m_position)};
+}
+
+void SimulatedTape::reset(qint64 position, qint64 length) {
+    std::lock_guard lock(m_lock);
+    m_mode = {Avc::Wind, Avc::WindStop};
+    m_length = length;
+    m_position = double(qBound<qint64>(0, position, length));
+    m_atEnd = false;
+    m_since = Clock::now();
+    m_received.clear();
+}
+
+QList<AvcVcrCommand> SimulatedTape::received() const {
+    std::lock_guard lock(m_lock);
+    return m_received;
+}

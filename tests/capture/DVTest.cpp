@@ -1,0 +1,311 @@
+#include "CaptureFixture.h"
+#include "MediaProbe.h"
+
+#include "platform/capture/EncoderRegistry.h"
+#include "platform/devices/DVFrames.h"
+#include "platform/devices/EncodedFrameSource.h"
+#include "platform/devices/SimulatedCamcorder.h"
+#include "platform/devices/SimulatedDevices.h"
+#include "platform/devices/SimulatedTape.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// An engine on the Test Camcorder with native format on, its tape at a known place.
+class DVTest : public CaptureTest {
+protected:
+    void SetUp() override {
+        CaptureTest::SetUp();
+        tape = SimulatedTape::instance();
+        tape->reset(1000);
+        selectVideo(QStringLiteral("Kavori Test Camcorder"));
+        CaptureSettings settings = engine->settings();
+        settings.RecordingInNativeFormat = true;
+        settings.AudioRecording = true;
+        engine->setSettings(settings);
+        engine->setVideoSize(QSize());
+    }
+    void TearDown() override {
+        SimulatedCamcorder::setDamageEvery(0);
+        SimulatedCamcorder::keepChecksums(false);
+        CaptureTest::TearDown();
+        tape->reset();
+    }
+
+    bool startPreview() {
+        QSignalSpy started(engine.get(), &CaptureEngine::OnPreviewStarted);
+        return engine->StartPreview() && testsupport::waitFor([&] { return started.count() == 1; });
+    }
+
+    // Waits until the engine has read the transport back in this state.
+    bool stateBecomes(const QString& state) {
+        return testsupport::waitFor([&] { return engine->DVTransportState() == state; });
+    }
+
+    std::shared_ptr<SimulatedTape> tape;
+};
+
+// The recorded frames are a run of the frames the camcorder sent, byte for byte.
+void expectFramesAsSent(const QList<QByteArray>& recorded, const QList<QByteArray>& sent) {
+    ASSERT_FALSE(recorded.isEmpty());
+    const qsizetype first = sent.indexOf(recorded.first());
+    ASSERT_GE(first, 0) << "the first recorded frame was never sent";
+    ASSERT_LE(first + recorded.size(), sent.size());
+    for (qsizetype i = 0; i < recorded.size(); ++i)
+        ASSERT_EQ(recorded[i], sent[first + i]) << "recorded frame " << i;
+}
+
+// One PAL DV frame with sound, as libav's encoder and DV muxer make it.
+QByteArray palFrame() {
+    const QList<QByteArray> parts = EncodedFrameSource::encode(
+        "videotestsrc num-buffers=1 ! video/x-raw,format=I420,width=720,height=576,"
+        "framerate=25/1,pixel-aspect-ratio=16/15 ! avenc_dvvideo ! m. audiotestsrc "
+        "num-buffers=1 samplesperbuffer=1920 ! audio/x-raw,format=S16LE,rate=48000,"
+        "channels=2,layout=interleaved ! m. avmux_dv name=m ! appsink name=out");
+    return parts.join();
+}
+
+} // namespace
+
+TEST(DVFramesTest, TimeCodeAndDamagedBlocksOfAFrame) {
+    QByteArray frame = palFrame();
+    ASSERT_EQ(size_t(frame.size()), DVFrames::palFrameSize);
+    auto* data = reinterpret_cast<unsigned char*>(frame.data());
+    EXPECT_EQ(DVFrames::brokenBlocks(data, DVFrames::palFrameSize), 0);
+
+    const DVFrames::TimeCode code =
+        DVFrames::TimeCode::fromFrames(((23 * 60 + 59) * 60 + 58) * 25 + 24, 25);
+    EXPECT_EQ(code, (DVFrames::TimeCode{23, 59, 58, 24}));
+    ASSERT_TRUE(DVFrames::setTimeCode(data, DVFrames::palFrameSize, code));
+    DVFrames::TimeCode read;
+    ASSERT_TRUE(DVFrames::timeCodeOf(data, DVFrames::palFrameSize, &read));
+    EXPECT_EQ(read, code);
+    EXPECT_EQ(read.toFrames(25), code.toFrames(25));
+    EXPECT_EQ(DVFrames::brokenBlocks(data, DVFrames::palFrameSize), 0);
+
+    DVFrames::damageBlock(data, DVFrames::palFrameSize, 40);
+    DVFrames::damageBlock(data, DVFrames::palFrameSize, 1799);
+    EXPECT_EQ(DVFrames::brokenBlocks(data, DVFrames::palFrameSize), 2);
+    // A cut frame is no frame: it counts as damaged, and has no time code to read or write.
+    EXPECT_EQ(DVFrames::brokenBlocks(data, 1000), 1);
+    EXPECT_FALSE(DVFrames::setTimeCode(data, 1000, code));
+}
+
+// Each command of the DV menu reaches the tape as its AV/C commands, the engine reads the
+// new transport state back, and nothing else changes.
+TEST_F(DVTest, EveryCommandReachesTheTapeTransport) {
+    using namespace Avc;
+    const struct {
+        int index;
+        QList<AvcVcrCommand> sent;
+        const char* state;
+    } cases[] = {
+        {0, {{Play, PlayForward}}, "play"},
+        {1, {{Wind, WindStop}}, "stop"},
+        {2, {{Play, PlayForwardPause}}, "freeze"},
+        {3, {{Play, PlayForward}}, "play"},
+        {4, {{Wind, WindFastForward}}, "fast forward"},
+        {5, {{Wind, WindRewind}}, "rewind"},
+        {6, {{Record, RecordRecord}}, "record"},
+        {7, {{Record, RecordPause}}, "record pause"},
+        {8, {{Record, RecordRecord}, {Record, RecordPause}}, "record pause"},
+        {9, {{Play, PlayNextFrame}}, "freeze"},
+        {10, {{Play, PlayPreviousFrame}}, "freeze"},
+        {11, {{Play, PlayFastForward1}}, "cue forward"},
+        {12, {{Play, PlayFastestForward}}, "cue forward"},
+        {13, {{Play, PlaySlowestForward}}, "slow forward"},
+        {14, {{Play, PlayFastestReverse}}, "cue reverse"},
+        {15, {{Play, PlaySlowestReverse}}, "slow reverse"},
+    };
+    ASSERT_TRUE(startPreview());
+    ASSERT_TRUE(stateBecomes(QStringLiteral("stop")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        tape->reset(1000);
+        QSignalSpy completed(engine.get(), &CaptureEngine::OnRecordingCompleted);
+        EXPECT_TRUE(engine->SendDVCommand(c.index));
+        EXPECT_EQ(tape->received(), c.sent);
+        EXPECT_TRUE(stateBecomes(QString::fromLatin1(c.state)));
+        EXPECT_TRUE(engine->IsPreviewing());
+        EXPECT_FALSE(engine->IsRecording());
+        EXPECT_EQ(completed.count(), 0);
+    }
+    // A step moves the tape by exactly one frame.
+    tape->reset(1000);
+    ASSERT_TRUE(engine->SendDVCommand(9));
+    EXPECT_EQ(tape->status().position, 1001);
+    ASSERT_TRUE(engine->SendDVCommand(10));
+    ASSERT_TRUE(engine->SendDVCommand(10));
+    EXPECT_EQ(tape->status().position, 999);
+
+    tape->reset(1000);
+    for (int index : {-1, 16}) {
+        EXPECT_FALSE(engine->SendDVCommand(index));
+        EXPECT_TRUE(tape->received().isEmpty());
+    }
+}
+
+TEST_F(DVTest, ADeviceWithoutATapeTakesNoCommand) {
+    selectVideo(QStringLiteral("Kavori Test Camera"));
+    ASSERT_TRUE(startPreview());
+    for (int index = 0; index < 16; ++index)
+        EXPECT_FALSE(engine->SendDVCommand(index)) << index;
+    EXPECT_TRUE(tape->received().isEmpty());
+    EXPECT_TRUE(engine->DVTransportState().isEmpty());
+    EXPECT_TRUE(engine->IsPreviewing());
+}
+
+TEST_F(DVTest, TimeCodeRunsWithPlayAndHoldsOnStop) {
+    ASSERT_TRUE(startPreview());
+    ASSERT_TRUE(stateBecomes(QStringLiteral("stop")));
+    EXPECT_EQ(engine->DVTimeCode(), QStringLiteral("00:00:40:00")); // frame 1000 at 25/s
+    ASSERT_TRUE(engine->SendDVCommand(0));
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return engine->DVTimeCode() >= QStringLiteral("00:00:41:00"); }));
+    ASSERT_TRUE(engine->SendDVCommand(1));
+    const QString stopped = engine->DVTimeCode();
+    QSignalSpy changed(engine.get(), &CaptureEngine::OnDVTransportChanged);
+    ASSERT_FALSE(
+        testsupport::waitFor([&] { return changed.count() > 0; }, std::chrono::milliseconds(1500)));
+    EXPECT_EQ(engine->DVTimeCode(), stopped);
+}
+
+TEST_F(DVTest, NativeRecordingStoresTheCamcordersFramesUntouched) {
+    ASSERT_TRUE(startPreview());
+    ASSERT_TRUE(engine->SendDVCommand(0));
+    SimulatedCamcorder::keepChecksums(true);
+    engine->StopPreview();
+    const Recorded r = record(2.0);
+    ASSERT_TRUE(r.success);
+    EXPECT_TRUE(r.fileName.endsWith(QLatin1String(".avi")));
+    const QList<QByteArray> sent = SimulatedCamcorder::sentChecksums();
+
+    const MediaInfo ff = ffprobe(r.fileName);
+    if (!ff.available)
+        GTEST_SKIP() << "ffprobe is not installed";
+    ASSERT_TRUE(ff.ok) << ff.error.toStdString();
+    EXPECT_EQ(ff.videoCodec, QStringLiteral("dvvideo"));
+    EXPECT_EQ(ff.width, 720);
+    EXPECT_EQ(ff.height, 576);
+    EXPECT_DOUBLE_EQ(ff.frameRate, 25.0);
+    EXPECT_EQ(ff.audioCodec, QStringLiteral("pcm_s16le"));
+    EXPECT_EQ(ff.sampleRate, 48000);
+    EXPECT_EQ(ff.channels, 2);
+    EXPECT_NEAR(ff.duration, r.seconds, 0.04 + 1e-6);
+    expectFramesAsSent(videoPacketChecksums(r.fileName), sent);
+    EXPECT_EQ(engine->DVBrokenBlocks(), 0);
+}
+
+TEST_F(DVTest, NativeFormatOffRecordsTheConfiguredCodec) {
+    CaptureSettings settings = engine->settings();
+    settings.RecordingInNativeFormat = false;
+    settings.CompressionMode = cm_CompressOnTheFly;
+    settings.CompressionType = ct_Video;
+    settings.VideoCompressor = EncoderRegistry::indexOfVideo(QStringLiteral("jpegenc"));
+    engine->setSettings(settings);
+    bool untouched = true;
+    QObject::connect(engine.get(), &CaptureEngine::OnRecordingStarted,
+                     [&] { untouched = engine->IsRecordingUntouched(); });
+    const Recorded r = record(1.0);
+    EXPECT_FALSE(untouched);
+    ASSERT_TRUE(r.success);
+    const MediaInfo ff = ffprobe(r.fileName);
+    if (!ff.available)
+        GTEST_SKIP() << "ffprobe is not installed";
+    ASSERT_TRUE(ff.ok) << ff.error.toStdString();
+    EXPECT_EQ(ff.videoCodec, QStringLiteral("mjpeg"));
+    EXPECT_EQ(ff.width, 720);
+}
+
+TEST_F(DVTest, DamagedBlocksAreRecordedAsSentAndCounted) {
+    ASSERT_TRUE(startPreview());
+    ASSERT_TRUE(engine->SendDVCommand(0));
+    engine->StopPreview();
+    SimulatedCamcorder::setDamageEvery(5);
+    SimulatedCamcorder::keepChecksums(true);
+    const Recorded r = record(1.0);
+    ASSERT_TRUE(r.success);
+    const qint64 frames = qint64(r.seconds * 25 + 0.5);
+    EXPECT_GE(engine->DVBrokenBlocks(), frames / 5);
+    EXPECT_LE(engine->DVBrokenBlocks(), frames / 5 + 3);
+    const QList<QByteArray> recorded = videoPacketChecksums(r.fileName);
+    if (recorded.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    EXPECT_EQ(recorded.size(), frames);
+    expectFramesAsSent(recorded, SimulatedCamcorder::sentChecksums());
+}
+
+TEST_F(DVTest, CamcorderUnpluggedMidRecordingLeavesAReadableFile) {
+    SimulatedDevices::setFailAfterFrames(50); // 2 s at 25 fps
+    QSignalSpy lost(engine.get(), &CaptureEngine::OnDeviceLost);
+    QSignalSpy completed(engine.get(), &CaptureEngine::OnRecordingCompleted);
+    ASSERT_TRUE(engine->StartRecording());
+    ASSERT_TRUE(testsupport::waitFor([&] { return completed.count() == 1; }));
+    EXPECT_FALSE(completed.at(0).at(1).toBool());
+    EXPECT_EQ(lost.count(), 1);
+    EXPECT_FALSE(engine->IsRecording());
+    const QString file = completed.at(0).at(0).toString();
+    const MediaInfo gst = discover(file);
+    ASSERT_TRUE(gst.ok) << gst.error.toStdString();
+    EXPECT_NEAR(gst.duration, 2.0, 0.2);
+    const MediaInfo ff = ffprobe(file);
+    if (ff.available) {
+        ASSERT_TRUE(ff.ok) << ff.error.toStdString();
+        EXPECT_EQ(ff.videoCodec, QStringLiteral("dvvideo"));
+        EXPECT_EQ(ff.videoFrames, 50);
+    }
+}
+
+TEST_F(DVTest, TapeRunningOutFinishesTheRecording) {
+    const qint64 length = 100000;
+    tape->reset(length - 40, length); // 1.6 s of tape left
+    ASSERT_TRUE(startPreview());
+    ASSERT_TRUE(engine->SendDVCommand(0));
+    engine->StopPreview();
+    QSignalSpy completed(engine.get(), &CaptureEngine::OnRecordingCompleted);
+    ASSERT_TRUE(engine->StartRecording());
+    ASSERT_TRUE(testsupport::waitFor([&] { return completed.count() == 1; }));
+    EXPECT_FALSE(engine->IsRecording());
+    const TapeStatus end = tape->status();
+    EXPECT_EQ(describeTapeMode(end.mode), QStringLiteral("stop"));
+    EXPECT_TRUE(end.atEnd);
+    EXPECT_EQ(end.position, length);
+    const MediaInfo gst = discover(completed.at(0).at(0).toString());
+    ASSERT_TRUE(gst.ok) << gst.error.toStdString();
+    EXPECT_GT(gst.duration, 0.5);
+    EXPECT_LT(gst.duration, 3.0);
+}
+
+// With native format on, the effects reach the snapshots but never the file.
+TEST_F(DVTest, EffectsReachSnapshotsButNotTheNativeFile) {
+    CaptureSettings settings = engine->settings();
+    settings.VideoProcessing_InvertColors = true;
+    engine->setSettings(settings);
+    engine->setFrameGrabber(fg_BothStreams);
+    tape->send({Avc::Play, Avc::PlayForward});
+    SimulatedCamcorder::keepChecksums(true);
+
+    QSignalSpy started(engine.get(), &CaptureEngine::OnRecordingStarted);
+    QSignalSpy completed(engine.get(), &CaptureEngine::OnRecordingCompleted);
+    QSignalSpy shot(engine.get(), &CaptureEngine::OnFrameCaptureCompleted);
+    ASSERT_TRUE(engine->StartRecording());
+    ASSERT_TRUE(testsupport::waitFor([&] { return started.count() == 1; }));
+    EXPECT_TRUE(engine->IsRecordingUntouched());
+    ASSERT_TRUE(engine->CaptureFrameTo(fc_BmpFile));
+    ASSERT_TRUE(testsupport::waitFor([&] { return shot.count() == 1; }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return engine->RecordingTime() >= 10'000'000; }));
+    engine->StopRecording();
+    ASSERT_TRUE(testsupport::waitFor([&] { return completed.count() == 1; }));
+
+    ASSERT_TRUE(shot.at(0).at(2).toBool());
+    const QImage picture(shot.at(0).at(0).toString());
+    ASSERT_EQ(picture.size(), QSize(720, 576));
+    // The tape's picture is black around its ball and label: inverted, the corners are white.
+    for (const QPoint& corner : {QPoint(4, 4), QPoint(715, 4), QPoint(4, 571), QPoint(715, 571)})
+        EXPECT_GT(qGray(picture.pixel(corner)), 200);
+
+    const QList<QByteArray> recorded = videoPacketChecksums(completed.at(0).at(0).toString());
+    if (recorded.isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    expectFramesAsSent(recorded, SimulatedCamcorder::sentChecksums());
+}
