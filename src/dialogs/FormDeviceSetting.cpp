@@ -227,7 +227,6 @@ void TfrmDeviceSetting::CreateControls() {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(pageDeviceSetting);
     outer->addWidget(pnlButton);
-    setFixedSize(544, 473);
 
     // Long device names give way to the captions beside them: a list shows what fits and
     // opens wide enough for the whole name.
@@ -263,6 +262,8 @@ void TfrmDeviceSetting::CreateControls() {
 void TfrmDeviceSetting::FormCreate() {
     pageDeviceSetting->setTabVisible(1, GlobalVars.Mode == 1);
     LoadCaptions();
+    // The designed size, or what the captions of a longer language need.
+    setFixedSize(QSize(544, 473).expandedTo(sizeHint()));
     AttachEvents();
     lblChannelInfo->clear();
 }
