@@ -9,9 +9,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
 #include <QTextStream>
 #include <QTimer>
+#include <QTranslator>
 
 namespace {
 
@@ -63,6 +66,13 @@ int main(int argc, char** argv) {
     sinceStart.start();
 
     QApplication application(argc, argv);
+    // Qt's own texts (the buttons of message boxes, the file and folder choosers) follow the
+    // desktop's language when Qt's translations are installed; Kavori's own texts come from
+    // its language files.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTexts);
     const Options options = readOptions(QCoreApplication::arguments());
     InitGlobalPaths();
     QApplication::setApplicationName(ProductName);

@@ -130,7 +130,10 @@ void TfrmCaptureSetting::LoadCaptions() {
     chkEnableAudioRecording->setText(IDS_CAPTURESETTING_CHECK_ENABLEAUDIORECORDING);
     chkEnableAudioRendering->setText(IDS_CAPTURESETTING_CHECK_ENABLEAUDIORENDERING);
     chkNativeFormat->setText(IDS_CAPTURESETTING_CHECK_RECORDINNATIVE);
-    chkNativeFormat->setToolTip(IDS_CAPTURESETTING_HINT_RECORDINNATIVE);
+    // As a paragraph, so the long hint wraps instead of running off the screen.
+    chkNativeFormat->setToolTip(
+        QStringLiteral("<p>%1</p>")
+            .arg(QString(IDS_CAPTURESETTING_HINT_RECORDINNATIVE).toHtmlEscaped()));
     btnOK->setText(IDS_CAPTURESETTING_BUTTON_OK);
     btnCancel->setText(IDS_CAPTURESETTING_BUTTON_CANCEL);
     btnBrowse->setText(IDS_CAPTURESETTING_BUTTON_BROWSE);

@@ -246,8 +246,9 @@ void TfrmMain::VideoGrabberRecordingCompleted(const QString& FileName, bool Succ
         AppendCapturedFile(true, FileName);
     if (FShutDown)
         return;
-    if (VideoGrabber->settings().CompressionMode != cm_CompressAfterRecording &&
-        FCaptureState != csDisconnected) {
+    // A second pass brings the preview back when it ends; a recording that needs none (no
+    // compression after recording, or native DV frames, which stay as they are) does now.
+    if (!VideoGrabber->IsReencoding() && FCaptureState != csDisconnected) {
         UpdateCaptureButtons(csPreviewing);
         VideoGrabber->StartPreview();
     }

@@ -118,7 +118,9 @@ TEST_F(CaptureTest, DiskFullStopsTheRecordingAndKeepsWhatWasWritten) {
     ASSERT_TRUE(testsupport::waitFor([&] { return child.saw(QStringLiteral("completed")); },
                                      std::chrono::seconds(60)));
     EXPECT_EQ(child.completed, 0);
-    ASSERT_TRUE(child.m_process.waitForFinished(30000));
+    // The child may have ended already: waitForFinished is false for a finished process.
+    ASSERT_TRUE(child.m_process.state() == QProcess::NotRunning ||
+                child.m_process.waitForFinished(30000));
     EXPECT_EQ(child.m_process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.m_process.exitCode(), 0);
 

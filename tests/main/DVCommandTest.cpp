@@ -5,9 +5,11 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QSignalSpy>
 
 namespace {
 
@@ -97,4 +99,27 @@ TEST_F(DVCommandTest, EachItemDrivesTheTapeAndNothingElseChanges) {
         EXPECT_FALSE(w.VideoGrabber->IsRecording());
         EXPECT_EQ(windowLook(w), before);
     }
+}
+
+// Native DV frames are final: with compression after recording chosen (the default), the
+// stop still brings the preview and the start button back, and no second pass runs.
+TEST_F(DVCommandTest, NativeRecordingReturnsToThePreview) {
+    configure("Codec", "CompressionMode", "2");
+    configure("Capture", "EnableNativeFormat", "1");
+    TfrmMain& w = create();
+    w.ActionDVCapture->trigger();
+    ASSERT_TRUE(waitPreviewing());
+    QSignalSpy reencoding(w.VideoGrabber, &CaptureEngine::OnReencodingStarted);
+    w.btnDVStart->click();
+    ASSERT_TRUE(testsupport::waitFor([&] { return w.VideoGrabber->IsRecording(); }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return w.VideoGrabber->RecordingTime() > 5'000'000; }));
+    EXPECT_TRUE(w.VideoGrabber->IsRecordingUntouched());
+    w.btnDVStart->click();
+    ASSERT_TRUE(testsupport::waitFor([&] { return w.VideoGrabber->IsPreviewing(); }));
+    EXPECT_EQ(w.btnDVStart->text(), IDS_MAIN_BUTTON_STARTRECORDING);
+    EXPECT_EQ(w.FCaptureState, 0);
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_EQ(reencoding.count(), 0);
+    EXPECT_TRUE(w.FLastRecording.endsWith(QLatin1String(".avi")));
+    EXPECT_TRUE(QFileInfo(w.FLastRecording).size() > 0);
 }
