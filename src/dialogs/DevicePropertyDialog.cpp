@@ -129,7 +129,7 @@ void DevicePropertyDialog::FormCreate(const QList<int>& loadOrder, const QList<i
     chkAuto->setChecked(readAuto());
     LoadAllControls(false);
     LoadCaptions();
-    setFixedSize(designSize.expandedTo(sizeHint()));
+    FixDialogSize(this, designSize);
 }
 
 void DevicePropertyDialog::LoadControl(QSlider* slider, int number, bool inverted,

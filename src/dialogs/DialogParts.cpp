@@ -36,3 +36,7 @@ void BuildGeneralPageFrame(QDialog* dialog, QTabWidget*& pageGeneral, QWidget*& 
     QObject::connect(btnOK, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(btnCancel, &QPushButton::clicked, dialog, &QDialog::reject);
 }
+
+void FixDialogSize(QDialog* dialog, const QSize& designSize) {
+    dialog->setFixedSize(designSize.expandedTo(dialog->sizeHint()));
+}

@@ -8,6 +8,7 @@ class QDialog;
 class QGroupBox;
 class QHBoxLayout;
 class QPushButton;
+class QSize;
 class QTabWidget;
 class QWidget;
 
@@ -30,3 +31,7 @@ QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons);
 // above the row of "btnOK" (the default button; accepts) and "btnCancel" (rejects).
 void BuildGeneralPageFrame(QDialog* dialog, QTabWidget*& pageGeneral, QWidget*& tabGeneral,
                            QPushButton*& btnOK, QPushButton*& btnCancel);
+
+// A dialog of fixed size: its designed size, or what its controls need with the captions of
+// the current language where that is more. Called once the captions are set.
+void FixDialogSize(QDialog* dialog, const QSize& designSize);

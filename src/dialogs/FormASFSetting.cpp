@@ -101,8 +101,6 @@ TfrmASFSetting::TfrmASFSetting(CaptureEngine& grabber, QWidget* parent)
     columns->addWidget(grpASFSetting, 2);
     columns->addWidget(grpASFProfiles, 3);
 
-    resize(636, 389);
-
     for (QLineEdit* e : {txtVideoWidth, txtVideoHeight, txtVideoBitRate, txtVideoQuality,
                          txtKeyFrame, txtAudioChannels, txtProfileIndex})
         InstallWholeNumberFilter(e, [this](bool) { Changed(); });
@@ -114,6 +112,7 @@ TfrmASFSetting::TfrmASFSetting(CaptureEngine& grabber, QWidget* parent)
     FChanged = false;
     btnOK->setEnabled(false);
     LoadCaptions();
+    FixDialogSize(this, QSize(636, 389));
 }
 
 void TfrmASFSetting::LoadCaptions() {

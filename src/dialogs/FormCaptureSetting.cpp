@@ -105,8 +105,6 @@ TfrmCaptureSetting::TfrmCaptureSetting(CaptureEngine& grabber, TGlobalVars& vars
     columns->addLayout(left, 2);
     columns->addLayout(right, 3);
 
-    resize(549, 336);
-
     connect(trkVolume, &QSlider::valueChanged, this, &TfrmCaptureSetting::trkVolumeChange);
     connect(trkBalance, &QSlider::valueChanged, this, &TfrmCaptureSetting::trkBalanceChange);
     connect(btnVolumeReset, &QPushButton::clicked, this, &TfrmCaptureSetting::btnVolumeResetClick);
@@ -121,6 +119,7 @@ void TfrmCaptureSetting::FormCreate(int mode) {
     // The group box stays, empty, outside the DV mode.
     chkNativeFormat->setVisible(mode == 0);
     LoadCaptions();
+    FixDialogSize(this, QSize(549, 336));
 }
 
 void TfrmCaptureSetting::LoadCaptions() {

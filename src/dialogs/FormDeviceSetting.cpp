@@ -263,7 +263,7 @@ void TfrmDeviceSetting::FormCreate() {
     pageDeviceSetting->setTabVisible(1, GlobalVars.Mode == 1);
     LoadCaptions();
     // The designed size, or what the captions of a longer language need.
-    setFixedSize(QSize(544, 473).expandedTo(sizeHint()));
+    FixDialogSize(this, QSize(544, 473));
     AttachEvents();
     lblChannelInfo->clear();
 }

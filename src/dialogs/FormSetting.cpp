@@ -120,7 +120,6 @@ TfrmSetting::TfrmSetting(CaptureEngine& grabber, TGlobalVars& vars,
     auto* main = new QVBoxLayout(this);
     main->addWidget(pageSetting, 1);
     main->addLayout(ButtonRow({btnOK, btnCancel, btnApply}));
-    resize(422, 447);
 
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -130,6 +129,7 @@ TfrmSetting::TfrmSetting(CaptureEngine& grabber, TGlobalVars& vars,
     LoadCaptions();
     pageSetting->setTabVisible(4, false);
     pageSetting->setCurrentIndex(0);
+    FixDialogSize(this, QSize(422, 447));
 }
 
 TfrmSetting::~TfrmSetting() = default;

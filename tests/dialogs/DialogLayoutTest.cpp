@@ -99,7 +99,7 @@ protected:
 } // namespace
 
 // Every dialog, in English, German and French (whose captions run longer), shows each caption
-// whole and each control inside its frame.
+// whole and each control inside its frame, at a fixed size.
 TEST_F(DialogLayoutTest, CaptionsAreWholeAndControlsInsideTheirFrames) {
     const QString lang = QStringLiteral(KAVORI_SOURCE_DIR "/resources/Lang/");
     using Make = std::function<std::unique_ptr<QDialog>()>;
@@ -147,6 +147,12 @@ TEST_F(DialogLayoutTest, CaptionsAreWholeAndControlsInsideTheirFrames) {
             SCOPED_TRACE(std::string(language) + " " + name);
             engine.setVideoDevice(engine.VideoDeviceIndex(QStringLiteral("Kavori Test Camera")));
             std::unique_ptr<QDialog> dialog = make();
+            // The program's own dialogs keep one size, as designed or grown for the language;
+            // the device's pages may be resized.
+            if (QLatin1String(name) != QLatin1String("format") &&
+                QLatin1String(name) != QLatin1String("controls")) {
+                EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+            }
             const QStringList faults = layoutFaults(*dialog);
             EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
         }
