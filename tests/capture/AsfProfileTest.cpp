@@ -19,6 +19,14 @@ QStringList streamLines(const QString& file) {
     return QString::fromUtf8(ffprobe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
+// The engine's settings with ASF recordings encoded as they are made.
+CaptureSettings asfSettings(const CaptureEngine& engine) {
+    CaptureSettings settings = engine.settings();
+    settings.RecordingMethod = rm_ASF;
+    settings.CompressionMode = cm_CompressOnTheFly;
+    return settings;
+}
+
 } // namespace
 
 // A profile chosen for ASF gives the recording its picture size and its audio bit rate and
@@ -34,9 +42,7 @@ TEST_F(CaptureTest, AsfRecordingTakesTheChosenProfile) {
     for (const Case c : {Case{1, -1, -1}, Case{2, 176, 1}}) {
         SCOPED_TRACE(c.profile);
         const AsfProfile& p = AsfProfiles::all()[c.profile];
-        CaptureSettings settings = engine->settings();
-        settings.RecordingMethod = rm_ASF;
-        settings.CompressionMode = cm_CompressOnTheFly;
+        CaptureSettings settings = asfSettings(*engine);
         settings.AudioRecording = true;
         settings.ASFProfile = c.profile;
         settings.ASFVideoWidth = c.width;
@@ -89,9 +95,7 @@ TEST_F(CaptureTest, AsfRecordingTakesTheProfileFrameRate) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "profile " << c.profile << " from " << c.sourceRate
                                         << (c.fixed ? " fixed" : ""));
-        CaptureSettings settings = engine->settings();
-        settings.RecordingMethod = rm_ASF;
-        settings.CompressionMode = cm_CompressOnTheFly;
+        CaptureSettings settings = asfSettings(*engine);
         settings.ASFProfile = c.profile;
         settings.ASFFixedFrameRate = c.fixed;
         settings.FrameRate = c.sourceRate;
@@ -127,9 +131,7 @@ TEST_F(CaptureTest, AsfDeinterlaceModeShapesTheRecording) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.mode));
-        CaptureSettings settings = engine->settings();
-        settings.RecordingMethod = rm_ASF;
-        settings.CompressionMode = cm_CompressOnTheFly;
+        CaptureSettings settings = asfSettings(*engine);
         settings.FrameRate = 10;
         settings.ASFDeinterlaceMode = c.mode;
         engine->setSettings(settings);
@@ -153,9 +155,7 @@ TEST_F(CaptureTest, AsfVideoQualityOutweighsTheBitRate) {
     QList<double> bytesPerSecond;
     for (int quality : {0, 100}) {
         SCOPED_TRACE(quality);
-        CaptureSettings settings = engine->settings();
-        settings.RecordingMethod = rm_ASF;
-        settings.CompressionMode = cm_CompressOnTheFly;
+        CaptureSettings settings = asfSettings(*engine);
         settings.FrameRate = 10;
         settings.ASFVideoBitRate = 50000;
         settings.ASFVideoMaxKeyFrameSpacing = 1;
