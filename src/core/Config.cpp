@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QStandardPaths>
+#include <QUrl>
 #include <climits>
 #include <type_traits>
 #include <variant>
@@ -256,6 +257,57 @@ FieldAccess languageName() {
             }};
 }
 
+// The values set with the codec "Setting..." buttons, all in one line:
+// "factory:name=value,name=value;factory:..." with every factory, name and value
+// percent-encoded, so no separator can stand inside one and a text value keeps its blanks.
+QString encodeEncoderSettings(const QMap<QString, QMap<QString, QString>>& encoders) {
+    const auto encoded = [](const QString& text) {
+        return QString::fromLatin1(QUrl::toPercentEncoding(text));
+    };
+    QStringList entries;
+    for (auto encoder = encoders.cbegin(); encoder != encoders.cend(); ++encoder) {
+        if (encoder.value().isEmpty())
+            continue;
+        QStringList values;
+        for (auto v = encoder.value().cbegin(); v != encoder.value().cend(); ++v)
+            values << encoded(v.key()) + u'=' + encoded(v.value());
+        entries << encoded(encoder.key()) + u':' + values.join(u',');
+    }
+    return entries.join(u';');
+}
+
+// Pieces that do not have the form are left out; what the encoder does not take is skipped
+// when a recording sets it.
+QMap<QString, QMap<QString, QString>> decodeEncoderSettings(const QString& text) {
+    const auto decoded = [](QStringView text) {
+        return QUrl::fromPercentEncoding(text.toLatin1());
+    };
+    QMap<QString, QMap<QString, QString>> encoders;
+    for (QStringView entry : QStringView(text).split(u';', Qt::SkipEmptyParts)) {
+        const qsizetype colon = entry.indexOf(u':');
+        if (colon <= 0)
+            continue;
+        QMap<QString, QString> values;
+        for (QStringView pair : entry.mid(colon + 1).split(u',', Qt::SkipEmptyParts)) {
+            const qsizetype equals = pair.indexOf(u'=');
+            if (equals > 0)
+                values.insert(decoded(pair.left(equals)), decoded(pair.mid(equals + 1)));
+        }
+        if (!values.isEmpty())
+            encoders.insert(decoded(entry.left(colon)), values);
+    }
+    return encoders;
+}
+
+FieldAccess encoderSettings() {
+    return {[](const ConfigTarget& target) -> Value {
+                return encodeEncoderSettings(target.capture->EncoderProperties);
+            },
+            [](ConfigTarget& target, const Value& value) {
+                target.capture->EncoderProperties = decodeEncoderSettings(std::get<QString>(value));
+            }};
+}
+
 QRect windowOf(const ConfigTarget& target) {
     return target.window ? *target.window : QRect(0, 0, 640, 480);
 }
@@ -328,6 +380,7 @@ const std::vector<Setting>& Settings() {
          cm_NoCompression, cm_CompressAfterRecording},
         {Codec, "CompressionType", field<&C::CompressionType>(), int(ct_AudioVideo), ct_Video,
          ct_AudioVideo},
+        {Codec, "EncoderSettings", encoderSettings(), QString()},
         // Shot. A count below 1 stays (the engine takes one frame for it).
         {Shot, "ShotFrame", field<&C::AutoFilePrefix>(), QStringLiteral("File")},
         {Shot, "BurstCount", field<&C::BurstCount>(), 1, INT_MIN, MaxBurstCount},

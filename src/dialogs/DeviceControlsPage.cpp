@@ -1,11 +1,12 @@
 #include "dialogs/DeviceControlsPage.h"
 
+#include "dialogs/DialogParts.h"
+#include "lang/ResStr.h"
 #include "platform/capture/CaptureEngine.h"
 #include "platform/devices/V4L2Device.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,19 +31,20 @@ DeviceControlsPage::DeviceControlsPage(CaptureEngine* grabber, QWidget* parent)
         m_loading = false;
     }
     if (m_editors.isEmpty())
-        form->addRow(new QLabel(QStringLiteral("-")));
+        form->addRow(Named<QLabel>("lblNone", IDS_DEVICECONTROLS_LABEL_NONE));
     auto* scroll = new QScrollArea;
     scroll->setWidget(inner);
     scroll->setWidgetResizable(true);
     m_status = new QLabel;
     m_status->setObjectName(QStringLiteral("lblStatus"));
     m_status->setWordWrap(true);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    btnClose = Named<QPushButton>("btnClose", IDS_DEVICECONTROLS_BUTTON_CLOSE);
+    btnClose->setDefault(true);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(scroll);
     layout->addWidget(m_status);
-    layout->addWidget(buttons);
+    layout->addLayout(ButtonRow({btnClose}));
     resize(480, 420);
 }
 

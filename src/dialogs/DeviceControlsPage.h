@@ -5,6 +5,7 @@
 
 class CaptureEngine;
 class QLabel;
+class QPushButton;
 class QWidget;
 struct V4L2ControlInfo;
 
@@ -17,6 +18,8 @@ class DeviceControlsPage : public QDialog {
     Q_OBJECT
 public:
     explicit DeviceControlsPage(CaptureEngine* grabber, QWidget* parent = nullptr);
+
+    QPushButton* btnClose = nullptr;
 
     // The editor of a control (by V4L2 id), null when the device has no such control.
     QWidget* editorOf(quint32 id) const { return m_editors.value(id); }

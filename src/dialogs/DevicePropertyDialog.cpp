@@ -1,5 +1,7 @@
 #include "dialogs/DevicePropertyDialog.h"
 
+#include "dialogs/DialogParts.h"
+#include "dialogs/PercentText.h"
 #include "platform/capture/CaptureEngine.h"
 
 #include <QCheckBox>
@@ -19,35 +21,24 @@ bool presentable(const TDeviceProperty& p) {
     return p.Supported && p.Max > p.Min && p.Step > 0 && p.Step <= p.Max - p.Min;
 }
 
-// The slider's value * 100 / (maximum - minimum), cut towards zero, and "%".
-QString percentText(const QSlider* slider) {
-    const int span = slider->maximum() - slider->minimum();
-    const qint64 percent = span ? qint64(slider->value()) * 100 / span : 0;
-    return QString::number(percent) + QLatin1Char('%');
-}
-
 } // namespace
 
-DevicePropertyDialog::DevicePropertyDialog(CaptureEngine* grabber, QWidget* parent)
-    : QDialog(parent), VideoGrabber(grabber) {
+DevicePropertyDialog::DevicePropertyDialog(CaptureEngine* grabber, const PropertySet* set,
+                                           QWidget* parent)
+    : QDialog(parent), VideoGrabber(grabber), m_set(set) {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setModal(true);
-    grpProperties = new QGroupBox(this);
-    grpProperties->setStyleSheet(QStringLiteral("QGroupBox { font-weight: bold; }"));
-    chkAuto = new QCheckBox(grpProperties);
-    chkAuto->setObjectName(QStringLiteral("chkAuto"));
+    grpProperties = BoldGroup("grpProperties", this);
+    chkAuto = Named<QCheckBox>("chkAuto", grpProperties);
     QFont bold = chkAuto->font();
     bold.setBold(true);
     chkAuto->setFont(bold);
-    lblStatus = new QLabel(grpProperties);
-    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus = Named<QLabel>("lblStatus", grpProperties);
     lblStatus->setWordWrap(true);
-    btnDefault = new QPushButton(this);
-    btnDefault->setObjectName(QStringLiteral("btnDefault"));
+    btnDefault = Named<QPushButton>("btnDefault", this);
     btnDefault->setDefault(true);
-    btnClose = new QPushButton(this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnClose = Named<QPushButton>("btnClose", this);
 
     connect(chkAuto, &QCheckBox::toggled, this, &DevicePropertyDialog::chkAutoClick);
     connect(btnDefault, &QPushButton::clicked, this, &DevicePropertyDialog::btnDefaultClick);
@@ -76,13 +67,47 @@ void DevicePropertyDialog::buildColumns(QList<Column> columns, int sliderHeight)
     inside->addWidget(chkAuto);
     inside->addWidget(lblStatus);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnDefault);
-    buttons->addWidget(btnClose);
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(grpProperties);
-    outer->addLayout(buttons);
+    outer->addLayout(ButtonRow({btnDefault, btnClose}));
+}
+
+DevicePropertyDialog::Column DevicePropertyDialog::column(int number, const char* name,
+                                                          const QString* captionText,
+                                                          QSlider*& slider, QLabel*& caption,
+                                                          QLabel*& percent) {
+    const QByteArray base(name);
+    slider = Named<QSlider>(QByteArray("trk" + base).constData(), grpProperties);
+    caption = Named<QLabel>(QByteArray("lbl" + base).constData(), grpProperties);
+    percent = Named<QLabel>(QByteArray("lbl" + base + "Percent").constData(), grpProperties);
+    return {number, slider, caption, percent, captionText};
+}
+
+TDeviceProperty DevicePropertyDialog::readProperty(int number) const {
+    return m_set ? (VideoGrabber->*m_set->read)(number) : TDeviceProperty();
+}
+
+bool DevicePropertyDialog::writeProperty(int number, int value) {
+    return m_set && (VideoGrabber->*m_set->write)(number, value);
+}
+
+bool DevicePropertyDialog::readAuto() const {
+    return m_set && (VideoGrabber->*m_set->readAuto)();
+}
+
+void DevicePropertyDialog::writeAuto(bool on) {
+    if (m_set)
+        (VideoGrabber->*m_set->writeAuto)(on);
+}
+
+void DevicePropertyDialog::setCaptions() {
+    if (!m_set)
+        return;
+    setWindowTitle(*m_set->title);
+    grpProperties->setTitle(*m_set->group);
+    chkAuto->setText(*m_set->autoCaption);
+    btnDefault->setText(*m_set->defaultCaption);
+    btnClose->setText(*m_set->closeCaption);
 }
 
 DevicePropertyDialog::Column* DevicePropertyDialog::columnOf(int number) {
@@ -96,13 +121,15 @@ int DevicePropertyDialog::tagOf(const QSlider* slider) {
     return slider->property("Tag").toInt();
 }
 
-void DevicePropertyDialog::FormCreate(const QList<int>& loadOrder, const QList<int>& changeOrder) {
+void DevicePropertyDialog::FormCreate(const QList<int>& loadOrder, const QList<int>& changeOrder,
+                                      QSize designSize) {
     FLoadOrder = loadOrder;
     FChangeOrder = changeOrder;
     // Setting the box runs chkAutoClick when it changes, as a click would.
     chkAuto->setChecked(readAuto());
     LoadAllControls(false);
     LoadCaptions();
+    FixDialogSize(this, designSize);
 }
 
 void DevicePropertyDialog::LoadControl(QSlider* slider, int number, bool inverted,
@@ -115,8 +142,12 @@ void DevicePropertyDialog::LoadControl(QSlider* slider, int number, bool inverte
         slider->setEnabled(true);
         slider->setRange(p.Min, p.Max);
         slider->setSingleStep(p.Step);
-        slider->setPageStep(p.Step);
-        slider->setTickInterval(p.Step);
+        // A click beside the handle or Page Up moves a tenth of the range (in whole steps),
+        // and the ticks mark the tenths: a step of 1 over thousands would need a thousand
+        // clicks and draw the ticks as a solid bar.
+        const int tenth = qMax(p.Step, (p.Max - p.Min) / 10 / p.Step * p.Step);
+        slider->setPageStep(tenth);
+        slider->setTickInterval(tenth);
         const int value = useDefault ? p.Default : p.Value;
         slider->setValue(inverted ? p.Max + p.Min - value : value);
         slider->setEnabled(!chkAuto->isChecked());
@@ -153,11 +184,10 @@ void DevicePropertyDialog::LoadCaptions() {
 }
 
 void DevicePropertyDialog::SliderChange(QSlider* slider) {
-    const QString text = percentText(slider);
+    const QString text = PercentText(slider);
     for (Column& c : FColumns)
         if (c.slider == slider)
-            c.percent->setText(text);
-    slider->setToolTip(text);
+            ShowPercent(slider, c.percent, text);
     if (!FSendChanges || !slider->isEnabled())
         return;
     const int tag = tagOf(slider);

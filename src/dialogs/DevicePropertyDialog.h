@@ -20,6 +20,20 @@ class QSlider;
 class DevicePropertyDialog : public QDialog {
     Q_OBJECT
 public:
+    // A set of properties: the engine operations that read and set them, and the dialog's
+    // texts (entries of the text table).
+    struct PropertySet {
+        TDeviceProperty (CaptureEngine::*read)(int number) const;
+        bool (CaptureEngine::*write)(int number, int value);
+        bool (CaptureEngine::*readAuto)() const;
+        void (CaptureEngine::*writeAuto)(bool on);
+        const QString* title;
+        const QString* group;
+        const QString* autoCaption;
+        const QString* defaultCaption;
+        const QString* closeCaption;
+    };
+
     QGroupBox* grpProperties = nullptr; // grpCameraControl or grpVideoQuality
     QCheckBox* chkAuto = nullptr;
     QPushButton* btnDefault = nullptr;
@@ -49,13 +63,19 @@ public:
     static int tagOf(const QSlider* slider);
 
 protected:
-    DevicePropertyDialog(CaptureEngine* grabber, QWidget* parent);
+    // set may be null for a subclass that reads and writes its properties itself.
+    DevicePropertyDialog(CaptureEngine* grabber, const PropertySet* set, QWidget* parent);
 
     // The set's engine operations.
-    virtual TDeviceProperty readProperty(int number) const = 0;
-    virtual bool writeProperty(int number, int value) = 0;
-    virtual bool readAuto() const = 0;
-    virtual void writeAuto(bool on) = 0;
+    virtual TDeviceProperty readProperty(int number) const;
+    virtual bool writeProperty(int number, int value);
+    virtual bool readAuto() const;
+    virtual void writeAuto(bool on);
+
+    // The slider, caption and percentage label of a property, made in the group box and
+    // named after it ("Zoom": trkZoom, lblZoom, lblZoomPercent).
+    Column column(int number, const char* name, const QString* captionText, QSlider*& slider,
+                  QLabel*& caption, QLabel*& percent);
 
     // Builds the columns left to right in the given order, with the caption texts of the
     // subclass; sliderHeight is the height of each slider.
@@ -63,14 +83,17 @@ protected:
     // Runs creation: the Auto box from the engine, every slider, the captions; loadOrder is
     // the order of LoadAllControls, changeOrder the order the change handlers run once at
     // the end of LoadCaptions (which sends each supported value back to the device once).
-    void FormCreate(const QList<int>& loadOrder, const QList<int>& changeOrder);
-    virtual void setCaptions() = 0;
+    // The dialog keeps designSize, or grows to what its captions need in the language.
+    void FormCreate(const QList<int>& loadOrder, const QList<int>& changeOrder, QSize designSize);
+    // The title, group, Auto, Default and Close captions.
+    virtual void setCaptions();
 
     CaptureEngine* VideoGrabber;
     QList<Column> FColumns;
 
 private:
     Column* columnOf(int number);
+    const PropertySet* m_set;
     QList<int> FLoadOrder, FChangeOrder;
     bool FSendChanges = false;
 };

@@ -1,5 +1,6 @@
 #include "dialogs/FormASFSetting.h"
 
+#include "dialogs/DialogParts.h"
 #include "dialogs/WholeNumberEdit.h"
 #include "lang/ResStr.h"
 #include "lang/SafeFormat.h"
@@ -21,19 +22,15 @@
 namespace {
 
 int fieldValue(const QLineEdit* edit) {
-    int value = -1;
-    return ParseWholeNumber(edit->text(), &value) ? value : -1;
+    return WholeNumberIn(edit, -1);
 }
 
 QLabel* label(const char* name) {
-    auto* l = new QLabel;
-    l->setObjectName(QLatin1String(name));
-    return l;
+    return Named<QLabel>(name);
 }
 
 QLineEdit* edit(const char* name) {
-    auto* e = new QLineEdit;
-    e->setObjectName(QLatin1String(name));
+    auto* e = Named<QLineEdit>(name);
     e->setMaximumWidth(100);
     return e;
 }
@@ -44,14 +41,9 @@ TfrmASFSetting::TfrmASFSetting(CaptureEngine& grabber, QWidget* parent)
     : QDialog(parent), m_grabber(grabber) {
     setObjectName(QStringLiteral("frmASFSetting"));
     setModal(true);
-    pageGeneral = new QTabWidget;
-    pageGeneral->setObjectName(QStringLiteral("pageGeneral"));
-    tabGeneral = new QWidget;
-    tabGeneral->setObjectName(QStringLiteral("tabGeneral"));
-    pageGeneral->addTab(tabGeneral, QString());
+    BuildGeneralPageFrame(this, pageGeneral, tabGeneral, btnOK, btnCancel);
 
-    grpASFSetting = new QGroupBox;
-    grpASFSetting->setObjectName(QStringLiteral("grpASFSetting"));
+    grpASFSetting = Named<QGroupBox>("grpASFSetting");
     lblInfo0 = label("lblInfo0");
     lblVideoWidth = label("lblVideoWidth");
     lblVideoHeight = label("lblVideoHeight");
@@ -66,10 +58,11 @@ TfrmASFSetting::TfrmASFSetting(CaptureEngine& grabber, QWidget* parent)
     txtVideoQuality = edit("txtVideoQuality");
     txtKeyFrame = edit("txtKeyFrame");
     txtAudioChannels = edit("txtAudioChannels");
-    chkFixFrameRate = new QCheckBox;
-    chkFixFrameRate->setObjectName(QStringLiteral("chkFixFrameRate"));
-    cmbDeinterlace = new QComboBox;
-    cmbDeinterlace->setObjectName(QStringLiteral("cmbDeinterlace"));
+    chkFixFrameRate = Named<QCheckBox>("chkFixFrameRate");
+    cmbDeinterlace = Named<QComboBox>("cmbDeinterlace");
+    // The longest mode's text would widen the dialog by half; the open list shows it whole.
+    cmbDeinterlace->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmbDeinterlace->setMinimumContentsLength(16);
     for (int i = 0; i < 6; ++i)
         cmbDeinterlace->addItem(QString());
     auto* fields = new QGridLayout(grpASFSetting);
@@ -87,16 +80,14 @@ TfrmASFSetting::TfrmASFSetting(CaptureEngine& grabber, QWidget* parent)
     fields->addWidget(cmbDeinterlace, row++, 1);
     fields->setRowStretch(row, 1);
 
-    grpASFProfiles = new QGroupBox;
-    grpASFProfiles->setObjectName(QStringLiteral("grpASFProfiles"));
+    grpASFProfiles = Named<QGroupBox>("grpASFProfiles");
     LabelTheASF = label("LabelTheASF");
     LabelTheASF->setWordWrap(true);
     lblProfileIndex = label("lblProfileIndex");
     txtProfileIndex = edit("txtProfileIndex");
-    lstProfile = new QListWidget;
-    lstProfile->setObjectName(QStringLiteral("lstProfile"));
-    btnShowProfilesList = new QPushButton;
-    btnShowProfilesList->setObjectName(QStringLiteral("btnShowProfilesList"));
+    txtProfileIndex->setMinimumWidth(50);
+    lstProfile = Named<QListWidget>("lstProfile");
+    btnShowProfilesList = Named<QPushButton>("btnShowProfilesList");
     auto* profiles = new QVBoxLayout(grpASFProfiles);
     profiles->addWidget(LabelTheASF);
     auto* index = new QHBoxLayout;
@@ -110,22 +101,6 @@ TfrmASFSetting::TfrmASFSetting(CaptureEngine& grabber, QWidget* parent)
     columns->addWidget(grpASFSetting, 2);
     columns->addWidget(grpASFProfiles, 3);
 
-    btnOK = new QPushButton;
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton;
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto* bar = new QHBoxLayout;
-    bar->addStretch();
-    bar->addWidget(btnOK);
-    bar->addWidget(btnCancel);
-    auto* main = new QVBoxLayout(this);
-    main->addWidget(pageGeneral, 1);
-    main->addLayout(bar);
-    resize(636, 389);
-
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     for (QLineEdit* e : {txtVideoWidth, txtVideoHeight, txtVideoBitRate, txtVideoQuality,
                          txtKeyFrame, txtAudioChannels, txtProfileIndex})
         InstallWholeNumberFilter(e, [this](bool) { Changed(); });
@@ -137,6 +112,7 @@ TfrmASFSetting::TfrmASFSetting(CaptureEngine& grabber, QWidget* parent)
     FChanged = false;
     btnOK->setEnabled(false);
     LoadCaptions();
+    FixDialogSize(this, QSize(636, 389));
 }
 
 void TfrmASFSetting::LoadCaptions() {

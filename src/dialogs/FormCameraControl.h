@@ -16,11 +16,4 @@ public:
     QLabel *lblPanPercent = nullptr, *lblTiltPercent = nullptr, *lblRollPercent = nullptr,
            *lblZoomPercent = nullptr, *lblExposurePercent = nullptr, *lblIrisPercent = nullptr,
            *lblFocusPercent = nullptr;
-
-protected:
-    TDeviceProperty readProperty(int number) const override;
-    bool writeProperty(int number, int value) override;
-    bool readAuto() const override;
-    void writeAuto(bool on) override;
-    void setCaptions() override;
 };

@@ -1,6 +1,7 @@
 #include "dialogs/FormCaptureSetting.h"
 
 #include "core/Config.h"
+#include "dialogs/DialogParts.h"
 #include "dialogs/PercentText.h"
 #include "lang/ResStr.h"
 #include "lang/SafeFormat.h"
@@ -26,26 +27,8 @@ constexpr int VolumeMiddle = 32768;
 constexpr int BalanceMin = -32768;
 constexpr int BalanceMax = 32767;
 
-QGroupBox* boldGroup(const char* name) {
-    auto* group = new QGroupBox;
-    group->setObjectName(QLatin1String(name));
-    QFont bold = group->font();
-    bold.setBold(true);
-    group->setFont(bold);
-    return group;
-}
-
-// Children of a bold group box take the normal font again.
-template <typename W> W* plain(W* widget, const char* name) {
-    widget->setObjectName(QLatin1String(name));
-    QFont normal = widget->font();
-    normal.setBold(false);
-    widget->setFont(normal);
-    return widget;
-}
-
 QSlider* levelSlider(const char* name, int minimum, int maximum, int increment) {
-    auto* slider = plain(new QSlider(Qt::Horizontal), name);
+    auto* slider = Named<QSlider>(name, Qt::Horizontal);
     slider->setRange(minimum, maximum);
     slider->setSingleStep(increment);
     slider->setPageStep(increment);
@@ -63,51 +46,47 @@ TfrmCaptureSetting::TfrmCaptureSetting(CaptureEngine& grabber, TGlobalVars& vars
     setObjectName(QStringLiteral("frmCaptureSetting"));
     setModal(true);
 
-    pageGeneral = new QTabWidget;
-    pageGeneral->setObjectName(QStringLiteral("pageGeneral"));
-    tabGeneral = new QWidget;
-    tabGeneral->setObjectName(QStringLiteral("tabGeneral"));
-    pageGeneral->addTab(tabGeneral, QString());
+    BuildGeneralPageFrame(this, pageGeneral, tabGeneral, btnOK, btnCancel);
 
-    GroupBoxAutoShot = boldGroup("GroupBoxAutoShot");
-    chkEnableAutoShot = plain(new QCheckBox, "chkEnableAutoShot");
+    GroupBoxAutoShot = BoldGroup("GroupBoxAutoShot");
+    chkEnableAutoShot = Named<QCheckBox>("chkEnableAutoShot");
     (new QVBoxLayout(GroupBoxAutoShot))->addWidget(chkEnableAutoShot);
-    GroupBoxOverlay = boldGroup("GroupBoxOverlay");
-    chkEnableOverlay = plain(new QCheckBox, "chkEnableOverlay");
+    GroupBoxOverlay = BoldGroup("GroupBoxOverlay");
+    chkEnableOverlay = Named<QCheckBox>("chkEnableOverlay");
     (new QVBoxLayout(GroupBoxOverlay))->addWidget(chkEnableOverlay);
-    GroupBoxAudioSettings = boldGroup("GroupBoxAudioSettings");
-    chkEnableAudioRecording = plain(new QCheckBox, "chkEnableAudioRecording");
-    chkEnableAudioRendering = plain(new QCheckBox, "chkEnableAudioRendering");
+    GroupBoxAudioSettings = BoldGroup("GroupBoxAudioSettings");
+    chkEnableAudioRecording = Named<QCheckBox>("chkEnableAudioRecording");
+    chkEnableAudioRendering = Named<QCheckBox>("chkEnableAudioRendering");
     auto* audio = new QVBoxLayout(GroupBoxAudioSettings);
     audio->addWidget(chkEnableAudioRecording);
     audio->addWidget(chkEnableAudioRendering);
-    GroupBoxNativeFormat = boldGroup("GroupBoxNativeFormat");
-    chkNativeFormat = plain(new QCheckBox, "chkNativeFormat");
+    GroupBoxNativeFormat = BoldGroup("GroupBoxNativeFormat");
+    chkNativeFormat = Named<QCheckBox>("chkNativeFormat");
     (new QVBoxLayout(GroupBoxNativeFormat))->addWidget(chkNativeFormat);
 
-    grpStoragePath = boldGroup("grpStoragePath");
-    txtStoragePath = plain(new QLineEdit, "txtStoragePath");
+    grpStoragePath = BoldGroup("grpStoragePath");
+    txtStoragePath = Named<QLineEdit>("txtStoragePath");
     txtStoragePath->setReadOnly(true);
-    btnBrowse = plain(new QPushButton, "btnBrowse");
+    btnBrowse = Named<QPushButton>("btnBrowse");
     auto* storage = new QHBoxLayout(grpStoragePath);
     storage->addWidget(txtStoragePath, 1);
     storage->addWidget(btnBrowse);
 
-    grpVolume = boldGroup("grpVolume");
+    grpVolume = BoldGroup("grpVolume");
     trkVolume = levelSlider("trkVolume", 0, VolumeMax, 400);
-    lblVolume = plain(new QLabel, "lblVolume");
+    lblVolume = Named<QLabel>("lblVolume");
     lblVolume->setMinimumWidth(40);
-    btnVolumeReset = plain(new QPushButton, "btnVolumeReset");
+    btnVolumeReset = Named<QPushButton>("btnVolumeReset");
     auto* volume = new QHBoxLayout(grpVolume);
     volume->addWidget(trkVolume, 1);
     volume->addWidget(lblVolume);
     volume->addWidget(btnVolumeReset);
 
-    grpBalance = boldGroup("grpBalance");
+    grpBalance = BoldGroup("grpBalance");
     trkBalance = levelSlider("trkBalance", BalanceMin, BalanceMax, 800);
-    lblBalance = plain(new QLabel, "lblBalance");
+    lblBalance = Named<QLabel>("lblBalance");
     lblBalance->setMinimumWidth(40);
-    btnBalanceReset = plain(new QPushButton, "btnBalanceReset");
+    btnBalanceReset = Named<QPushButton>("btnBalanceReset");
     auto* balance = new QHBoxLayout(grpBalance);
     balance->addWidget(trkBalance, 1);
     balance->addWidget(lblBalance);
@@ -126,23 +105,6 @@ TfrmCaptureSetting::TfrmCaptureSetting(CaptureEngine& grabber, TGlobalVars& vars
     columns->addLayout(left, 2);
     columns->addLayout(right, 3);
 
-    btnOK = new QPushButton;
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton;
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto* pnlButton = new QHBoxLayout;
-    pnlButton->addStretch();
-    pnlButton->addWidget(btnOK);
-    pnlButton->addWidget(btnCancel);
-
-    auto* main = new QVBoxLayout(this);
-    main->addWidget(pageGeneral, 1);
-    main->addLayout(pnlButton);
-    resize(549, 336);
-
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(trkVolume, &QSlider::valueChanged, this, &TfrmCaptureSetting::trkVolumeChange);
     connect(trkBalance, &QSlider::valueChanged, this, &TfrmCaptureSetting::trkBalanceChange);
     connect(btnVolumeReset, &QPushButton::clicked, this, &TfrmCaptureSetting::btnVolumeResetClick);
@@ -157,6 +119,7 @@ void TfrmCaptureSetting::FormCreate(int mode) {
     // The group box stays, empty, outside the DV mode.
     chkNativeFormat->setVisible(mode == 0);
     LoadCaptions();
+    FixDialogSize(this, QSize(549, 336));
 }
 
 void TfrmCaptureSetting::LoadCaptions() {
@@ -226,16 +189,12 @@ QString TfrmCaptureSetting::storagePath() const {
 }
 
 void TfrmCaptureSetting::trkVolumeChange() {
-    const QString text = PercentText(trkVolume->value(), 0, VolumeMax);
-    lblVolume->setText(text);
-    trkVolume->setToolTip(text);
+    ShowPercent(trkVolume, lblVolume, PercentText(trkVolume->value(), 0, VolumeMax));
 }
 
 void TfrmCaptureSetting::trkBalanceChange() {
     // Both sliders divide by 65535, so the balance reads -50% to 49%.
-    const QString text = PercentText(trkBalance->value(), 0, VolumeMax);
-    lblBalance->setText(text);
-    trkBalance->setToolTip(text);
+    ShowPercent(trkBalance, lblBalance, PercentText(trkBalance->value(), 0, VolumeMax));
 }
 
 void TfrmCaptureSetting::btnVolumeResetClick() {

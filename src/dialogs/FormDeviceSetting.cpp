@@ -2,9 +2,12 @@
 
 #include "core/Globals.h"
 #include "dialogs/DeviceControlsPage.h"
+#include "dialogs/DialogParts.h"
 #include "dialogs/FormCameraControl.h"
 #include "dialogs/FormVideoQuality.h"
+#include "dialogs/PercentText.h"
 #include "dialogs/StreamFormatPage.h"
+#include "dialogs/WholeNumberEdit.h"
 #include "lang/ResStr.h"
 #include "lang/SafeFormat.h"
 #include "platform/capture/CaptureEngine.h"
@@ -21,94 +24,28 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QSlider>
 #include <QTabWidget>
 #include <QThread>
 #include <QVBoxLayout>
-#include <climits>
-#include <cmath>
 
 namespace {
 
-template <typename T> T* named(QWidget* parent, const char* name) {
-    auto* w = new T(parent);
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-QGroupBox* group(QWidget* parent, const char* name) {
-    auto* g = named<QGroupBox>(parent, name);
-    g->setStyleSheet(QStringLiteral("QGroupBox { font-weight: bold; }"));
-    return g;
-}
-
-// The per-mode entries of the global record: 0 DV, 1 TV, 2 OD.
-QStringList* videoList(int mode) {
-    switch (mode) {
-    case 0:
-        return &GlobalVars.DVVideoList;
-    case 1:
-        return &GlobalVars.TVVideoList;
-    case 2:
-        return &GlobalVars.ODVideoList;
-    default:
-        return nullptr;
-    }
-}
-
-QStringList* audioList(int mode) {
-    switch (mode) {
-    case 0:
-        return &GlobalVars.DVAudioList;
-    case 1:
-        return &GlobalVars.TVAudioList;
-    case 2:
-        return &GlobalVars.ODAudioList;
-    default:
-        return nullptr;
-    }
-}
-
-qint32* videoIndex(int mode) {
-    switch (mode) {
-    case 0:
-        return &GlobalVars.DVVideoDevice;
-    case 1:
-        return &GlobalVars.TVVideoDevice;
-    case 2:
-        return &GlobalVars.ODVideoDevice;
-    default:
-        return nullptr;
-    }
-}
-
-qint32* audioIndex(int mode) {
-    switch (mode) {
-    case 0:
-        return &GlobalVars.DVAudioDevice;
-    case 1:
-        return &GlobalVars.TVAudioDevice;
-    case 2:
-        return &GlobalVars.ODAudioDevice;
-    default:
-        return nullptr;
-    }
-}
-
-// A whole number: optional sign and decimal digits within the 32-bit range.
-bool parseWhole(const QString& text, int* value) {
-    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!pattern.match(text).hasMatch())
-        return false;
-    bool ok = false;
-    const qlonglong v = text.toLongLong(&ok);
-    if (!ok || v < INT_MIN || v > INT_MAX)
-        return false;
-    if (value)
-        *value = int(v);
-    return true;
-}
+// The entries of the global record that belong to each mode: 0 DV, 1 TV, 2 OD.
+struct ModeEntries {
+    QStringList TGlobalVars::*videoList;
+    QStringList TGlobalVars::*audioList;
+    qint32 TGlobalVars::*videoDevice;
+    qint32 TGlobalVars::*audioDevice;
+};
+constexpr ModeEntries Modes[3] = {
+    {&TGlobalVars::DVVideoList, &TGlobalVars::DVAudioList, &TGlobalVars::DVVideoDevice,
+     &TGlobalVars::DVAudioDevice},
+    {&TGlobalVars::TVVideoList, &TGlobalVars::TVAudioList, &TGlobalVars::TVVideoDevice,
+     &TGlobalVars::TVAudioDevice},
+    {&TGlobalVars::ODVideoList, &TGlobalVars::ODAudioList, &TGlobalVars::ODVideoDevice,
+     &TGlobalVars::ODAudioDevice},
+};
 
 bool parseFloat(const QString& text, double* value) {
     bool ok = false;
@@ -116,22 +53,6 @@ bool parseFloat(const QString& text, double* value) {
     if (ok && value)
         *value = v;
     return ok;
-}
-
-// The edit boxes filter themselves: a text that does not parse loses its last character,
-// and putting the shorter text back runs the filter again, until it parses or is empty.
-void installFilter(QLineEdit* edit, std::function<bool(const QString&)> parses) {
-    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, parses](const QString& text) {
-        if (text.isEmpty() || parses(text))
-            return;
-        edit->setText(text.left(text.size() - 1));
-        edit->setCursorPosition(int(edit->text().size()));
-    });
-}
-
-int readWhole(const QLineEdit* edit) {
-    int value = -1;
-    return parseWhole(edit->text(), &value) ? value : -1;
 }
 
 void fill(QComboBox* combo, const QStringList& items, int current) {
@@ -159,38 +80,38 @@ TfrmDeviceSetting::~TfrmDeviceSetting() {
 }
 
 void TfrmDeviceSetting::CreateControls() {
-    pageDeviceSetting = named<QTabWidget>(this, "pageDeviceSetting");
-    tabVideoDeviceSetting = named<QWidget>(pageDeviceSetting, "tabVideoDeviceSetting");
-    tabTVTuner = named<QWidget>(pageDeviceSetting, "tabTVTuner");
+    pageDeviceSetting = Named<QTabWidget>("pageDeviceSetting", this);
+    tabVideoDeviceSetting = Named<QWidget>("tabVideoDeviceSetting", pageDeviceSetting);
+    tabTVTuner = Named<QWidget>("tabTVTuner", pageDeviceSetting);
     pageDeviceSetting->addTab(tabVideoDeviceSetting, QString());
     pageDeviceSetting->addTab(tabTVTuner, QString());
 
     // ---- Page 0 ----
     QWidget* p0 = tabVideoDeviceSetting;
-    grpVideoDeviceSetting = group(p0, "grpVideoDeviceSetting");
-    lblVideoDevice = named<QLabel>(grpVideoDeviceSetting, "lblVideoDevice");
-    cmbVideoDevice = named<QComboBox>(grpVideoDeviceSetting, "cmbVideoDevice");
+    grpVideoDeviceSetting = BoldGroup("grpVideoDeviceSetting", p0);
+    lblVideoDevice = Named<QLabel>("lblVideoDevice", grpVideoDeviceSetting);
+    cmbVideoDevice = Named<QComboBox>("cmbVideoDevice", grpVideoDeviceSetting);
     auto* videoForm = new QFormLayout(grpVideoDeviceSetting);
     videoForm->addRow(lblVideoDevice, cmbVideoDevice);
 
-    grpAudioDeviceSetting = group(p0, "grpAudioDeviceSetting");
-    lblAudioDevice = named<QLabel>(grpAudioDeviceSetting, "lblAudioDevice");
-    cmbAudioDevice = named<QComboBox>(grpAudioDeviceSetting, "cmbAudioDevice");
-    lblAudioInput = named<QLabel>(grpAudioDeviceSetting, "lblAudioInput");
-    cmbAudioInput = named<QComboBox>(grpAudioDeviceSetting, "cmbAudioInput");
+    grpAudioDeviceSetting = BoldGroup("grpAudioDeviceSetting", p0);
+    lblAudioDevice = Named<QLabel>("lblAudioDevice", grpAudioDeviceSetting);
+    cmbAudioDevice = Named<QComboBox>("cmbAudioDevice", grpAudioDeviceSetting);
+    lblAudioInput = Named<QLabel>("lblAudioInput", grpAudioDeviceSetting);
+    cmbAudioInput = Named<QComboBox>("cmbAudioInput", grpAudioDeviceSetting);
     auto* audioForm = new QFormLayout(grpAudioDeviceSetting);
     audioForm->addRow(lblAudioDevice, cmbAudioDevice);
     audioForm->addRow(lblAudioInput, cmbAudioInput);
 
-    GroupBoxVideoInput = group(p0, "GroupBoxVideoInput");
-    lblVideoInput = named<QLabel>(GroupBoxVideoInput, "lblVideoInput");
-    cmbVideoInput = named<QComboBox>(GroupBoxVideoInput, "cmbVideoInput");
-    lblVideoSubType = named<QLabel>(GroupBoxVideoInput, "lblVideoSubType");
-    cmbVideoSubType = named<QComboBox>(GroupBoxVideoInput, "cmbVideoSubType");
-    lblVideoInputSize = named<QLabel>(GroupBoxVideoInput, "lblVideoInputSize");
-    cmbVideoInputSize = named<QComboBox>(GroupBoxVideoInput, "cmbVideoInputSize");
-    lblAnalogVideoStandard = named<QLabel>(GroupBoxVideoInput, "lblAnalogVideoStandard");
-    cmbAnalogVideoStandard = named<QComboBox>(GroupBoxVideoInput, "cmbAnalogVideoStandard");
+    GroupBoxVideoInput = BoldGroup("GroupBoxVideoInput", p0);
+    lblVideoInput = Named<QLabel>("lblVideoInput", GroupBoxVideoInput);
+    cmbVideoInput = Named<QComboBox>("cmbVideoInput", GroupBoxVideoInput);
+    lblVideoSubType = Named<QLabel>("lblVideoSubType", GroupBoxVideoInput);
+    cmbVideoSubType = Named<QComboBox>("cmbVideoSubType", GroupBoxVideoInput);
+    lblVideoInputSize = Named<QLabel>("lblVideoInputSize", GroupBoxVideoInput);
+    cmbVideoInputSize = Named<QComboBox>("cmbVideoInputSize", GroupBoxVideoInput);
+    lblAnalogVideoStandard = Named<QLabel>("lblAnalogVideoStandard", GroupBoxVideoInput);
+    cmbAnalogVideoStandard = Named<QComboBox>("cmbAnalogVideoStandard", GroupBoxVideoInput);
     auto* inputGrid = new QGridLayout(GroupBoxVideoInput);
     inputGrid->addWidget(lblVideoInput, 0, 0);
     inputGrid->addWidget(cmbVideoInput, 0, 1);
@@ -201,39 +122,39 @@ void TfrmDeviceSetting::CreateControls() {
     inputGrid->addWidget(lblAnalogVideoStandard, 1, 2);
     inputGrid->addWidget(cmbAnalogVideoStandard, 1, 3);
 
-    GroupBoxVideoFrameRate = group(p0, "GroupBoxVideoFrameRate");
-    lblFrameRate = named<QLabel>(GroupBoxVideoFrameRate, "lblFrameRate");
-    txtFrameRate = named<QLineEdit>(GroupBoxVideoFrameRate, "txtFrameRate");
+    GroupBoxVideoFrameRate = BoldGroup("GroupBoxVideoFrameRate", p0);
+    lblFrameRate = Named<QLabel>("lblFrameRate", GroupBoxVideoFrameRate);
+    txtFrameRate = Named<QLineEdit>("txtFrameRate", GroupBoxVideoFrameRate);
     auto* rateRow = new QHBoxLayout(GroupBoxVideoFrameRate);
     rateRow->addWidget(lblFrameRate);
     rateRow->addWidget(txtFrameRate);
 
     auto makeBar = [](QGroupBox* box, QSlider*& bar, QLabel*& label, const char* barName,
                       const char* labelName, int low, int high) {
-        bar = named<QSlider>(box, barName);
+        bar = Named<QSlider>(barName, box);
         bar->setOrientation(Qt::Horizontal);
         bar->setRange(low, high);
         bar->setTickInterval(900);
         bar->setTickPosition(QSlider::TicksBothSides);
-        label = named<QLabel>(box, labelName);
+        label = Named<QLabel>(labelName, box);
         label->setText(QStringLiteral("80%"));
         label->setMinimumWidth(40);
         auto* row = new QHBoxLayout(box);
         row->addWidget(bar);
         row->addWidget(label);
     };
-    GroupBoxAudiolnputLevel = group(p0, "GroupBoxAudiolnputLevel");
+    GroupBoxAudiolnputLevel = BoldGroup("GroupBoxAudiolnputLevel", p0);
     makeBar(GroupBoxAudiolnputLevel, trkAudioInputLevel, txtAudioInputLevel, "trkAudioInputLevel",
             "txtAudioInputLevel", 0, 65535);
-    GroupBoxAudioInputBalance = group(p0, "GroupBoxAudioInputBalance");
+    GroupBoxAudioInputBalance = BoldGroup("GroupBoxAudioInputBalance", p0);
     makeBar(GroupBoxAudioInputBalance, trkAudioInputBalance, txtAudioInputBalance,
             "trkAudioInputBalance", "txtAudioInputBalance", -32768, 32767);
 
-    GroupBoxOtherSetting = group(p0, "GroupBoxOtherSetting");
-    btnVideoSetting = named<QPushButton>(GroupBoxOtherSetting, "btnVideoSetting");
-    btnStreamSetting = named<QPushButton>(GroupBoxOtherSetting, "btnStreamSetting");
-    btnDeviceSetting = named<QPushButton>(GroupBoxOtherSetting, "btnDeviceSetting");
-    btnCameraSetting = named<QPushButton>(GroupBoxOtherSetting, "btnCameraSetting");
+    GroupBoxOtherSetting = BoldGroup("GroupBoxOtherSetting", p0);
+    btnVideoSetting = Named<QPushButton>("btnVideoSetting", GroupBoxOtherSetting);
+    btnStreamSetting = Named<QPushButton>("btnStreamSetting", GroupBoxOtherSetting);
+    btnDeviceSetting = Named<QPushButton>("btnDeviceSetting", GroupBoxOtherSetting);
+    btnCameraSetting = Named<QPushButton>("btnCameraSetting", GroupBoxOtherSetting);
     auto* otherRow = new QHBoxLayout(GroupBoxOtherSetting);
     for (QPushButton* b : {btnVideoSetting, btnStreamSetting, btnDeviceSetting, btnCameraSetting})
         otherRow->addWidget(b);
@@ -249,24 +170,24 @@ void TfrmDeviceSetting::CreateControls() {
 
     // ---- Page 1 ----
     QWidget* p1 = tabTVTuner;
-    rdgInputType = group(p1, "rdgInputType");
-    RadioButtonCable = named<QRadioButton>(rdgInputType, "RadioButtonCable");
-    RadioButtonAntenna = named<QRadioButton>(rdgInputType, "RadioButtonAntenna");
+    rdgInputType = BoldGroup("rdgInputType", p1);
+    RadioButtonCable = Named<QRadioButton>("RadioButtonCable", rdgInputType);
+    RadioButtonAntenna = Named<QRadioButton>("RadioButtonAntenna", rdgInputType);
     auto* typeRow = new QHBoxLayout(rdgInputType);
     typeRow->addWidget(RadioButtonCable);
     typeRow->addWidget(RadioButtonAntenna);
-    GroupBoxCountryCode = group(p1, "GroupBoxCountryCode");
-    txtCountryCode = named<QLineEdit>(GroupBoxCountryCode, "txtCountryCode");
+    GroupBoxCountryCode = BoldGroup("GroupBoxCountryCode", p1);
+    txtCountryCode = Named<QLineEdit>("txtCountryCode", GroupBoxCountryCode);
     (new QHBoxLayout(GroupBoxCountryCode))->addWidget(txtCountryCode);
-    grpFrequencyOverrides = group(p1, "grpFrequencyOverrides");
+    grpFrequencyOverrides = BoldGroup("grpFrequencyOverrides", p1);
     chkEnableFrequencyOverride =
-        named<QCheckBox>(grpFrequencyOverrides, "chkEnableFrequencyOverride");
-    lblChannel = named<QLabel>(grpFrequencyOverrides, "lblChannel");
-    txtChannel = named<QLineEdit>(grpFrequencyOverrides, "txtChannel");
-    lblFrequency = named<QLabel>(grpFrequencyOverrides, "lblFrequency");
-    txtFrequency = named<QLineEdit>(grpFrequencyOverrides, "txtFrequency");
-    btnApplyOverride = named<QPushButton>(grpFrequencyOverrides, "btnApplyOverride");
-    btnClearOverride = named<QPushButton>(grpFrequencyOverrides, "btnClearOverride");
+        Named<QCheckBox>("chkEnableFrequencyOverride", grpFrequencyOverrides);
+    lblChannel = Named<QLabel>("lblChannel", grpFrequencyOverrides);
+    txtChannel = Named<QLineEdit>("txtChannel", grpFrequencyOverrides);
+    lblFrequency = Named<QLabel>("lblFrequency", grpFrequencyOverrides);
+    txtFrequency = Named<QLineEdit>("txtFrequency", grpFrequencyOverrides);
+    btnApplyOverride = Named<QPushButton>("btnApplyOverride", grpFrequencyOverrides);
+    btnClearOverride = Named<QPushButton>("btnClearOverride", grpFrequencyOverrides);
     auto* overrideGrid = new QGridLayout(grpFrequencyOverrides);
     overrideGrid->addWidget(chkEnableFrequencyOverride, 0, 0, 1, 3);
     overrideGrid->addWidget(lblChannel, 1, 0);
@@ -275,37 +196,44 @@ void TfrmDeviceSetting::CreateControls() {
     overrideGrid->addWidget(lblFrequency, 2, 0);
     overrideGrid->addWidget(txtFrequency, 2, 1);
     overrideGrid->addWidget(btnClearOverride, 2, 2);
-    btnScan = named<QPushButton>(p1, "btnScan");
+    btnScan = Named<QPushButton>("btnScan", p1);
     QFont bold = btnScan->font();
     bold.setBold(true);
     btnScan->setFont(bold);
-    lstChannels = named<QListWidget>(p1, "lstChannels");
-    lblChannelInfo = named<QLabel>(p1, "lblChannelInfo");
-    auto* page1 = new QGridLayout(p1);
-    page1->addWidget(rdgInputType, 0, 0);
-    page1->addWidget(GroupBoxCountryCode, 1, 0);
-    page1->addWidget(grpFrequencyOverrides, 2, 0);
-    page1->addWidget(btnScan, 3, 0);
-    page1->addWidget(lstChannels, 0, 1, 4, 1);
-    page1->addWidget(lblChannelInfo, 4, 0, 1, 2);
-    page1->setRowStretch(3, 1);
+    lstChannels = Named<QListWidget>("lstChannels", p1);
+    lblChannelInfo = Named<QLabel>("lblChannelInfo", p1);
+    // The channel list takes the page's height beside the tuner's settings.
+    auto* tunerColumn = new QVBoxLayout;
+    for (QWidget* w :
+         {static_cast<QWidget*>(rdgInputType), static_cast<QWidget*>(GroupBoxCountryCode),
+          static_cast<QWidget*>(grpFrequencyOverrides), static_cast<QWidget*>(btnScan)})
+        tunerColumn->addWidget(w);
+    tunerColumn->addStretch();
+    auto* tunerRow = new QHBoxLayout;
+    tunerRow->addLayout(tunerColumn);
+    tunerRow->addWidget(lstChannels, 1);
+    auto* page1 = new QVBoxLayout(p1);
+    page1->addLayout(tunerRow, 1);
+    page1->addWidget(lblChannelInfo);
 
     // ---- Buttons ----
-    pnlButton = named<QWidget>(this, "pnlButton");
+    pnlButton = Named<QWidget>("pnlButton", this);
     pnlButton->setFixedHeight(46);
-    btnOK = named<QPushButton>(pnlButton, "btnOK");
+    btnOK = Named<QPushButton>("btnOK", pnlButton);
     btnOK->setDefault(true);
-    btnCancel = named<QPushButton>(pnlButton, "btnCancel");
-    auto* buttons = new QHBoxLayout(pnlButton);
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    btnCancel = Named<QPushButton>("btnCancel", pnlButton);
+    pnlButton->setLayout(ButtonRow({btnOK, btnCancel}));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(pageDeviceSetting);
     outer->addWidget(pnlButton);
-    setFixedSize(544, 473);
 
+    // Long device names give way to the captions beside them: a list shows what fits and
+    // opens wide enough for the whole name.
+    for (QComboBox* c : findChildren<QComboBox*>()) {
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(8);
+    }
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(cmbVideoDevice, &QComboBox::activated, this, &TfrmDeviceSetting::cmbVideoDeviceChange);
@@ -326,14 +254,16 @@ void TfrmDeviceSetting::CreateControls() {
     connect(btnCameraSetting, &QPushButton::clicked, this,
             &TfrmDeviceSetting::btnCameraSettingClick);
     connect(btnVideoSetting, &QPushButton::clicked, this, &TfrmDeviceSetting::btnVideoSettingClick);
-    installFilter(txtFrameRate, [](const QString& t) { return parseFloat(t, nullptr); });
+    InstallEditFilter(txtFrameRate, [](const QString& t) { return parseFloat(t, nullptr); });
     for (QLineEdit* edit : {txtCountryCode, txtChannel, txtFrequency})
-        installFilter(edit, [](const QString& t) { return parseWhole(t, nullptr); });
+        InstallWholeNumberFilter(edit);
 }
 
 void TfrmDeviceSetting::FormCreate() {
     pageDeviceSetting->setTabVisible(1, GlobalVars.Mode == mdTV);
     LoadCaptions();
+    // The designed size, or what the captions of a longer language need.
+    FixDialogSize(this, QSize(544, 473));
     AttachEvents();
     lblChannelInfo->clear();
 }
@@ -393,12 +323,6 @@ void TfrmDeviceSetting::LoadCaptions() {
     GroupBoxOtherSetting->setTitle(IDS_DEVICE_SETTINGS_OTHER_SETTINGS);
 }
 
-QString TfrmDeviceSetting::TrackPercent(int position) {
-    // nearbyint rounds in the default mode: to nearest, halves to even.
-    const double percent = std::nearbyint(position / 65535.0 * 100.0);
-    return QString::number(qint64(percent)) + QLatin1Char('%');
-}
-
 void TfrmDeviceSetting::FillVideoLists() {
     fill(cmbVideoInput, VideoGrabber->VideoInputs(), VideoGrabber->VideoInput());
     fill(cmbVideoInputSize, VideoGrabber->VideoSizes(), VideoGrabber->VideoSizeIndex());
@@ -417,7 +341,7 @@ void TfrmDeviceSetting::LoadDeviceSettings() {
         return;
 
     // Video.
-    const QStringList& videos = *videoList(mode);
+    const QStringList& videos = GlobalVars.*Modes[mode].videoList;
     if (videos.isEmpty()) {
         for (QWidget* w : grpVideoDeviceSetting->findChildren<QWidget*>())
             w->setEnabled(false);
@@ -431,7 +355,7 @@ void TfrmDeviceSetting::LoadDeviceSettings() {
     } else {
         for (QWidget* w : grpVideoDeviceSetting->findChildren<QWidget*>())
             w->setEnabled(true);
-        fill(cmbVideoDevice, videos, *videoIndex(mode));
+        fill(cmbVideoDevice, videos, GlobalVars.*Modes[mode].videoDevice);
         VideoGrabber->setVideoDevice(VideoGrabber->VideoDeviceIndex(cmbVideoDevice->currentText()));
         // The device is selected first, so what is enabled belongs to it.
         if (mode != 0) {
@@ -446,7 +370,7 @@ void TfrmDeviceSetting::LoadDeviceSettings() {
     }
 
     // Audio.
-    const QStringList& audios = *audioList(mode);
+    const QStringList& audios = GlobalVars.*Modes[mode].audioList;
     if (audios.isEmpty()) {
         for (QWidget* w : grpAudioDeviceSetting->findChildren<QWidget*>())
             w->setEnabled(false);
@@ -457,7 +381,7 @@ void TfrmDeviceSetting::LoadDeviceSettings() {
     } else {
         for (QWidget* w : grpAudioDeviceSetting->findChildren<QWidget*>())
             w->setEnabled(true);
-        fill(cmbAudioDevice, audios, *audioIndex(mode));
+        fill(cmbAudioDevice, audios, GlobalVars.*Modes[mode].audioDevice);
         VideoGrabber->setAudioDevice(VideoGrabber->AudioDeviceIndex(cmbAudioDevice->currentText()));
         const QStringList inputs = VideoGrabber->AudioInputs();
         if (inputs.isEmpty()) {
@@ -505,11 +429,11 @@ void TfrmDeviceSetting::cmbAudioDeviceChange() {
 }
 
 void TfrmDeviceSetting::trkAudioInputLevelChange() {
-    txtAudioInputLevel->setText(TrackPercent(trkAudioInputLevel->value()));
+    txtAudioInputLevel->setText(RoundedPercentText(trkAudioInputLevel->value(), 65535));
 }
 
 void TfrmDeviceSetting::trkAudioInputBalanceChange() {
-    txtAudioInputBalance->setText(TrackPercent(trkAudioInputBalance->value()));
+    txtAudioInputBalance->setText(RoundedPercentText(trkAudioInputBalance->value(), 65535));
 }
 
 // ---- Applying ----
@@ -532,11 +456,11 @@ void TfrmDeviceSetting::ApplyGeneralPage() {
     if (mode > 2)
         return;
     if (cmbVideoDevice->isEnabled()) {
-        *videoIndex(mode) = cmbVideoDevice->currentIndex();
+        GlobalVars.*Modes[mode].videoDevice = cmbVideoDevice->currentIndex();
         VideoGrabber->setVideoDevice(VideoGrabber->VideoDeviceIndex(cmbVideoDevice->currentText()));
     }
     if (cmbAudioDevice->isEnabled()) {
-        *audioIndex(mode) = cmbAudioDevice->currentIndex();
+        GlobalVars.*Modes[mode].audioDevice = cmbAudioDevice->currentIndex();
         VideoGrabber->setAudioDevice(VideoGrabber->AudioDeviceIndex(cmbAudioDevice->currentText()));
     }
     if (cmbVideoInput->isEnabled())
@@ -561,13 +485,13 @@ void TfrmDeviceSetting::ApplyTVTunerPage() {
         VideoGrabber->setTVInputType(0);
     if (RadioButtonAntenna->isChecked())
         VideoGrabber->setTVInputType(1);
-    const int country = readWhole(txtCountryCode);
+    const int country = WholeNumberIn(txtCountryCode, -1);
     if (country >= 0)
         VideoGrabber->setTVCountryCode(country);
-    const int channel = readWhole(txtChannel);
+    const int channel = WholeNumberIn(txtChannel, -1);
     if (channel != -1)
         VideoGrabber->setTVChannel(channel);
-    const int frequency = readWhole(txtFrequency);
+    const int frequency = WholeNumberIn(txtFrequency, -1);
     // 0 Hz names no carrier: the field's starting text is no override.
     if (channel != -1 && frequency != -1 && frequency != 0)
         VideoGrabber->SetTVFrequencyOverride(channel, frequency);
@@ -579,8 +503,8 @@ void TfrmDeviceSetting::ApplyTVTunerPage() {
 // ---- TV tuner page ----
 
 void TfrmDeviceSetting::btnApplyOverrideClick() {
-    const int channel = readWhole(txtChannel);
-    const int frequency = readWhole(txtFrequency);
+    const int channel = WholeNumberIn(txtChannel, -1);
+    const int frequency = WholeNumberIn(txtFrequency, -1);
     if (channel != -1 && frequency != -1)
         VideoGrabber->SetTVFrequencyOverride(channel, frequency);
 }

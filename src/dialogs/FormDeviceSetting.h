@@ -93,9 +93,6 @@ public:
     void VideoGrabberTVChannelSelected(const TTVChannelInfo& ChannelInfo);
 
     bool scanning() const { return FScanning; }
-    // The percentage text of the level and balance bars: position / 65535 * 100, rounded
-    // half to even, and "%".
-    static QString TrackPercent(int position);
     // Sub-dialogs are shown through this, so tests can look at them without a modal loop;
     // by default it runs exec().
     std::function<void(QDialog*)> showModal;

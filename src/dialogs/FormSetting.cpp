@@ -1,6 +1,7 @@
 #include "dialogs/FormSetting.h"
 
 #include "core/Config.h"
+#include "dialogs/DialogParts.h"
 #include "dialogs/PercentText.h"
 #include "dialogs/WholeNumberEdit.h"
 #include "lang/ResStr.h"
@@ -48,21 +49,15 @@ QRadioButton* radio(QGroupBox* group, QBoxLayout* layout, const QString& name) {
 }
 
 QGroupBox* group(const char* name) {
-    auto* box = new QGroupBox;
-    box->setObjectName(QLatin1String(name));
-    return box;
+    return Named<QGroupBox>(name);
 }
 
 QLineEdit* edit(const char* name) {
-    auto* e = new QLineEdit;
-    e->setObjectName(QLatin1String(name));
-    return e;
+    return Named<QLineEdit>(name);
 }
 
 QLabel* label(const char* name) {
-    auto* l = new QLabel;
-    l->setObjectName(QLatin1String(name));
-    return l;
+    return Named<QLabel>(name);
 }
 
 template <size_t N> int checkedIndex(const std::array<QRadioButton*, N>& buttons) {
@@ -111,30 +106,20 @@ TfrmSetting::TfrmSetting(CaptureEngine& grabber, TGlobalVars& vars,
       m_overlayChanged(std::move(overlayChanged)) {
     setObjectName(QStringLiteral("frmSetting"));
     setModal(true);
-    pageSetting = new QTabWidget;
-    pageSetting->setObjectName(QStringLiteral("pageSetting"));
+    pageSetting = Named<QTabWidget>("pageSetting");
     CreateCodecPage();
     CreateShotFramePage();
     CreateOverlayPage();
     CreateVideoEffectPage();
     CreateHiddenPage();
 
-    btnOK = new QPushButton;
-    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK = Named<QPushButton>("btnOK");
     btnOK->setDefault(true);
-    btnCancel = new QPushButton;
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnApply = new QPushButton;
-    btnApply->setObjectName(QStringLiteral("btnApply"));
-    auto* bar = new QHBoxLayout;
-    bar->addStretch();
-    bar->addWidget(btnOK);
-    bar->addWidget(btnCancel);
-    bar->addWidget(btnApply);
+    btnCancel = Named<QPushButton>("btnCancel");
+    btnApply = Named<QPushButton>("btnApply");
     auto* main = new QVBoxLayout(this);
     main->addWidget(pageSetting, 1);
-    main->addLayout(bar);
-    resize(422, 447);
+    main->addLayout(ButtonRow({btnOK, btnCancel, btnApply}));
 
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -144,13 +129,13 @@ TfrmSetting::TfrmSetting(CaptureEngine& grabber, TGlobalVars& vars,
     LoadCaptions();
     pageSetting->setTabVisible(4, false);
     pageSetting->setCurrentIndex(0);
+    FixDialogSize(this, QSize(422, 447));
 }
 
 TfrmSetting::~TfrmSetting() = default;
 
 void TfrmSetting::CreateCodecPage() {
-    tabCodec = new QWidget;
-    tabCodec->setObjectName(QStringLiteral("tabCodec"));
+    tabCodec = Named<QWidget>("tabCodec");
     pageSetting->addTab(tabCodec, QString());
     const auto changed = [this] { Changed(CodecPage); };
 
@@ -158,15 +143,12 @@ void TfrmSetting::CreateCodecPage() {
     auto* typeLayout = new QHBoxLayout(rdgCodecType);
     rdgCodecType0 = radio(rdgCodecType, typeLayout, QStringLiteral("rdgCodecType0"));
     rdgCodecType1 = radio(rdgCodecType, typeLayout, QStringLiteral("rdgCodecType1"));
-    btnASFSetting = new QPushButton;
-    btnASFSetting->setObjectName(QStringLiteral("btnASFSetting"));
+    btnASFSetting = Named<QPushButton>("btnASFSetting");
     typeLayout->addStretch();
     typeLayout->addWidget(btnASFSetting);
 
-    chkEnaleVideoCompression = new QCheckBox;
-    chkEnaleVideoCompression->setObjectName(QStringLiteral("chkEnaleVideoCompression"));
-    chkEnableAudioCompression = new QCheckBox;
-    chkEnableAudioCompression->setObjectName(QStringLiteral("chkEnableAudioCompression"));
+    chkEnaleVideoCompression = Named<QCheckBox>("chkEnaleVideoCompression");
+    chkEnableAudioCompression = Named<QCheckBox>("chkEnableAudioCompression");
 
     rdgCompressionMode = group("rdgCompressionMode");
     auto* modeLayout = new QHBoxLayout(rdgCompressionMode);
@@ -177,16 +159,12 @@ void TfrmSetting::CreateCodecPage() {
     grpAVICodec = group("grpAVICodec");
     lblVideoCodec = label("lblVideoCodec");
     lblAudioCodec = label("lblAudioCodec");
-    cmbVideoCodec = new QComboBox;
-    cmbVideoCodec->setObjectName(QStringLiteral("cmbVideoCodec"));
-    cmbAudioCodec = new QComboBox;
-    cmbAudioCodec->setObjectName(QStringLiteral("cmbAudioCodec"));
+    cmbVideoCodec = Named<QComboBox>("cmbVideoCodec");
+    cmbAudioCodec = Named<QComboBox>("cmbAudioCodec");
     for (QComboBox* c : {cmbVideoCodec, cmbAudioCodec})
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    btnVideoCodecSetting = new QPushButton;
-    btnVideoCodecSetting->setObjectName(QStringLiteral("btnVideoCodecSetting"));
-    btnAudioCodecSetting = new QPushButton;
-    btnAudioCodecSetting->setObjectName(QStringLiteral("btnAudioCodecSetting"));
+    btnVideoCodecSetting = Named<QPushButton>("btnVideoCodecSetting");
+    btnAudioCodecSetting = Named<QPushButton>("btnAudioCodecSetting");
     auto* codecs = new QGridLayout(grpAVICodec);
     codecs->addWidget(lblVideoCodec, 0, 0, 1, 2);
     codecs->addWidget(cmbVideoCodec, 1, 0);
@@ -198,8 +176,7 @@ void TfrmSetting::CreateCodecPage() {
 
     GroupBoxAudioForma = group("GroupBoxAudioForma");
     lblAudioformat = label("lblAudioformat");
-    cmbAudioFormat = new QComboBox;
-    cmbAudioFormat->setObjectName(QStringLiteral("cmbAudioFormat"));
+    cmbAudioFormat = Named<QComboBox>("cmbAudioFormat");
     auto* format = new QHBoxLayout(GroupBoxAudioForma);
     format->addWidget(lblAudioformat);
     format->addWidget(cmbAudioFormat, 1);
@@ -237,8 +214,7 @@ void TfrmSetting::CreateCodecPage() {
 }
 
 void TfrmSetting::CreateShotFramePage() {
-    tabShotFrame = new QWidget;
-    tabShotFrame->setObjectName(QStringLiteral("tabShotFrame"));
+    tabShotFrame = Named<QWidget>("tabShotFrame");
     pageSetting->addTab(tabShotFrame, QString());
     const auto changed = [this] { Changed(ShotFramePage); };
 
@@ -280,15 +256,13 @@ void TfrmSetting::CreateShotFramePage() {
             radio(rdgBitmapFormat, formatLayout, QStringLiteral("rdgBitmapFormat%1").arg(i));
 
     grpPictureSize = group("grpPictureSize");
-    trkPictureSize = new QSlider(Qt::Horizontal);
-    trkPictureSize->setObjectName(QStringLiteral("trkPictureSize"));
+    trkPictureSize = Named<QSlider>("trkPictureSize", Qt::Horizontal);
     trkPictureSize->setRange(0, 300);
     trkPictureSize->setSingleStep(1);
     trkPictureSize->setPageStep(1);
     txtSize = label("txtSize");
     txtSize->setMinimumWidth(40);
-    btnReset = new QPushButton;
-    btnReset->setObjectName(QStringLiteral("btnReset"));
+    btnReset = Named<QPushButton>("btnReset");
     auto* size = new QHBoxLayout(grpPictureSize);
     size->addWidget(trkPictureSize, 1);
     size->addWidget(txtSize);
@@ -322,14 +296,12 @@ void TfrmSetting::CreateShotFramePage() {
 }
 
 void TfrmSetting::CreateOverlayPage() {
-    tabOverlay = new QWidget;
-    tabOverlay->setObjectName(QStringLiteral("tabOverlay"));
+    tabOverlay = Named<QWidget>("tabOverlay");
     pageSetting->addTab(tabOverlay, QString());
     const auto changed = [this] { Changed(OverlayPage); };
 
     grpTextOverlay = group("grpTextOverlay");
-    mmoText = new QPlainTextEdit;
-    mmoText->setObjectName(QStringLiteral("mmoText"));
+    mmoText = Named<QPlainTextEdit>("mmoText");
     mmoText->setMaximumHeight(70);
     txtTextLeft = edit("txtTextLeft");
     txtTextTop = edit("txtTextTop");
@@ -337,8 +309,7 @@ void TfrmSetting::CreateOverlayPage() {
     lblTextLeft = label("lblTextLeft");
     lblTextTop = label("lblTextTop");
     lblTextWidth = label("lblTextWidth");
-    chkIsTextTransparent = new QCheckBox;
-    chkIsTextTransparent->setObjectName(QStringLiteral("chkIsTextTransparent"));
+    chkIsTextTransparent = Named<QCheckBox>("chkIsTextTransparent");
     rdgTextAlign = group("rdgTextAlign");
     auto* alignLayout = new QHBoxLayout(rdgTextAlign);
     for (size_t i = 0; i < rdgTextAlignN.size(); ++i)
@@ -362,29 +333,25 @@ void TfrmSetting::CreateOverlayPage() {
     lblBitmapLeft = label("lblBitmapLeft");
     lblBitmapTop = label("lblBitmapTop");
     rgpBitmapSize = group("rgpBitmapSize");
-    trkBitmapSize = new QSlider(Qt::Horizontal);
-    trkBitmapSize->setObjectName(QStringLiteral("trkBitmapSize"));
+    trkBitmapSize = Named<QSlider>("trkBitmapSize", Qt::Horizontal);
     trkBitmapSize->setRange(0, 300);
     trkBitmapSize->setSingleStep(1);
     trkBitmapSize->setPageStep(1);
     txtBitmapSize = label("txtBitmapSize");
     txtBitmapSize->setMinimumWidth(40);
-    btnOverlayReset = new QPushButton;
-    btnOverlayReset->setObjectName(QStringLiteral("btnOverlayReset"));
+    btnOverlayReset = Named<QPushButton>("btnOverlayReset");
     auto* sizeLayout = new QHBoxLayout(rgpBitmapSize);
     sizeLayout->addWidget(trkBitmapSize, 1);
     sizeLayout->addWidget(txtBitmapSize);
     sizeLayout->addWidget(btnOverlayReset);
-    chkIsBitmapTransparent = new QCheckBox;
-    chkIsBitmapTransparent->setObjectName(QStringLiteral("chkIsBitmapTransparent"));
+    chkIsBitmapTransparent = Named<QCheckBox>("chkIsBitmapTransparent");
     imgOverlayBitmap = label("imgOverlayBitmap");
     imgOverlayBitmap->setFixedSize(96, 72);
     imgOverlayBitmap->setFrameShape(QFrame::StyledPanel);
     imgOverlayBitmap->setScaledContents(true);
     imgOverlayBitmap->setCursor(Qt::PointingHandCursor);
     imgOverlayBitmap->installEventFilter(this);
-    btnOverlayBrowse = new QPushButton;
-    btnOverlayBrowse->setObjectName(QStringLiteral("btnOverlayBrowse"));
+    btnOverlayBrowse = Named<QPushButton>("btnOverlayBrowse");
     auto* pictureFields = new QGridLayout;
     pictureFields->addWidget(lblBitmapLeft, 0, 0);
     pictureFields->addWidget(txtBitmapLeft, 0, 1);
@@ -425,8 +392,7 @@ void TfrmSetting::CreateOverlayPage() {
 }
 
 void TfrmSetting::CreateVideoEffectPage() {
-    tabVideoEffect = new QWidget;
-    tabVideoEffect->setObjectName(QStringLiteral("tabVideoEffect"));
+    tabVideoEffect = Named<QWidget>("tabVideoEffect");
     pageSetting->addTab(tabVideoEffect, QString());
     const auto changed = [this] { Changed(VideoEffectPage); };
 
@@ -479,16 +445,11 @@ void TfrmSetting::CreateVideoEffectPage() {
         rdgDeinterlaceN[i] =
             radio(rdgDeinterlace, deinterlace, QStringLiteral("rdgDeinterlace%1").arg(i));
 
-    chkFlipVertical = new QCheckBox;
-    chkFlipVertical->setObjectName(QStringLiteral("chkFlipVertical"));
-    chkFlipHorizontal = new QCheckBox;
-    chkFlipHorizontal->setObjectName(QStringLiteral("chkFlipHorizontal"));
-    chkGreyColor = new QCheckBox;
-    chkGreyColor->setObjectName(QStringLiteral("chkGreyColor"));
-    chkInvertColors = new QCheckBox;
-    chkInvertColors->setObjectName(QStringLiteral("chkInvertColors"));
-    btnResetAll = new QPushButton;
-    btnResetAll->setObjectName(QStringLiteral("btnResetAll"));
+    chkFlipVertical = Named<QCheckBox>("chkFlipVertical");
+    chkFlipHorizontal = Named<QCheckBox>("chkFlipHorizontal");
+    chkGreyColor = Named<QCheckBox>("chkGreyColor");
+    chkInvertColors = Named<QCheckBox>("chkInvertColors");
+    btnResetAll = Named<QPushButton>("btnResetAll");
 
     auto* flags = new QGridLayout;
     flags->addWidget(chkFlipVertical, 0, 0);
@@ -517,8 +478,7 @@ void TfrmSetting::CreateVideoEffectPage() {
 }
 
 void TfrmSetting::CreateHiddenPage() {
-    TabSheet1 = new QWidget;
-    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    TabSheet1 = Named<QWidget>("TabSheet1");
     pageSetting->addTab(TabSheet1, QString());
     rdgGenerateMode = group("rdgGenerateMode");
     rdgGenerateMode->setTitle(QStringLiteral("Generate Mode:"));
@@ -843,9 +803,7 @@ void TfrmSetting::btnResetAllClick() {
 }
 
 void TfrmSetting::UpdatePercent(QSlider* slider, QLabel* percent) {
-    const QString text = PercentText(slider->value(), slider->minimum(), slider->maximum());
-    percent->setText(text);
-    slider->setToolTip(text);
+    ShowPercent(slider, percent, PercentText(slider));
 }
 
 bool TfrmSetting::CheckPage(int index, QString* error) const {
@@ -877,10 +835,7 @@ bool TfrmSetting::ApplyPage(int index, QString* error) {
     // A page is applied whole or not at all.
     if (!CheckPage(index, error))
         return false;
-    const auto number = [](const QLineEdit* e, int fallback) {
-        int value = fallback;
-        return ParseWholeNumber(e->text().trimmed(), &value) ? value : fallback;
-    };
+    const auto number = WholeNumberIn;
     CaptureSettings s = m_grabber.settings();
     switch (index) {
     case CodecPage: {

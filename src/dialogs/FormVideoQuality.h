@@ -19,11 +19,4 @@ public:
     QLabel *lblBrightnessPercent = nullptr, *lblContrastPercent = nullptr, *lblHuePercent = nullptr,
            *lblSaturationPercent = nullptr, *lblSharpnessPercent = nullptr,
            *lblGammaPercent = nullptr, *lblWhiteBalPercent = nullptr, *lblGainPercent = nullptr;
-
-protected:
-    TDeviceProperty readProperty(int number) const override;
-    bool writeProperty(int number, int value) override;
-    bool readAuto() const override;
-    void writeAuto(bool on) override;
-    void setCaptions() override;
 };

@@ -1,14 +1,16 @@
 #include "dialogs/StreamFormatPage.h"
 
+#include "dialogs/DialogParts.h"
 #include "lang/ResStr.h"
 #include "platform/capture/CaptureEngine.h"
 #include "platform/devices/V4L2Device.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QDoubleValidator>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,12 +26,9 @@ StreamFormatPage::StreamFormatPage(CaptureEngine* grabber, QWidget* parent)
     : QDialog(parent), m_grabber(grabber) {
     setObjectName(QStringLiteral("StreamFormatPage"));
     setWindowTitle(grabber->VideoDeviceName(grabber->VideoDevice()));
-    cmbFormat = new QComboBox;
-    cmbFormat->setObjectName(QStringLiteral("cmbFormat"));
-    cmbSize = new QComboBox;
-    cmbSize->setObjectName(QStringLiteral("cmbSize"));
-    cmbRate = new QComboBox;
-    cmbRate->setObjectName(QStringLiteral("cmbRate"));
+    cmbFormat = Named<QComboBox>("cmbFormat");
+    cmbSize = Named<QComboBox>("cmbSize");
+    cmbRate = Named<QComboBox>("cmbRate");
     cmbRate->setEditable(true);
     cmbRate->setValidator(new QDoubleValidator(0, 1000, 3, cmbRate));
 
@@ -53,19 +52,26 @@ StreamFormatPage::StreamFormatPage(CaptureEngine* grabber, QWidget* parent)
     });
     connect(cmbSize, &QComboBox::currentIndexChanged, this, &StreamFormatPage::fillRates);
 
+    lblFormat = Named<QLabel>("lblFormat", IDS_DEVICESETTING_STREAM_LABEL_PIXELFORMAT);
+    lblSize = Named<QLabel>("lblSize", IDS_DEVICESETTING_STREAM_LABEL_FRAMESIZE);
+    lblRate = Named<QLabel>("lblRate", IDS_DEVICESETTING_STREAM_LABEL_FRAMERATE);
     auto* form = new QFormLayout;
-    form->addRow(IDS_DEVICESETTING_STREAM_LABEL_PIXELFORMAT, cmbFormat);
-    form->addRow(IDS_DEVICESETTING_STREAM_LABEL_FRAMESIZE, cmbSize);
-    form->addRow(IDS_DEVICESETTING_STREAM_LABEL_FRAMERATE, cmbRate);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+    form->addRow(lblFormat, cmbFormat);
+    form->addRow(lblSize, cmbSize);
+    form->addRow(lblRate, cmbRate);
+    btnOK = Named<QPushButton>("btnOK", IDS_DEVICESETTING_BUTTON_OK);
+    btnOK->setDefault(true);
+    btnCancel = Named<QPushButton>("btnCancel", IDS_DEVICESETTING_BUTTON_CANCEL);
+    connect(btnOK, &QPushButton::clicked, this, [this] {
         apply();
         accept();
     });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(buttons);
+    layout->addStretch();
+    layout->addLayout(ButtonRow({btnOK, btnCancel}));
+    setMinimumWidth(360);
 }
 
 // The sizes of the chosen format, as the engine will offer them once it is chosen.

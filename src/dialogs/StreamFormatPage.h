@@ -4,6 +4,8 @@
 
 class CaptureEngine;
 class QComboBox;
+class QLabel;
+class QPushButton;
 
 // The capture stream's format page: pixel format, frame size and frame rate of the video
 // device, from what the device offers. OK applies them to the engine (a running preview
@@ -16,6 +18,8 @@ public:
     QComboBox* cmbFormat = nullptr;
     QComboBox* cmbSize = nullptr;
     QComboBox* cmbRate = nullptr; // editable: a rate the device does not list can be typed
+    QLabel *lblFormat = nullptr, *lblSize = nullptr, *lblRate = nullptr;
+    QPushButton *btnOK = nullptr, *btnCancel = nullptr;
 
     void apply();
 

@@ -32,16 +32,29 @@ bool ParseWholeNumber(const QString& text, int* value) {
     return true;
 }
 
+int WholeNumberIn(const QLineEdit* edit, int fallback) {
+    int value = fallback;
+    return ParseWholeNumber(edit->text(), &value) ? value : fallback;
+}
+
+void InstallEditFilter(QLineEdit* edit, std::function<bool(const QString&)> parses,
+                       std::function<void(bool parsed)> changed) {
+    QObject::connect(
+        edit, &QLineEdit::textChanged, edit,
+        [edit, parses = std::move(parses), changed = std::move(changed)](const QString& text) {
+            // Dropping a character is itself a change, which runs this again
+            // (re-entrantly, on the UI thread) until the text parses or is empty.
+            if (!text.isEmpty() && !parses(text)) {
+                edit->setText(text.left(text.size() - 1));
+                edit->setCursorPosition(int(edit->text().size()));
+                return;
+            }
+            if (changed)
+                changed(!text.isEmpty());
+        });
+}
+
 void InstallWholeNumberFilter(QLineEdit* edit, std::function<void(bool isNumber)> changed) {
-    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, changed](const QString& text) {
-        // Dropping a character is itself a change, which runs this again (re-entrantly, on
-        // the UI thread) until the text is a number or empty.
-        if (!text.isEmpty() && !ParseWholeNumber(text)) {
-            edit->setText(text.left(text.size() - 1));
-            edit->setCursorPosition(int(edit->text().size()));
-            return;
-        }
-        if (changed)
-            changed(!text.isEmpty());
-    });
+    InstallEditFilter(
+        edit, [](const QString& text) { return ParseWholeNumber(text); }, std::move(changed));
 }

@@ -83,7 +83,9 @@ const QList<QPair<QString, QStringList>> AllKeys = {
      {"TVVideoDevice", "DVVideoDevice", "ODVideoDevice", "TVAudioDevice", "DVAudioDevice",
       "ODAudioDevice", "FrameRate", "AudioLevel", "AudioBalance", "TVInputType", "TVCountryCode",
       "TVChannel", "TVFrequency", "IsFrequencyOverride"}},
-    {"Codec", {"CodecType", "VideoCodec", "AudioCodec", "CompressionMode", "CompressionType"}},
+    {"Codec",
+     {"CodecType", "VideoCodec", "AudioCodec", "CompressionMode", "CompressionType",
+      "EncoderSettings"}},
     {"Shot",
      {"ShotFrame", "BurstCount", "BurstInterval", "AutoShotFrameInterval", "ShotImageType",
       "BitmapFormat", "PictrueSize"}},
@@ -217,7 +219,7 @@ TEST_F(ConfigTest, FileHoldsEveryKeyOnceInTableOrder) {
         keys += int(names.size());
     }
     EXPECT_EQ(headers, expectedHeaders);
-    EXPECT_EQ(keys, 77);
+    EXPECT_EQ(keys, 78);
     EXPECT_EQ(configBytes().count("AutoShotFrameInterval="), 1);
 }
 
@@ -735,6 +737,15 @@ TEST_F(ConfigTest, SaveThenLoadKeepsEveryKey) {
     c.AudioCompressor = 2;
     c.CompressionMode = cm_CompressOnTheFly;
     c.CompressionType = ct_Audio;
+    // Values with the separators of the line, blanks and non-Latin letters keep every
+    // character.
+    c.EncoderProperties = {
+        {QStringLiteral("avenc_mpeg4"),
+         {{QStringLiteral("bitrate"), QStringLiteral("750000")},
+          {QStringLiteral("pass"), QStringLiteral("quant")}}},
+        {QStringLiteral("x264enc"),
+         {{QStringLiteral("tune"), QStringLiteral("zerolatency+fastdecode")},
+          {QStringLiteral("option-string"), QStringLiteral(" a=1:b;c,d%20 ü ")}}}};
     c.AutoFilePrefix = QStringLiteral("Clip ß");
     c.BurstCount = 4;
     c.FrameGrabberRGBFormat = fgf_RGB565;
@@ -822,6 +833,32 @@ TEST_F(ConfigTest, SaveThenLoadKeepsEveryKey) {
     const QByteArray first = configBytes();
     SaveConfig(m_target);
     EXPECT_EQ(configBytes(), first);
+}
+
+// A hand-edited or cut line of encoder settings keeps the pieces that have the form.
+TEST_F(ConfigTest, EncoderSettingsReadWhatHasTheForm) {
+    using Values = QMap<QString, QMap<QString, QString>>;
+    const QString x264 = QStringLiteral("x264enc");
+    const QString bitrate = QStringLiteral("bitrate");
+    struct Case {
+        const char* text;
+        Values expected;
+    };
+    const Case cases[] = {
+        {"x264enc:bitrate=900", {{x264, {{bitrate, QStringLiteral("900")}}}}},
+        {"x264enc:bitrate=900,tune", {{x264, {{bitrate, QStringLiteral("900")}}}}},
+        {";;x264enc:bitrate=%3B%2C;:pass=5;jpegenc", {{x264, {{bitrate, QStringLiteral(";,")}}}}},
+        {"x264enc:bitrate=", {{x264, {{bitrate, QString()}}}}},
+        {"x264enc:=5,bitrate=1%", {{x264, {{bitrate, QStringLiteral("1%")}}}}},
+        {"nothing to read", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeConfig(QByteArray("[Codec]\nEncoderSettings=") + c.text + "\n");
+        start();
+        EXPECT_EQ(m_capture.EncoderProperties, c.expected);
+    }
 }
 
 TEST_F(ConfigTest, UnwritableConfigurationNeverStopsTheProgram) {

@@ -20,7 +20,7 @@ namespace {
 class TableDialog : public DevicePropertyDialog {
 public:
     TableDialog(CaptureEngine* engine, QList<TDeviceProperty> table)
-        : DevicePropertyDialog(engine, nullptr), properties(std::move(table)) {
+        : DevicePropertyDialog(engine, nullptr, nullptr), properties(std::move(table)) {
         for (int i = 0; i < properties.size(); ++i) {
             auto* slider = new QSlider(grpProperties);
             columns << Column{i, slider, new QLabel(grpProperties), new QLabel(grpProperties),
@@ -30,7 +30,7 @@ public:
         QList<int> order;
         for (int i = 0; i < properties.size(); ++i)
             order << i;
-        FormCreate(order, order);
+        FormCreate(order, order, QSize(100, 100));
     }
     QSlider* slider(int i) const { return columns[i].slider; }
     QString percent(int i) const { return columns[i].percent->text(); }
@@ -49,7 +49,6 @@ protected:
     }
     bool readAuto() const override { return false; }
     void writeAuto(bool) override {}
-    void setCaptions() override {}
 };
 
 TDeviceProperty property(int min, int max, int step, int def, int value) {

@@ -2,11 +2,13 @@
 #include "dialogs/DeviceControlsPage.h"
 #include "dialogs/FormCameraControl.h"
 #include "dialogs/FormDeviceSetting.h"
+#include "dialogs/PercentText.h"
 #include "dialogs/StreamFormatPage.h"
 #include "lang/ResStr.h"
 #include "platform/capture/CaptureEngine.h"
 #include "platform/devices/SimulatedDevices.h"
 #include "platform/devices/VirtualV4L2Device.h"
+#include "platform/ini/IniFile.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -96,8 +98,7 @@ TEST(DeviceSettingPercent, TrackBarLabelsRoundToTheNearest) {
     const QPair<int, const char*> cases[] = {{-32768, "-50%"}, {0, "0%"},   {32767, "50%"},
                                              {65535, "100%"},  {655, "1%"}, {327, "0%"}};
     for (const auto& c : cases)
-        EXPECT_EQ(TfrmDeviceSetting::TrackPercent(c.first), QString::fromLatin1(c.second))
-            << c.first;
+        EXPECT_EQ(RoundedPercentText(c.first, 65535), QString::fromLatin1(c.second)) << c.first;
 }
 
 TEST_F(DeviceSettingTest, HiddenTunerPageAppliesNothingButTheOverrideSwitch) {
@@ -301,4 +302,37 @@ TEST_F(DeviceSettingTest, DeviceControlsPageShowsEveryControlAndSendsChanges) {
     EXPECT_EQ(node->controlValue(V4L2_CID_FOCUS_AUTO), 0);
     EXPECT_FALSE(page.send(V4L2_CID_BRIGHTNESS, 1000));
     EXPECT_FALSE(page.status()->text().isEmpty());
+}
+
+// The device's own pages speak the chosen language like the rest of the dialogs.
+TEST_F(DeviceSettingTest, DevicePagesTakeTheirTextsFromTheLanguage) {
+    const QString lang = QStringLiteral(KAVORI_SOURCE_DIR "/resources/Lang/");
+    const IniFile german(lang + QStringLiteral("german.ini"));
+    const auto text = [&](const char* key) {
+        return german.readString(QStringLiteral("LANGRES"), QLatin1String(key), QString());
+    };
+    LoadLanguage(lang + QStringLiteral("german.ini"));
+    engine.setVideoDevice(engine.VideoDeviceIndex(Camera));
+    StreamFormatPage format(&engine);
+    engine.setVideoDevice(engine.VideoDeviceIndex(Camcorder));
+    DeviceControlsPage controls(&engine);
+    LoadLanguage(lang + QStringLiteral("english.ini"));
+
+    const QPair<QWidget*, const char*> cases[] = {
+        {format.lblFormat, "IDS_DEVICESETTING_STREAM_LABEL_PIXELFORMAT"},
+        {format.lblSize, "IDS_DEVICESETTING_STREAM_LABEL_FRAMESIZE"},
+        {format.lblRate, "IDS_DEVICESETTING_STREAM_LABEL_FRAMERATE"},
+        {format.btnOK, "IDS_DEVICESETTING_BUTTON_OK"},
+        {format.btnCancel, "IDS_DEVICESETTING_BUTTON_CANCEL"},
+        {controls.btnClose, "IDS_DEVICECONTROLS_BUTTON_CLOSE"},
+        {controls.findChild<QLabel*>(QStringLiteral("lblNone")), "IDS_DEVICECONTROLS_LABEL_NONE"},
+    };
+    for (const auto& [widget, key] : cases) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(widget);
+        ASSERT_FALSE(text(key).isEmpty());
+        const QString shown = widget->property("text").toString();
+        EXPECT_EQ(shown, text(key));
+    }
+    EXPECT_NE(text("IDS_DEVICESETTING_BUTTON_CANCEL"), QStringLiteral("Cancel"));
 }

@@ -101,10 +101,22 @@ QList<QByteArray> encode(const QByteArray& description) {
         gst_element_set_state(pipeline.get(), GST_STATE_NULL);
         return {};
     }
-    for (;;) {
-        GstSamplePtr sample(gst_app_sink_pull_sample(GST_APP_SINK(sink.get())));
-        if (!sample)
-            break; // end of stream, or an error
+    // An error does not end the sink's stream: the bus is watched between samples, and the
+    // whole run has a bound, so a broken encoder never blocks the caller.
+    GstBusPtr bus(gst_element_get_bus(pipeline.get()));
+    const GstClockTime deadline = gst_util_get_timestamp() + 60 * GST_SECOND;
+    bool failed = false;
+    while (!gst_app_sink_is_eos(GST_APP_SINK(sink.get()))) {
+        GstSamplePtr sample(
+            gst_app_sink_try_pull_sample(GST_APP_SINK(sink.get()), 100 * GST_MSECOND));
+        if (!sample) {
+            GstMessagePtr error(gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR));
+            if (error || gst_util_get_timestamp() > deadline) {
+                failed = true;
+                break;
+            }
+            continue;
+        }
         GstBuffer* buffer = gst_sample_get_buffer(sample.get());
         GstMapInfo map;
         if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
@@ -112,10 +124,9 @@ QList<QByteArray> encode(const QByteArray& description) {
             gst_buffer_unmap(buffer, &map);
         }
     }
-    GstBusPtr bus(gst_element_get_bus(pipeline.get()));
     GstMessagePtr failure(gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR));
     gst_element_set_state(pipeline.get(), GST_STATE_NULL);
-    if (failure)
+    if (failed || failure)
         return {};
     return out;
 }

@@ -37,6 +37,13 @@ AsfRecordingValues resolve(const CaptureSettings& s) {
     v.audioBitRate = p ? p->audioBitRate : -1;
     v.audioChannels = pick(s.ASFAudioChannels, p ? p->audioChannels : -1);
     v.keyFrameSpacing = s.ASFVideoMaxKeyFrameSpacing > 0 ? s.ASFVideoMaxKeyFrameSpacing : -1;
+    v.quality = s.ASFVideoQuality >= 0 && s.ASFVideoQuality <= 100 ? s.ASFVideoQuality : -1;
+    v.fixedFrameRate = s.ASFFixedFrameRate;
+    if (p)
+        v.frameRate = p->frameRate;
+    else if (s.ASFFixedFrameRate && s.FrameRate > 0)
+        v.frameRate = s.FrameRate;
+    v.deinterlace = s.ASFDeinterlaceMode;
     return v;
 }
 

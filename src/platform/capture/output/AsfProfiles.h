@@ -13,7 +13,7 @@ struct AsfProfile {
     QString name;
     int width;
     int height;
-    int frameRate;    // frames per second, shown with the profile; recordings keep the source's
+    int frameRate;    // frames per second
     int videoBitRate; // bits per second
     int audioBitRate; // bits per second
     int audioChannels;
@@ -28,6 +28,13 @@ struct AsfRecordingValues {
     int audioBitRate = -1;
     int audioChannels = -1;
     int keyFrameSpacing = -1;
+    int quality = -1; // 0 (the bit rate rules alone) to 100 (every frame near its best)
+    // The profile's frame rate; without a profile, the capture frame rate when the rate is
+    // fixed. A fixed rate repeats frames the source did not deliver; otherwise the rate is
+    // the most the file holds, and a slower source keeps its own timing.
+    double frameRate = -1;
+    bool fixedFrameRate = false;
+    TASFDeinterlaceMode deinterlace = adm_NotInterlaced;
 };
 
 namespace AsfProfiles {

@@ -93,7 +93,192 @@ void tuneVideoEncoder(GstElement* encoder, const QString& factory,
         if (hasProperty(encoder, "gop-size"))
             g_object_set(encoder, "gop-size",
                          asf.keyFrameSpacing > 0 ? asf.keyFrameSpacing : 2 * fps, nullptr);
+        // The quality bounds the coarsest quantiser a frame may get: at 0 the bit rate
+        // alone decides (31, the encoder's own bound), at 100 every frame stays near its
+        // best (2) even where that costs more than the bit rate.
+        if (wmv && asf.quality >= 0 && hasProperty(encoder, "qmax"))
+            g_object_set(encoder, "qmax", 31 - (asf.quality * 29 + 50) / 100, nullptr);
     }
+}
+
+// Streaming thread, on the caps that reach the scaler of a half-size deinterlacing: the
+// filter behind it asks for half the height (and width) of the frames coming in.
+GstPadProbeReturn halveCaps(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS)
+        return GST_PAD_PROBE_OK;
+    auto* filter = static_cast<GstElement*>(data);
+    GstCaps* caps = nullptr;
+    gst_event_parse_caps(event, &caps);
+    GstVideoInfo video;
+    if (!gst_video_info_from_caps(&video, caps))
+        return GST_PAD_PROBE_OK;
+    const bool halveWidth = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(filter), "halve-width"));
+    const int width = halveWidth ? qMax(2, video.width / 2 & ~1) : video.width;
+    const int height = qMax(2, video.height / 2 & ~1);
+    GstCaps* half = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, width, "height",
+                                        G_TYPE_INT, height, nullptr);
+    g_object_set(filter, "caps", half, nullptr);
+    gst_caps_unref(half);
+    return GST_PAD_PROBE_OK;
+}
+
+// A scaler to half the frame height, and the width too when halveWidth.
+QList<GstElement*> halfSize(bool halveWidth) {
+    GstElement* scale = gst_element_factory_make("videoscale", nullptr);
+    GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
+    if (!scale || !filter)
+        return {scale, filter};
+    g_object_set_data(G_OBJECT(filter), "halve-width", GINT_TO_POINTER(halveWidth ? 1 : 0));
+    GstPad* pad = gst_element_get_static_pad(scale, "sink");
+    // The probe holds the filter as long as the pad lives; the filter holds nothing back.
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, halveCaps, gst_object_ref(filter),
+                      gst_object_unref);
+    gst_object_unref(pad);
+    return {scale, filter};
+}
+
+GstElement* deinterlacer(const char* method, const char* fields) {
+    GstElement* element = gst_element_factory_make("deinterlace", nullptr);
+    if (element) {
+        // Every frame is taken as interlaced: a capture card rarely says that it is.
+        gst_util_set_object_arg(G_OBJECT(element), "mode", "interlaced");
+        gst_util_set_object_arg(G_OBJECT(element), "method", method);
+        gst_util_set_object_arg(G_OBJECT(element), "fields", fields);
+    }
+    return element;
+}
+
+// The ASF deinterlace mode: "normal" interpolates the missing field at full size, the half
+// sizes keep the lines of one field (half the height; "half size" halves the width too),
+// double rate makes a frame of every field, inverse telecine restores film frames from
+// 3:2 pulldown. A size set for the recording still decides the final size.
+QList<GstElement*> asfDeinterlace(TASFDeinterlaceMode mode, bool sizeSet) {
+    QList<GstElement*> elements;
+    const auto half = [&](bool halveWidth) {
+        if (!sizeSet)
+            elements << halfSize(halveWidth);
+    };
+    switch (mode) {
+    case adm_DeinterlaceNormal:
+        elements << deinterlacer("greedyh", "top");
+        break;
+    case adm_DeinterlaceHalfSize:
+        elements << deinterlacer("scalerbob", "top");
+        half(true);
+        break;
+    case adm_DeinterlaceHalfSizeDoubleRate:
+        elements << deinterlacer("scalerbob", "all");
+        half(true);
+        break;
+    case adm_DeinterlaceInverseTelecine:
+        elements << gst_element_factory_make("ivtc", nullptr);
+        break;
+    case adm_DeinterlaceVerticalHalfSizeDoubleRate:
+        elements << deinterlacer("scalerbob", "all");
+        half(false);
+        break;
+    default:
+        break;
+    }
+    return elements;
+}
+
+// The ASF frame rate, kept by a probe on the way in: every frame falls in a 1/rate slot of
+// the stream's time (a quarter slot absorbs the jitter of a live source's timestamps), and
+// at most one frame a slot passes. Fixed, every frame is stamped at its slot and a slot the
+// source left empty gets the previous frame again, so the file holds exactly the rate.
+// (videorate would do it, but it holds every frame until the next one arrives, and so the
+// first frame of a recording that is still starting.) Streaming thread.
+struct FrameRateState {
+    double rate = 0;
+    bool fixed = false;
+    GstPad* out = nullptr; // the gate's src pad, for the repeated frames
+    qint64 lastSlot = -1;
+    GstBuffer* previous = nullptr;
+    ~FrameRateState() {
+        if (previous)
+            gst_buffer_unref(previous);
+    }
+};
+
+GstClockTime slotTime(const FrameRateState* state, qint64 slot) {
+    return GstClockTime(double(slot) * GST_SECOND / state->rate);
+}
+
+GstBuffer* stampedAt(const FrameRateState* state, GstBuffer* buffer, qint64 slot) {
+    buffer = gst_buffer_make_writable(buffer);
+    GST_BUFFER_PTS(buffer) = GST_BUFFER_DTS(buffer) = slotTime(state, slot);
+    GST_BUFFER_DURATION(buffer) = slotTime(state, slot + 1) - slotTime(state, slot);
+    return buffer;
+}
+
+GstEvent* frameRateCaps(const FrameRateState* state, GstEvent* event) {
+    GstCaps* caps = nullptr;
+    gst_event_parse_caps(event, &caps);
+    const GstStructure* structure = gst_caps_get_structure(caps, 0);
+    int numerator = 0;
+    int denominator = 1;
+    const bool known =
+        structure && gst_structure_get_fraction(structure, "framerate", &numerator, &denominator);
+    if (!state->fixed && known && denominator > 0 && double(numerator) / denominator <= state->rate)
+        return event;
+    gst_util_double_to_fraction(state->rate, &numerator, &denominator);
+    GstCaps* changed = gst_caps_copy(caps);
+    gst_caps_set_simple(changed, "framerate", GST_TYPE_FRACTION, numerator, denominator, nullptr);
+    GstEvent* replacement = gst_event_new_caps(changed);
+    gst_caps_unref(changed);
+    gst_event_set_seqnum(replacement, gst_event_get_seqnum(event));
+    gst_event_unref(event);
+    return replacement;
+}
+
+GstPadProbeReturn keepFrameRate(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    auto* state = static_cast<FrameRateState*>(data);
+    if (info->type & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS)
+            GST_PAD_PROBE_INFO_DATA(info) = frameRateCaps(state, event);
+        return GST_PAD_PROBE_OK;
+    }
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    const GstClockTime pts = GST_BUFFER_PTS(buffer);
+    if (!GST_CLOCK_TIME_IS_VALID(pts))
+        return GST_PAD_PROBE_OK;
+    const auto slot = qint64(std::floor(double(pts) / GST_SECOND * state->rate + 0.25));
+    if (slot <= state->lastSlot)
+        return GST_PAD_PROBE_DROP;
+    if (state->fixed) {
+        // The gap is filled before this frame goes on: the gate's sink pad holds its stream
+        // lock, so nothing else is pushed meanwhile.
+        for (qint64 s = state->lastSlot + 1; state->previous && s < slot; ++s)
+            if (gst_pad_push(state->out, stampedAt(state, gst_buffer_copy(state->previous), s)) !=
+                GST_FLOW_OK)
+                break;
+        buffer = stampedAt(state, buffer, slot);
+        GST_PAD_PROBE_INFO_DATA(info) = buffer;
+        gst_buffer_replace(&state->previous, buffer);
+    }
+    state->lastSlot = slot;
+    return GST_PAD_PROBE_OK;
+}
+
+QList<GstElement*> asfFrameRate(double rate, bool fixed) {
+    GstElement* gate = gst_element_factory_make("identity", nullptr);
+    if (!gate)
+        return {gate};
+    auto* state = new FrameRateState;
+    state->rate = rate;
+    state->fixed = fixed;
+    state->out = gst_element_get_static_pad(gate, "src");
+    // The pad lives as long as the gate; the state drops its reference with the probe.
+    gst_object_unref(state->out);
+    GstPad* pad = gst_element_get_static_pad(gate, "sink");
+    gst_pad_add_probe(
+        pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+        keepFrameRate, state, [](gpointer data) { delete static_cast<FrameRateState*>(data); });
+    gst_object_unref(pad);
+    return {gate};
 }
 
 // Keeps the picture's levels on the way into an encoder. JPEG pictures are full range by
@@ -244,13 +429,35 @@ GstElementPtr videoEncoder(const QString& factory, const CaptureSettings& settin
     if (x264)
         factories << "capsfilter";
     factories << factory.toUtf8();
-    const ElementChain chain = ElementChain::make(factories, error);
+    ElementChain chain = ElementChain::make(factories, error);
     if (chain.isEmpty())
         return {};
     if (scaled)
         setCaps(chain.at(2),
                 gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, asfValues.width, "height",
                                     G_TYPE_INT, asfValues.height, nullptr));
+    // The ASF deinterlacer goes right after the converter, its frame-rate gate after the
+    // scaler; they are made with their probes, so they join the chain as they come.
+    int at = 1;
+    bool complete = true;
+    const auto adopt = [&](const QList<GstElement*>& made) {
+        for (GstElement* element : made) {
+            if (element)
+                chain.insert(at++, gstRef(element));
+            else
+                complete = false;
+        }
+    };
+    if (asf)
+        adopt(asfDeinterlace(asfValues.deinterlace, scaled));
+    at += scaled ? 2 : 0;
+    if (asf && asfValues.frameRate > 0)
+        adopt(asfFrameRate(asfValues.frameRate, asfValues.fixedFrameRate));
+    if (!complete) {
+        if (error)
+            *error = QStringLiteral("the deinterlace or frame rate element is missing");
+        return {};
+    }
     if (x264)
         setCaps(chain.at(chain.size() - 2), i420());
     GstElement* encoder = chain.last();

@@ -171,6 +171,10 @@ bool RecordingBranch::build(GstBin* pipeline, GstElement* videoFrom, const char*
     // the queues held, not a user-space write buffer of many small compressed frames.
     g_object_set(file.at(1), "location", fileName.toLocal8Bit().constData(), "buffer-mode", 2,
                  nullptr);
+    // The pipeline goes on without waiting for the file's first data: a stage that needs
+    // several frames before it gives one (a deinterlacer's field history) would otherwise
+    // wait for frames that the source holds back until the display has started.
+    g_object_set(file.at(1), "async", FALSE, nullptr);
     videoQueue.append(std::move(videoChain));
     if (!file.addTo(pipeline, error) || !videoQueue.addTo(pipeline, error))
         return false;
