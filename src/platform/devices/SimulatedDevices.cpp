@@ -3,6 +3,7 @@
 #include "platform/devices/SimulatedPicture.h"
 #include "platform/devices/TVChannelTables.h"
 #include "platform/devices/VirtualV4L2Device.h"
+#include "platform/gst/ElementChain.h"
 #include "platform/gst/GstPtr.h"
 
 #include <QCoreApplication>
@@ -126,17 +127,13 @@ GstElement* createVideoSource(Id id, QSize size, double frameRate) {
         size = QSize(640, 480);
     if (frameRate <= 0)
         frameRate = 30;
-    GstElement* bin = gst_bin_new(nullptr);
-    GstElement* src = gst_element_factory_make("videotestsrc", nullptr);
-    GstElement* caps = gst_element_factory_make("capsfilter", nullptr);
-    GstElement* overlay = gst_element_factory_make("textoverlay", nullptr);
-    if (!src || !caps || !overlay) {
-        for (GstElement* e : {src, caps, overlay})
-            if (e)
-                gst_object_unref(gst_object_ref_sink(e));
-        gst_object_unref(gst_object_ref_sink(bin));
+    const ElementChain chain =
+        ElementChain::make({"videotestsrc", "capsfilter", "textoverlay"}, nullptr);
+    if (chain.isEmpty())
         return nullptr;
-    }
+    GstElement* src = chain.at(0);
+    GstElement* caps = chain.at(1);
+    GstElement* overlay = chain.at(2);
     gst_util_set_object_arg(G_OBJECT(src), "pattern", patternFor(id));
     g_object_set(src, "is-live", TRUE, nullptr);
     if (id != Id::Camcorder)
@@ -153,9 +150,6 @@ GstElement* createVideoSource(Id id, QSize size, double frameRate) {
     gst_util_set_object_arg(G_OBJECT(overlay), "valignment", "top");
     gst_util_set_object_arg(G_OBJECT(overlay), "halignment", "left");
 
-    gst_bin_add_many(GST_BIN(bin), src, caps, overlay, nullptr);
-    gst_element_link_many(src, caps, overlay, nullptr);
-
     auto* state = new CounterState;
     state->overlay = overlay;
     const auto devices = videoDevices();
@@ -167,12 +161,14 @@ GstElement* createVideoSource(Id id, QSize size, double frameRate) {
     state->node = node(id);
     gst_video_info_set_format(&state->info, GST_VIDEO_FORMAT_I420, guint(size.width()),
                               guint(size.height()));
-    GstPad* srcPad = gst_element_get_static_pad(src, "src");
+    const GstPadPtr srcPad(gst_element_get_static_pad(src, "src"));
     // The probe lives as long as the pad, which the bin owns; the state goes with it.
-    gst_pad_add_probe(srcPad, GST_PAD_PROBE_TYPE_BUFFER, countFrame, state, freeCounter);
-    gst_object_unref(srcPad);
+    gst_pad_add_probe(srcPad.get(), GST_PAD_PROBE_TYPE_BUFFER, countFrame, state, freeCounter);
 
-    addGhostPad(bin, overlay, "src");
+    // Handed out as gst_bin_new makes a bin: floating, for the caller to sink.
+    GstElement* bin = chain.intoBin(nullptr).release();
+    if (bin)
+        g_object_force_floating(G_OBJECT(bin));
     return bin;
 }
 

@@ -123,65 +123,71 @@ GstPadProbeReturn halveCaps(GstPad*, GstPadProbeInfo* info, gpointer data) {
     return GST_PAD_PROBE_OK;
 }
 
-// A scaler to half the frame height, and the width too when halveWidth.
-QList<GstElement*> halfSize(bool halveWidth) {
-    GstElement* scale = gst_element_factory_make("videoscale", nullptr);
-    GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
-    if (!scale || !filter)
-        return {scale, filter};
+// Sets up a scaler and the filter behind it for half the frame height, and the width too
+// when halveWidth.
+void setUpHalfSize(GstElement* scale, GstElement* filter, bool halveWidth) {
     g_object_set_data(G_OBJECT(filter), "halve-width", GINT_TO_POINTER(halveWidth ? 1 : 0));
-    GstPad* pad = gst_element_get_static_pad(scale, "sink");
+    const GstPadPtr pad(gst_element_get_static_pad(scale, "sink"));
     // The probe holds the filter as long as the pad lives; the filter holds nothing back.
-    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, halveCaps, gst_object_ref(filter),
-                      gst_object_unref);
-    gst_object_unref(pad);
-    return {scale, filter};
+    gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, halveCaps,
+                      gst_object_ref(filter), gst_object_unref);
 }
 
-GstElement* deinterlacer(const char* method, const char* fields) {
-    GstElement* element = gst_element_factory_make("deinterlace", nullptr);
-    if (element) {
-        // Every frame is taken as interlaced: a capture card rarely says that it is.
-        gst_util_set_object_arg(G_OBJECT(element), "mode", "interlaced");
-        gst_util_set_object_arg(G_OBJECT(element), "method", method);
-        gst_util_set_object_arg(G_OBJECT(element), "fields", fields);
-    }
-    return element;
+void setUpDeinterlacer(GstElement* element, const char* method, const char* fields) {
+    // Every frame is taken as interlaced: a capture card rarely says that it is.
+    gst_util_set_object_arg(G_OBJECT(element), "mode", "interlaced");
+    gst_util_set_object_arg(G_OBJECT(element), "method", method);
+    gst_util_set_object_arg(G_OBJECT(element), "fields", fields);
 }
 
 // The ASF deinterlace mode: "normal" interpolates the missing field at full size, the half
 // sizes keep the lines of one field (half the height; "half size" halves the width too),
 // double rate makes a frame of every field, inverse telecine restores film frames from
-// 3:2 pulldown. A size set for the recording still decides the final size.
-QList<GstElement*> asfDeinterlace(TASFDeinterlaceMode mode, bool sizeSet) {
-    QList<GstElement*> elements;
+// 3:2 pulldown. A size set for the recording still decides the final size. The factories
+// the mode takes, in order:
+QList<QByteArray> asfDeinterlaceFactories(TASFDeinterlaceMode mode, bool sizeSet) {
+    switch (mode) {
+    case adm_DeinterlaceNormal:
+        return {"deinterlace"};
+    case adm_DeinterlaceHalfSize:
+    case adm_DeinterlaceHalfSizeDoubleRate:
+    case adm_DeinterlaceVerticalHalfSizeDoubleRate:
+        if (sizeSet)
+            return {"deinterlace"};
+        return {"deinterlace", "videoscale", "capsfilter"};
+    case adm_DeinterlaceInverseTelecine:
+        return {"ivtc"};
+    default:
+        return {};
+    }
+}
+
+// ... and their settings; the mode's elements start at first in chain.
+void setUpAsfDeinterlace(const ElementChain& chain, int first, TASFDeinterlaceMode mode,
+                         bool sizeSet) {
     const auto half = [&](bool halveWidth) {
         if (!sizeSet)
-            elements << halfSize(halveWidth);
+            setUpHalfSize(chain.at(first + 1), chain.at(first + 2), halveWidth);
     };
     switch (mode) {
     case adm_DeinterlaceNormal:
-        elements << deinterlacer("greedyh", "top");
+        setUpDeinterlacer(chain.at(first), "greedyh", "top");
         break;
     case adm_DeinterlaceHalfSize:
-        elements << deinterlacer("scalerbob", "top");
+        setUpDeinterlacer(chain.at(first), "scalerbob", "top");
         half(true);
         break;
     case adm_DeinterlaceHalfSizeDoubleRate:
-        elements << deinterlacer("scalerbob", "all");
+        setUpDeinterlacer(chain.at(first), "scalerbob", "all");
         half(true);
         break;
-    case adm_DeinterlaceInverseTelecine:
-        elements << gst_element_factory_make("ivtc", nullptr);
-        break;
     case adm_DeinterlaceVerticalHalfSizeDoubleRate:
-        elements << deinterlacer("scalerbob", "all");
+        setUpDeinterlacer(chain.at(first), "scalerbob", "all");
         half(false);
         break;
     default:
         break;
     }
-    return elements;
 }
 
 // The ASF frame rate, kept by a probe on the way in: every frame falls in a 1/rate slot of
@@ -263,22 +269,18 @@ GstPadProbeReturn keepFrameRate(GstPad*, GstPadProbeInfo* info, gpointer data) {
     return GST_PAD_PROBE_OK;
 }
 
-QList<GstElement*> asfFrameRate(double rate, bool fixed) {
-    GstElement* gate = gst_element_factory_make("identity", nullptr);
-    if (!gate)
-        return {gate};
+// Sets up an identity element as the gate that keeps the ASF frame rate.
+void setUpFrameRateGate(GstElement* gate, double rate, bool fixed) {
     auto* state = new FrameRateState;
     state->rate = rate;
     state->fixed = fixed;
     state->out = gst_element_get_static_pad(gate, "src");
     // The pad lives as long as the gate; the state drops its reference with the probe.
     gst_object_unref(state->out);
-    GstPad* pad = gst_element_get_static_pad(gate, "sink");
+    const GstPadPtr pad(gst_element_get_static_pad(gate, "sink"));
     gst_pad_add_probe(
-        pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+        pad.get(), GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
         keepFrameRate, state, [](gpointer data) { delete static_cast<FrameRateState*>(data); });
-    gst_object_unref(pad);
-    return {gate};
 }
 
 // Keeps the picture's levels on the way into an encoder. JPEG pictures are full range by
@@ -422,42 +424,35 @@ GstElementPtr videoEncoder(const QString& factory, const CaptureSettings& settin
     const AsfRecordingValues asfValues = AsfProfiles::resolve(settings);
     const bool scaled = asf && asfValues.width > 0 && asfValues.height > 0;
     const bool x264 = factory == QLatin1String("x264enc");
+    const bool gate = asf && asfValues.frameRate > 0;
+    const QList<QByteArray> deinterlace =
+        asf ? asfDeinterlaceFactories(asfValues.deinterlace, scaled) : QList<QByteArray>();
+    // converter ! [deinterlace] ! [scaler ! filter] ! [frame-rate gate] ! [filter] ! encoder
     QList<QByteArray> factories{"videoconvert"};
+    factories << deinterlace;
     if (scaled)
         factories << "videoscale"
                   << "capsfilter";
+    if (gate)
+        factories << "identity";
     if (x264)
         factories << "capsfilter";
     factories << factory.toUtf8();
-    ElementChain chain = ElementChain::make(factories, error);
+    const ElementChain chain = ElementChain::make(factories, error);
     if (chain.isEmpty())
         return {};
-    if (scaled)
-        setCaps(chain.at(2),
+    int at = 1;
+    if (asf)
+        setUpAsfDeinterlace(chain, at, asfValues.deinterlace, scaled);
+    at += int(deinterlace.size());
+    if (scaled) {
+        setCaps(chain.at(at + 1),
                 gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, asfValues.width, "height",
                                     G_TYPE_INT, asfValues.height, nullptr));
-    // The ASF deinterlacer goes right after the converter, its frame-rate gate after the
-    // scaler; they are made with their probes, so they join the chain as they come.
-    int at = 1;
-    bool complete = true;
-    const auto adopt = [&](const QList<GstElement*>& made) {
-        for (GstElement* element : made) {
-            if (element)
-                chain.insert(at++, gstRef(element));
-            else
-                complete = false;
-        }
-    };
-    if (asf)
-        adopt(asfDeinterlace(asfValues.deinterlace, scaled));
-    at += scaled ? 2 : 0;
-    if (asf && asfValues.frameRate > 0)
-        adopt(asfFrameRate(asfValues.frameRate, asfValues.fixedFrameRate));
-    if (!complete) {
-        if (error)
-            *error = QStringLiteral("the deinterlace or frame rate element is missing");
-        return {};
+        at += 2;
     }
+    if (gate)
+        setUpFrameRateGate(chain.at(at), asfValues.frameRate, asfValues.fixedFrameRate);
     if (x264)
         setCaps(chain.at(chain.size() - 2), i420());
     GstElement* encoder = chain.last();
