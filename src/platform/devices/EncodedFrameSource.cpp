@@ -1,5 +1,6 @@
 #include "platform/devices/EncodedFrameSource.h"
 
+#include "platform/gst/ElementChain.h"
 #include "platform/gst/GstPtr.h"
 
 #include <gst/app/gstappsink.h>
@@ -45,18 +46,15 @@ GstPadProbeReturn replaceFrame(GstPad*, GstPadProbeInfo* info, gpointer data) {
 } // namespace
 
 GstElement* create(GstCaps* caps, double frameRate, NextFrame next, int failAfter) {
-    GstElement* bin = gst_bin_new(nullptr);
-    GstElement* tick = gst_element_factory_make("videotestsrc", nullptr);
-    GstElement* tickCaps = gst_element_factory_make("capsfilter", nullptr);
-    GstElement* setter = gst_element_factory_make("capssetter", nullptr);
-    if (!tick || !tickCaps || !setter) {
-        for (GstElement* e : {tick, tickCaps, setter})
-            if (e)
-                gst_object_unref(gst_object_ref_sink(e));
-        gst_object_unref(gst_object_ref_sink(bin));
+    const ElementChain chain =
+        ElementChain::make({"videotestsrc", "capsfilter", "capssetter"}, nullptr);
+    if (chain.isEmpty()) {
         gst_caps_unref(caps);
         return nullptr;
     }
+    GstElement* tick = chain.at(0);
+    GstElement* tickCaps = chain.at(1);
+    GstElement* setter = chain.at(2);
     int num = 0, den = 1;
     gst_util_double_to_fraction(frameRate, &num, &den);
     // The smallest picture the test source makes, in a solid colour: the tick costs nothing.
@@ -70,28 +68,25 @@ GstElement* create(GstCaps* caps, double frameRate, NextFrame next, int failAfte
     gst_caps_set_simple(caps, "framerate", GST_TYPE_FRACTION, num, den, nullptr);
     g_object_set(setter, "caps", caps, "join", FALSE, "replace", TRUE, nullptr);
     gst_caps_unref(caps);
-    gst_bin_add_many(GST_BIN(bin), tick, tickCaps, setter, nullptr);
-    gst_element_link_many(tick, tickCaps, setter, nullptr);
 
     auto* state = new TickState{std::move(next), 0, failAfter};
-    GstPad* pad = gst_element_get_static_pad(tickCaps, "src");
+    const GstPadPtr pad(gst_element_get_static_pad(tickCaps, "src"));
     // The probe lives as long as the pad, which the bin owns; the state goes with it.
-    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, replaceFrame, state,
+    gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, replaceFrame, state,
                       [](gpointer data) { delete static_cast<TickState*>(data); });
-    gst_object_unref(pad);
-    addGhostPad(bin, setter, "src");
+    // Handed out as gst_bin_new makes a bin: floating, for the caller to sink.
+    GstElement* bin = chain.intoBin(nullptr).release();
+    if (bin)
+        g_object_force_floating(G_OBJECT(bin));
     return bin;
 }
 
 QList<QByteArray> encode(const QByteArray& description) {
     QList<QByteArray> out;
-    GError* error = nullptr;
-    GstElementPtr pipeline = gstRef(gst_parse_launch(description.constData(), &error));
-    if (error) {
-        g_error_free(error);
-        return {};
-    }
-    if (!pipeline)
+    GError* parsed = nullptr;
+    GstElementPtr pipeline = gstRef(gst_parse_launch(description.constData(), &parsed));
+    const GErrorPtr error(parsed);
+    if (error || !pipeline)
         return {};
     GstElementPtr sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), "out"));
     if (!sink)

@@ -1,12 +1,9 @@
 #include "platform/capture/pipeline/CodedSourceStage.h"
 
 #include "platform/devices/DVFrames.h"
+#include "platform/gst/ElementChain.h"
 
 namespace {
-
-GstElement* make(const char* factory) {
-    return gst_element_factory_make(factory, nullptr);
-}
 
 using SharedCounters = std::shared_ptr<CodedSourceStage::Counters>;
 
@@ -32,24 +29,30 @@ GstPadProbeReturn countFrame(GstPad*, GstPadProbeInfo*, gpointer data) {
 
 CodedSourceStage::CodedSourceStage(SourceCoding coding, bool keepCoded) {
     const bool dv = coding == SourceCoding::DV;
-    GstElement* demux = dv ? make("dvdemux") : nullptr;
-    GstElement* inQueue = make("queue");
-    GstElement* tee = make("tee");
-    GstElement* decodeQueue = make("queue");
     // The libav DV decoder takes a third of libdv's time per frame for the same picture.
-    GstElement* decoder = dv ? make("avdec_dvvideo") : make("jpegdec");
-    if (dv && !decoder)
-        decoder = make("dvdec");
-    GstElement* convert = make("videoconvert");
-    GstElement* audioOut = dv && keepCoded ? make("identity") : nullptr;
-    const bool missing = !inQueue || !tee || !decodeQueue || !decoder || !convert ||
-                         (dv && !demux) || (dv && keepCoded && !audioOut);
-    if (missing) {
-        for (GstElement* e : {demux, inQueue, tee, decodeQueue, decoder, convert, audioOut})
-            if (e)
-                gst_object_unref(gst_object_ref_sink(e));
-        return;
+    QByteArray decoderName = dv ? "avdec_dvvideo" : "jpegdec";
+    if (dv) {
+        GstElementFactory* libav = gst_element_factory_find(decoderName.constData());
+        if (libav)
+            gst_object_unref(libav);
+        else
+            decoderName = "dvdec";
     }
+    QList<QByteArray> factories{"queue", "tee", "queue", decoderName, "videoconvert"};
+    if (dv)
+        factories << "dvdemux";
+    if (dv && keepCoded)
+        factories << "identity";
+    const ElementChain made = ElementChain::make(factories, nullptr);
+    if (made.isEmpty())
+        return;
+    GstElement* inQueue = made.at(0);
+    GstElement* tee = made.at(1);
+    GstElement* decodeQueue = made.at(2);
+    GstElement* decoder = made.at(3);
+    GstElement* convert = made.at(4);
+    GstElement* demux = dv ? made.at(5) : nullptr;
+    GstElement* audioOut = dv && keepCoded ? made.at(6) : nullptr;
     m_bin = gst_bin_new(nullptr);
     GstBin* bin = GST_BIN(m_bin);
     gst_bin_add_many(bin, inQueue, tee, decodeQueue, decoder, convert, nullptr);
