@@ -60,11 +60,10 @@ GstElement* create(GstCaps* caps, double frameRate, NextFrame next, int failAfte
     // The smallest picture the test source makes, in a solid colour: the tick costs nothing.
     g_object_set(tick, "is-live", TRUE, nullptr);
     gst_util_set_object_arg(G_OBJECT(tick), "pattern", "black");
-    GstCaps* tiny = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "GRAY8", "width",
-                                        G_TYPE_INT, 16, "height", G_TYPE_INT, 16, "framerate",
-                                        GST_TYPE_FRACTION, num, den, nullptr);
-    g_object_set(tickCaps, "caps", tiny, nullptr);
-    gst_caps_unref(tiny);
+    const GstCapsPtr tiny(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "GRAY8",
+                                              "width", G_TYPE_INT, 16, "height", G_TYPE_INT, 16,
+                                              "framerate", GST_TYPE_FRACTION, num, den, nullptr));
+    g_object_set(tickCaps, "caps", tiny.get(), nullptr);
     gst_caps_set_simple(caps, "framerate", GST_TYPE_FRACTION, num, den, nullptr);
     g_object_set(setter, "caps", caps, "join", FALSE, "replace", TRUE, nullptr);
     gst_caps_unref(caps);

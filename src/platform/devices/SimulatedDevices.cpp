@@ -140,12 +140,11 @@ GstElement* createVideoSource(Id id, QSize size, double frameRate) {
         g_object_set(src, "horizontal-speed", 4, nullptr);
     int num = 0, den = 1;
     gst_util_double_to_fraction(frameRate, &num, &den);
-    GstCaps* filter = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width",
-                                          G_TYPE_INT, size.width(), "height", G_TYPE_INT,
-                                          size.height(), "framerate", GST_TYPE_FRACTION, num, den,
-                                          "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
-    g_object_set(caps, "caps", filter, nullptr);
-    gst_caps_unref(filter);
+    const GstCapsPtr filter(gst_caps_new_simple(
+        "video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT, size.width(), "height",
+        G_TYPE_INT, size.height(), "framerate", GST_TYPE_FRACTION, num, den, "pixel-aspect-ratio",
+        GST_TYPE_FRACTION, 1, 1, nullptr));
+    g_object_set(caps, "caps", filter.get(), nullptr);
     g_object_set(overlay, "font-desc", "Sans 18", "shaded-background", TRUE, nullptr);
     gst_util_set_object_arg(G_OBJECT(overlay), "valignment", "top");
     gst_util_set_object_arg(G_OBJECT(overlay), "halignment", "left");

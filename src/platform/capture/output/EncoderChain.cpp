@@ -116,10 +116,9 @@ GstPadProbeReturn halveCaps(GstPad*, GstPadProbeInfo* info, gpointer data) {
     const bool halveWidth = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(filter), "halve-width"));
     const int width = halveWidth ? qMax(2, video.width / 2 & ~1) : video.width;
     const int height = qMax(2, video.height / 2 & ~1);
-    GstCaps* half = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, width, "height",
-                                        G_TYPE_INT, height, nullptr);
-    g_object_set(filter, "caps", half, nullptr);
-    gst_caps_unref(half);
+    const GstCapsPtr half(gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, width, "height",
+                                              G_TYPE_INT, height, nullptr));
+    g_object_set(filter, "caps", half.get(), nullptr);
     return GST_PAD_PROBE_OK;
 }
 
@@ -230,10 +229,10 @@ GstEvent* frameRateCaps(const FrameRateState* state, GstEvent* event) {
     if (!state->fixed && known && denominator > 0 && double(numerator) / denominator <= state->rate)
         return event;
     gst_util_double_to_fraction(state->rate, &numerator, &denominator);
-    GstCaps* changed = gst_caps_copy(caps);
-    gst_caps_set_simple(changed, "framerate", GST_TYPE_FRACTION, numerator, denominator, nullptr);
-    GstEvent* replacement = gst_event_new_caps(changed);
-    gst_caps_unref(changed);
+    const GstCapsPtr changed(gst_caps_copy(caps));
+    gst_caps_set_simple(changed.get(), "framerate", GST_TYPE_FRACTION, numerator, denominator,
+                        nullptr);
+    GstEvent* replacement = gst_event_new_caps(changed.get());
     gst_event_set_seqnum(replacement, gst_event_get_seqnum(event));
     gst_event_unref(event);
     return replacement;
@@ -331,9 +330,8 @@ GstEvent* levelsCaps(LevelsState* state, GstEvent* event) {
     state->remap = true;
     state->info = info;
     info.colorimetry.range = wanted;
-    GstCaps* remapped = gst_video_info_to_caps(&info);
-    GstEvent* replacement = gst_event_new_caps(remapped);
-    gst_caps_unref(remapped);
+    const GstCapsPtr remapped(gst_video_info_to_caps(&info));
+    GstEvent* replacement = gst_event_new_caps(remapped.get());
     gst_event_set_seqnum(replacement, gst_event_get_seqnum(event));
     gst_event_unref(event);
     return replacement;
@@ -382,16 +380,13 @@ GstPadProbeReturn keepLevels(GstPad*, GstPadProbeInfo* info, gpointer data) {
 
 // Whether the encoder writes JPEG pictures.
 bool writesJpeg(GstElement* encoder) {
-    GstPad* pad = gst_element_get_static_pad(encoder, "src");
+    const GstPadPtr pad(gst_element_get_static_pad(encoder, "src"));
     if (!pad)
         return false;
-    GstCaps* caps = gst_pad_query_caps(pad, nullptr);
-    gst_object_unref(pad);
+    const GstCapsPtr caps(gst_pad_query_caps(pad.get(), nullptr));
     bool jpeg = false;
-    for (guint i = 0; caps && i < gst_caps_get_size(caps) && !jpeg; ++i)
-        jpeg = gst_structure_has_name(gst_caps_get_structure(caps, i), "image/jpeg");
-    if (caps)
-        gst_caps_unref(caps);
+    for (guint i = 0; caps && i < gst_caps_get_size(caps.get()) && !jpeg; ++i)
+        jpeg = gst_structure_has_name(gst_caps_get_structure(caps.get(), i), "image/jpeg");
     return jpeg;
 }
 
@@ -401,11 +396,10 @@ void keepLevelsAt(GstElement* element, bool fullRange) {
     auto* state = new LevelsState;
     state->fullRange = fullRange;
     prepareTables(state);
-    GstPad* pad = gst_element_get_static_pad(element, "sink");
+    const GstPadPtr pad(gst_element_get_static_pad(element, "sink"));
     gst_pad_add_probe(
-        pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+        pad.get(), GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
         keepLevels, state, [](gpointer data) { delete static_cast<LevelsState*>(data); });
-    gst_object_unref(pad);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/capture/output/EncoderRegistry.h"
 
+#include "platform/gst/GstPtr.h"
+
 #include <algorithm>
 #include <cstring>
 #include <gst/gst.h>
@@ -38,19 +40,17 @@ bool feedsMuxer(GstElementFactory* factory, GstCaps* muxerCaps) {
         auto* templ = static_cast<GstStaticPadTemplate*>(l->data);
         if (templ->direction != GST_PAD_SRC)
             continue;
-        GstCaps* caps = gst_static_pad_template_get_caps(templ);
-        if (!gst_caps_is_any(caps)) {
-            for (guint i = 0; i < gst_caps_get_size(caps) && !fits; ++i) {
-                const GstStructure* s = gst_caps_get_structure(caps, i);
+        const GstCapsPtr caps(gst_static_pad_template_get_caps(templ));
+        if (!gst_caps_is_any(caps.get())) {
+            for (guint i = 0; i < gst_caps_get_size(caps.get()) && !fits; ++i) {
+                const GstStructure* s = gst_caps_get_structure(caps.get(), i);
                 const gchar* name = gst_structure_get_name(s);
                 if (g_str_equal(name, "video/x-raw") || g_str_equal(name, "audio/x-raw"))
                     continue;
-                GstCaps* one = gst_caps_copy_nth(caps, i);
-                fits = gst_caps_can_intersect(one, muxerCaps);
-                gst_caps_unref(one);
+                const GstCapsPtr one(gst_caps_copy_nth(caps.get(), i));
+                fits = gst_caps_can_intersect(one.get(), muxerCaps);
             }
         }
-        gst_caps_unref(caps);
     }
     return fits;
 }

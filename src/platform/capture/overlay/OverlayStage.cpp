@@ -547,12 +547,11 @@ static void kavori_overlay_class_init(KavoriOverlayClass* klass) {
     gst_element_class_set_static_metadata(element, "Kavori overlay", "Filter/Effect/Video",
                                           "Draws the picture and text overlays into frames",
                                           "Kavori");
-    GstCaps* caps = gst_caps_from_string(kCaps);
+    const GstCapsPtr caps(gst_caps_from_string(kCaps));
     gst_element_class_add_pad_template(
-        element, gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, caps));
+        element, gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, caps.get()));
     gst_element_class_add_pad_template(
-        element, gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS, caps));
-    gst_caps_unref(caps);
+        element, gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS, caps.get()));
     auto* trans = GST_BASE_TRANSFORM_CLASS(klass);
     trans->start = overlayStart;
     trans->before_transform = overlayBeforeTransform;

@@ -67,12 +67,11 @@ CodedSourceStage::CodedSourceStage(SourceCoding coding, bool keepCoded) {
     addGhostPad(m_bin, convert, "src");
     m_tee = tee;
 
-    GstPad* teeSink = gst_element_get_static_pad(tee, "sink");
+    const GstPadPtr teeSink(gst_element_get_static_pad(tee, "sink"));
     // The probe shares the counters, so they live as long as the pad does.
-    gst_pad_add_probe(teeSink, GST_PAD_PROBE_TYPE_BUFFER, dv ? checkDVFrame : countFrame,
+    gst_pad_add_probe(teeSink.get(), GST_PAD_PROBE_TYPE_BUFFER, dv ? checkDVFrame : countFrame,
                       new SharedCounters(m_counters),
                       [](gpointer data) { delete static_cast<SharedCounters*>(data); });
-    gst_object_unref(teeSink);
 
     if (dv) {
         gst_bin_add(bin, demux);
@@ -81,11 +80,10 @@ CodedSourceStage::CodedSourceStage(SourceCoding coding, bool keepCoded) {
         if (audioOut) {
             gst_bin_add(bin, audioOut);
             m_audioOut = audioOut;
-            GstPad* pcm = gst_element_get_static_pad(audioOut, "src");
-            GstPad* ghost = gst_ghost_pad_new("audio", pcm);
+            const GstPadPtr pcm(gst_element_get_static_pad(audioOut, "src"));
+            GstPad* ghost = gst_ghost_pad_new("audio", pcm.get());
             gst_pad_set_active(ghost, TRUE);
             gst_element_add_pad(m_bin, ghost);
-            gst_object_unref(pcm);
             m_noMorePads = SignalConnection(demux, "no-more-pads", G_CALLBACK(onNoMorePads), this);
         }
     } else {
@@ -93,11 +91,10 @@ CodedSourceStage::CodedSourceStage(SourceCoding coding, bool keepCoded) {
     }
 
     if (keepCoded) {
-        GstPad* coded = gst_element_request_pad_simple(tee, "src_%u");
-        GstPad* ghost = gst_ghost_pad_new("coded", coded);
+        const GstPadPtr coded(gst_element_request_pad_simple(tee, "src_%u"));
+        GstPad* ghost = gst_ghost_pad_new("coded", coded.get());
         gst_pad_set_active(ghost, TRUE);
         gst_element_add_pad(m_bin, ghost);
-        gst_object_unref(coded);
     }
 }
 
@@ -118,23 +115,21 @@ void CodedSourceStage::onPadAdded(GstElement*, GstPad* pad, gpointer data) {
         target = self->m_audioOut;
     if (!target)
         return;
-    GstPad* sink = gst_element_get_static_pad(target, "sink");
-    if (!gst_pad_is_linked(sink))
-        gst_pad_link(pad, sink);
-    gst_object_unref(sink);
+    const GstPadPtr sink(gst_element_get_static_pad(target, "sink"));
+    if (!gst_pad_is_linked(sink.get()))
+        gst_pad_link(pad, sink.get());
 }
 
 void CodedSourceStage::onNoMorePads(GstElement*, gpointer data) {
     // A DV stream without sound: the file's sound track ends at once, so the muxer does not
     // wait for it.
     auto* self = static_cast<CodedSourceStage*>(data);
-    GstPad* sink = gst_element_get_static_pad(self->m_audioOut, "sink");
-    if (!gst_pad_is_linked(sink)) {
+    const GstPadPtr sink(gst_element_get_static_pad(self->m_audioOut, "sink"));
+    if (!gst_pad_is_linked(sink.get())) {
         GstSegment segment;
         gst_segment_init(&segment, GST_FORMAT_TIME);
-        gst_pad_send_event(sink, gst_event_new_stream_start("kavori-dv-audio"));
-        gst_pad_send_event(sink, gst_event_new_segment(&segment));
-        gst_pad_send_event(sink, gst_event_new_eos());
+        gst_pad_send_event(sink.get(), gst_event_new_stream_start("kavori-dv-audio"));
+        gst_pad_send_event(sink.get(), gst_event_new_segment(&segment));
+        gst_pad_send_event(sink.get(), gst_event_new_eos());
     }
-    gst_object_unref(sink);
 }

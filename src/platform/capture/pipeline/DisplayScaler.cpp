@@ -56,11 +56,10 @@ void DisplayScaler::update() {
         filter = GST_ELEMENT(gst_object_ref(m_filter));
     }
     // Any thread: capsfilter takes new caps while running and renegotiates.
-    GstCaps* caps = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, fitted.width(),
-                                        "height", G_TYPE_INT, fitted.height(), "pixel-aspect-ratio",
-                                        GST_TYPE_FRACTION, 1, 1, nullptr);
-    g_object_set(filter, "caps", caps, nullptr);
-    gst_caps_unref(caps);
+    const GstCapsPtr caps(gst_caps_new_simple(
+        "video/x-raw", "width", G_TYPE_INT, fitted.width(), "height", G_TYPE_INT, fitted.height(),
+        "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr));
+    g_object_set(filter, "caps", caps.get(), nullptr);
     gst_object_unref(filter);
 }
 
