@@ -13,55 +13,31 @@ std::atomic<int> regionInputType{1};
 
 using Control = VirtualV4L2Table::Control;
 
-Control integer(quint32 id, const char* name, int min, int max, int step, int def) {
-    Control c;
-    c.id = id;
-    c.name = name;
-    c.minimum = min;
-    c.maximum = max;
-    c.step = step;
-    c.defaultValue = def;
-    return c;
-}
-
-Control boolean(quint32 id, const char* name, int def) {
-    Control c = integer(id, name, 0, 1, 1, def);
-    c.type = V4L2_CTRL_TYPE_BOOLEAN;
-    return c;
-}
-
-Control menu(quint32 id, const char* name, QList<QByteArray> items, int def) {
-    Control c = integer(id, name, 0, int(items.size()) - 1, 1, def);
-    c.type = V4L2_CTRL_TYPE_MENU;
-    c.menu = std::move(items);
-    return c;
-}
-
 VirtualV4L2Table cameraTable() {
     VirtualV4L2Table t;
     t.card = "Kavori Test Camera";
     t.controls = {
-        integer(V4L2_CID_BRIGHTNESS, "Brightness", -64, 64, 1, 0),
-        integer(V4L2_CID_CONTRAST, "Contrast", 0, 64, 1, 32),
-        integer(V4L2_CID_SATURATION, "Saturation", 0, 128, 1, 64),
-        integer(V4L2_CID_HUE, "Hue", -40, 40, 1, 0),
-        boolean(V4L2_CID_AUTO_WHITE_BALANCE, "White Balance, Automatic", 1),
-        integer(V4L2_CID_GAMMA, "Gamma", 72, 500, 1, 100),
-        integer(V4L2_CID_GAIN, "Gain", 0, 100, 1, 0),
-        menu(V4L2_CID_POWER_LINE_FREQUENCY, "Power Line Frequency", {"Disabled", "50 Hz", "60 Hz"},
-             1),
-        integer(V4L2_CID_WHITE_BALANCE_TEMPERATURE, "White Balance Temperature", 2800, 6500, 10,
-                4600),
-        integer(V4L2_CID_SHARPNESS, "Sharpness", 0, 6, 1, 3),
-        integer(V4L2_CID_BACKLIGHT_COMPENSATION, "Backlight Compensation", 0, 2, 1, 1),
-        menu(V4L2_CID_EXPOSURE_AUTO, "Auto Exposure",
-             {"", "Manual Mode", "", "Aperture Priority Mode"}, 3),
-        integer(V4L2_CID_EXPOSURE_ABSOLUTE, "Exposure Time, Absolute", 3, 2047, 1, 250),
-        integer(V4L2_CID_PAN_ABSOLUTE, "Pan, Absolute", -36000, 36000, 3600, 0),
-        integer(V4L2_CID_TILT_ABSOLUTE, "Tilt, Absolute", -36000, 36000, 3600, 0),
-        integer(V4L2_CID_FOCUS_ABSOLUTE, "Focus, Absolute", 0, 250, 5, 0),
-        boolean(V4L2_CID_FOCUS_AUTO, "Focus, Automatic Continuous", 1),
-        integer(V4L2_CID_ZOOM_ABSOLUTE, "Zoom, Absolute", 100, 500, 1, 100),
+        Control::integer(V4L2_CID_BRIGHTNESS, "Brightness", -64, 64, 1, 0),
+        Control::integer(V4L2_CID_CONTRAST, "Contrast", 0, 64, 1, 32),
+        Control::integer(V4L2_CID_SATURATION, "Saturation", 0, 128, 1, 64),
+        Control::integer(V4L2_CID_HUE, "Hue", -40, 40, 1, 0),
+        Control::boolean(V4L2_CID_AUTO_WHITE_BALANCE, "White Balance, Automatic", 1),
+        Control::integer(V4L2_CID_GAMMA, "Gamma", 72, 500, 1, 100),
+        Control::integer(V4L2_CID_GAIN, "Gain", 0, 100, 1, 0),
+        Control::menuOf(V4L2_CID_POWER_LINE_FREQUENCY, "Power Line Frequency",
+                        {"Disabled", "50 Hz", "60 Hz"}, 1),
+        Control::integer(V4L2_CID_WHITE_BALANCE_TEMPERATURE, "White Balance Temperature", 2800,
+                         6500, 10, 4600),
+        Control::integer(V4L2_CID_SHARPNESS, "Sharpness", 0, 6, 1, 3),
+        Control::integer(V4L2_CID_BACKLIGHT_COMPENSATION, "Backlight Compensation", 0, 2, 1, 1),
+        Control::menuOf(V4L2_CID_EXPOSURE_AUTO, "Auto Exposure",
+                        {"", "Manual Mode", "", "Aperture Priority Mode"}, 3),
+        Control::integer(V4L2_CID_EXPOSURE_ABSOLUTE, "Exposure Time, Absolute", 3, 2047, 1, 250),
+        Control::integer(V4L2_CID_PAN_ABSOLUTE, "Pan, Absolute", -36000, 36000, 3600, 0),
+        Control::integer(V4L2_CID_TILT_ABSOLUTE, "Tilt, Absolute", -36000, 36000, 3600, 0),
+        Control::integer(V4L2_CID_FOCUS_ABSOLUTE, "Focus, Absolute", 0, 250, 5, 0),
+        Control::boolean(V4L2_CID_FOCUS_AUTO, "Focus, Automatic Continuous", 1),
+        Control::integer(V4L2_CID_ZOOM_ABSOLUTE, "Zoom, Absolute", 100, 500, 1, 100),
     };
     t.inputs = {{"Camera 1", V4L2_INPUT_TYPE_CAMERA, 0}};
     t.formats = {
@@ -81,12 +57,12 @@ VirtualV4L2Table tunerTable() {
     VirtualV4L2Table t;
     t.card = "Kavori Test Tuner";
     t.controls = {
-        integer(V4L2_CID_BRIGHTNESS, "Brightness", 0, 255, 1, 128),
-        integer(V4L2_CID_CONTRAST, "Contrast", 0, 127, 1, 64),
-        integer(V4L2_CID_SATURATION, "Saturation", 0, 127, 1, 64),
-        integer(V4L2_CID_HUE, "Hue", -128, 127, 1, 0),
-        boolean(V4L2_CID_AUDIO_MUTE, "Mute", 0),
-        integer(V4L2_CID_AUDIO_VOLUME, "Volume", 0, 65535, 655, 58880),
+        Control::integer(V4L2_CID_BRIGHTNESS, "Brightness", 0, 255, 1, 128),
+        Control::integer(V4L2_CID_CONTRAST, "Contrast", 0, 127, 1, 64),
+        Control::integer(V4L2_CID_SATURATION, "Saturation", 0, 127, 1, 64),
+        Control::integer(V4L2_CID_HUE, "Hue", -128, 127, 1, 0),
+        Control::boolean(V4L2_CID_AUDIO_MUTE, "Mute", 0),
+        Control::integer(V4L2_CID_AUDIO_VOLUME, "Volume", 0, 65535, 655, 58880),
     };
     const v4l2_std_id all = V4L2_STD_PAL | V4L2_STD_NTSC | V4L2_STD_SECAM;
     t.inputs = {{"Television", V4L2_INPUT_TYPE_TUNER, all},

@@ -4,6 +4,33 @@
 #include <cerrno>
 #include <cstring>
 
+VirtualV4L2Table::Control VirtualV4L2Table::Control::integer(quint32 id, const char* name, int min,
+                                                             int max, int step, int def) {
+    Control c;
+    c.id = id;
+    c.name = name;
+    c.minimum = min;
+    c.maximum = max;
+    c.step = step;
+    c.defaultValue = def;
+    return c;
+}
+
+VirtualV4L2Table::Control VirtualV4L2Table::Control::boolean(quint32 id, const char* name,
+                                                             int def) {
+    Control c = integer(id, name, 0, 1, 1, def);
+    c.type = V4L2_CTRL_TYPE_BOOLEAN;
+    return c;
+}
+
+VirtualV4L2Table::Control VirtualV4L2Table::Control::menuOf(quint32 id, const char* name,
+                                                            QList<QByteArray> items, int def) {
+    Control c = integer(id, name, 0, int(items.size()) - 1, 1, def);
+    c.type = V4L2_CTRL_TYPE_MENU;
+    c.menu = std::move(items);
+    return c;
+}
+
 namespace {
 
 template <size_t N> void copyName(__u8 (&dest)[N], const QByteArray& name) {

@@ -19,6 +19,10 @@ struct VirtualV4L2Table {
         v4l2_ctrl_type type = V4L2_CTRL_TYPE_INTEGER;
         qint32 minimum = 0, maximum = 0, step = 1, defaultValue = 0;
         QList<QByteArray> menu; // menu controls: item i's name, empty for an item not offered
+
+        static Control integer(quint32 id, const char* name, int min, int max, int step, int def);
+        static Control boolean(quint32 id, const char* name, int def);
+        static Control menuOf(quint32 id, const char* name, QList<QByteArray> items, int def);
     };
     struct Input {
         QByteArray name;

@@ -10,38 +10,28 @@ namespace {
 
 using Control = VirtualV4L2Table::Control;
 
-Control integer(quint32 id, const char* name, int min, int max, int step, int def) {
-    Control c;
-    c.id = id;
-    c.name = name;
-    c.minimum = min;
-    c.maximum = max;
-    c.step = step;
-    c.defaultValue = def;
-    return c;
-}
-
 // An analogue capture card with a webcam's camera controls bolted on: enough of every table
 // to run each ioctl path of the device code.
 VirtualV4L2Table cardTable() {
     VirtualV4L2Table t;
     t.card = "Test card";
-    Control exposureAuto = integer(V4L2_CID_EXPOSURE_AUTO, "Auto Exposure", 0, 3, 1, 1);
+    Control exposureAuto = Control::integer(V4L2_CID_EXPOSURE_AUTO, "Auto Exposure", 0, 3, 1, 1);
     exposureAuto.type = V4L2_CTRL_TYPE_MENU;
     exposureAuto.menu = {"", "Manual Mode", "", "Aperture Priority Mode"}; // no full auto
-    Control focusAuto = integer(V4L2_CID_FOCUS_AUTO, "Focus, Auto", 0, 1, 1, 0);
+    Control focusAuto = Control::integer(V4L2_CID_FOCUS_AUTO, "Focus, Auto", 0, 1, 1, 0);
     focusAuto.type = V4L2_CTRL_TYPE_BOOLEAN;
-    Control wbAuto = integer(V4L2_CID_AUTO_WHITE_BALANCE, "White Balance, Auto", 0, 1, 1, 0);
+    Control wbAuto =
+        Control::integer(V4L2_CID_AUTO_WHITE_BALANCE, "White Balance, Auto", 0, 1, 1, 0);
     wbAuto.type = V4L2_CTRL_TYPE_BOOLEAN;
-    t.controls = {integer(V4L2_CID_BRIGHTNESS, "Brightness", 0, 255, 1, 128),
-                  integer(V4L2_CID_CONTRAST, "Contrast", 0, 127, 1, 64),
+    t.controls = {Control::integer(V4L2_CID_BRIGHTNESS, "Brightness", 0, 255, 1, 128),
+                  Control::integer(V4L2_CID_CONTRAST, "Contrast", 0, 127, 1, 64),
                   wbAuto,
-                  integer(V4L2_CID_WHITE_BALANCE_TEMPERATURE, "WB", 2800, 6500, 10, 4600),
+                  Control::integer(V4L2_CID_WHITE_BALANCE_TEMPERATURE, "WB", 2800, 6500, 10, 4600),
                   exposureAuto,
-                  integer(V4L2_CID_EXPOSURE_ABSOLUTE, "Exposure", 3, 2047, 1, 250),
-                  integer(V4L2_CID_ZOOM_ABSOLUTE, "Zoom", 0, 255, 1, 0),
+                  Control::integer(V4L2_CID_EXPOSURE_ABSOLUTE, "Exposure", 3, 2047, 1, 250),
+                  Control::integer(V4L2_CID_ZOOM_ABSOLUTE, "Zoom", 0, 255, 1, 0),
                   focusAuto,
-                  integer(V4L2_CID_FOCUS_ABSOLUTE, "Focus", 0, 250, 5, 100)};
+                  Control::integer(V4L2_CID_FOCUS_ABSOLUTE, "Focus", 0, 250, 5, 100)};
     t.inputs = {{"Television", V4L2_INPUT_TYPE_TUNER, V4L2_STD_ALL},
                 {"Composite", V4L2_INPUT_TYPE_CAMERA, V4L2_STD_ALL}};
     t.standards = {{V4L2_STD_PAL_BG, "PAL-BG"}, {V4L2_STD_NTSC_M, "NTSC"}};

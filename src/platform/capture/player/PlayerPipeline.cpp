@@ -24,10 +24,10 @@ constexpr GstClockTime kPrerollBound = 5 * GST_SECOND;
 
 // Adds one of playbin's flags, by the name GStreamer gives it, to those already set.
 void addPlayFlag(GstElement* playbin, const char* nick) {
-    GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(playbin), "flags");
-    if (!spec || !G_TYPE_IS_FLAGS(spec->value_type))
+    GParamSpec* pspec = g_object_class_find_property(G_OBJECT_GET_CLASS(playbin), "flags");
+    if (!pspec || !G_TYPE_IS_FLAGS(pspec->value_type))
         return;
-    auto* flagsClass = static_cast<GFlagsClass*>(g_type_class_ref(spec->value_type));
+    auto* flagsClass = static_cast<GFlagsClass*>(g_type_class_ref(pspec->value_type));
     if (const GFlagsValue* flag = g_flags_get_value_by_nick(flagsClass, nick)) {
         guint flags = 0;
         g_object_get(playbin, "flags", &flags, nullptr);
