@@ -4,12 +4,17 @@
 // capture_bench snapshot-latency [shots]
 //   Previews the same source and takes JPEG snapshots one after another; prints the time
 //   from each request to its completion event (the file written and closed), in frames.
+// capture_bench soak <seconds> <folder>
+//   Previews and records the same source for <seconds> while taking a JPEG snapshot every
+//   second; prints the resident memory once the recording has settled and at its end, the
+//   snapshots taken, "file <name>" and "recorded <seconds>". bench/soak.sh judges the file.
 #include "platform/capture/CaptureEngine.h"
 #include "platform/capture/output/EncoderRegistry.h"
 #include "platform/capture/pipeline/VideoDisplay.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -99,6 +104,75 @@ int snapshotLatency(QCoreApplication& app, int shots) {
     return 0;
 }
 
+// VmRSS of /proc/self/status, in KiB; 0 where there is none.
+qint64 residentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+int soak(QCoreApplication& app, double seconds, const QString& folder) {
+    CaptureEngine engine;
+    setUp(engine, folder);
+    // The first seconds fill buffer pools, the encoder's tables and the file's index; memory
+    // is measured from then on.
+    const double settle = std::min(30.0, seconds / 6);
+    qint64 rssStart = 0;
+    qint64 rssEnd = 0;
+    int requested = 0;
+    int completed = 0;
+    int failed = 0;
+    double recorded = 0;
+    QString file;
+    QObject::connect(&engine, &CaptureEngine::OnRecordingCompleted,
+                     [&](const QString& name, bool ok) {
+                         file = name;
+                         app.exit(ok ? 0 : 1);
+                     });
+    QObject::connect(&engine, &CaptureEngine::OnRecordingFault,
+                     [&](const QString&, RecordingFault, qint64) { app.exit(1); });
+    QObject::connect(
+        &engine, &CaptureEngine::OnFrameCaptureCompleted,
+        [&](const QString&, TFrameCaptureDest, bool ok) { ++(ok ? completed : failed); });
+    QTimer snapshots;
+    QObject::connect(&snapshots, &QTimer::timeout, [&] {
+        ++requested;
+        if (!engine.CaptureFrameTo(fc_JpegFile))
+            ++failed;
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const double now = engine.RecordingTime() / 1e7;
+        if (rssStart == 0 && now >= settle)
+            rssStart = residentKiB();
+        if (now >= seconds) {
+            recorded = now;
+            rssEnd = residentKiB();
+            poll.stop();
+            snapshots.stop();
+            engine.StopRecording();
+        }
+    });
+    QObject::connect(&engine, &CaptureEngine::OnRecordingStarted, [&](const QString&) {
+        poll.start(5);
+        snapshots.start(1000);
+    });
+    if (!engine.StartPreview() || !engine.StartRecording())
+        return 1;
+    const int rc = app.exec();
+    std::printf("rss after %.0f s %lld KiB\nrss at end %lld KiB\n", settle,
+                static_cast<long long>(rssStart), static_cast<long long>(rssEnd));
+    std::printf("snapshots requested %d completed %d failed %d dropped %lld\n", requested,
+                completed, failed, static_cast<long long>(engine.DroppedFrameCaptures()));
+    std::printf("file %s\nrecorded %.3f\n", qPrintable(file), recorded);
+    return rc;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -110,7 +184,9 @@ int main(int argc, char** argv) {
         return record(app, args[2].toDouble(), args[3]);
     if (args.size() >= 2 && args[1] == QLatin1String("snapshot-latency"))
         return snapshotLatency(app, args.size() >= 3 ? args[2].toInt() : 30);
-    std::fprintf(stderr,
-                 "usage: capture_bench record <seconds> <folder> | snapshot-latency [shots]\n");
+    if (args.size() >= 4 && args[1] == QLatin1String("soak"))
+        return soak(app, args[2].toDouble(), args[3]);
+    std::fprintf(stderr, "usage: capture_bench record <seconds> <folder> | snapshot-latency "
+                         "[shots] | soak <seconds> <folder>\n");
     return 2;
 }

@@ -65,7 +65,12 @@ IniFile::IniFile(const QString& fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    QByteArray data = file.read(MaxFileSize);
+    // read(n) sets n bytes aside before it reads, so ask for the file's size rather than the
+    // limit: 16 MiB for every settings read costs time, and far more under a memory checker.
+    // A file that grew since its size was taken is read on up to the limit.
+    QByteArray data = file.read(std::min(file.size(), MaxFileSize));
+    if (data.size() < MaxFileSize && !file.atEnd())
+        data += file.read(MaxFileSize - data.size());
     const bool truncated = !file.atEnd();
 
     QString text;
@@ -343,14 +348,23 @@ QByteArray IniFile::encode(const QString& text) const {
         QStringEncoder encoder(le ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE);
         return QByteArray(le ? "\xFF\xFE" : "\xFE\xFF", 2) + QByteArray(encoder.encode(text));
     }
-    case Encoding::Latin1:
+    case Encoding::Latin1: {
         // A value that Latin-1 cannot hold turns the file into UTF-8, which the next read
         // recognises; the other lines keep their text.
         for (QChar c : text) {
             if (c.unicode() > 0xFF)
                 return text.toUtf8();
         }
-        return text.toLatin1();
+        // So does a text whose Latin-1 bytes happen to be valid UTF-8 (once the value written
+        // replaced the line that was not): the next read would take them for UTF-8 and find
+        // other characters ("Ã©" would come back as "é").
+        const QByteArray latin1 = text.toLatin1();
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString asUtf8 = utf8.decode(latin1);
+        if (!utf8.hasError() && asUtf8 != text)
+            return text.toUtf8();
+        return latin1;
+    }
     }
     return text.toUtf8();
 }

@@ -331,6 +331,16 @@ TEST_F(IniFileTest, ReadsAndKeepsEncodingsAndLineEndings) {
         ASSERT_TRUE(ini.flush());
         EXPECT_EQ(readBytes(latin), QStringLiteral("[A]\nName=Grüße\nB=€\n").toUtf8());
     }
+    // Once the only byte that was not UTF-8 is replaced, Latin-1 bytes that form UTF-8 would
+    // read back as other text: such a file is written as UTF-8 too.
+    const QString lone = writeBytes(QByteArray("[A]\nName=\xE9\n"));
+    {
+        IniFile ini(lone);
+        ini.writeString(QStringLiteral("A"), QStringLiteral("Name"), QStringLiteral("Ã©"));
+        ASSERT_TRUE(ini.flush());
+        EXPECT_EQ(IniFile(lone).readString(QStringLiteral("A"), QStringLiteral("Name"), Missing),
+                  QStringLiteral("Ã©"));
+    }
 }
 
 TEST_F(IniFileTest, SurvivesBadFiles) {
