@@ -47,8 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const QString raw = skin.readRaw(keys[i], QString());
         const QString path = skin.picturePath(raw);
+        // The folder itself (".") is not outside it.
         if (!path.isEmpty())
-            FUZZ_CHECK(QDir::cleanPath(path).startsWith(folder));
+            FUZZ_CHECK((QDir::cleanPath(path) + QLatin1Char('/')).startsWith(folder));
         (void)skin.readPicture(keys[i], QString(), i % 2 == 1);
 
         const std::optional<int> placement = SkinFile::parsePlacement(raw);
