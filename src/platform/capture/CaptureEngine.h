@@ -191,6 +191,8 @@ public:
     // ---- Player ----
     QString PlayerFileName() const;
     void setPlayerFileName(const QString& fileName);
+    // The same by the file's native bytes (a name that is not UTF-8).
+    void setPlayerFile(const QByteArray& nativePath);
     bool OpenPlayer(); // opens PlayerFileName; starts it (AutoStartPlayer)
     bool RunPlayer();  // play; resumes; a clip at its end starts again
     bool PausePlayer();

@@ -112,7 +112,7 @@ public:
     bool burstMode = false;
     bool fullScreen = false;
     FrameOverlayHandler overlayHandler;
-    QString playerFileName;
+    QByteArray playerFile;            // native bytes
     PlayerPipeline* player = nullptr; // child of q, made by the first OpenPlayer
     PadProbe playerGrabProbe;         // the frame grabber on the playing file's frames
 
