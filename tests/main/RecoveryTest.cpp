@@ -4,6 +4,7 @@
 
 #include "lang/ResStr.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -78,9 +79,11 @@ TEST_P(KilledRecordingTest, NextStartRepairsTheFileAndTellsTheUser) {
     EXPECT_FALSE(w.IsRecovering());
 
     const QStringList after = file.dir().entryList(QDir::Files);
-    for (const QString& name : before)
-        if (!name.contains(QLatin1String("_raw")))
+    for (const QString& name : before) {
+        if (!name.contains(QLatin1String("_raw"))) {
             EXPECT_TRUE(after.contains(name)) << name.toStdString() << " was deleted";
+        }
+    }
     EXPECT_TRUE(after.filter(QStringLiteral("_raw")).isEmpty()) << after.join(u' ').toStdString();
     EXPECT_TRUE(after.contains(file.completeBaseName() + QStringLiteral(".jpg"))) << "the poster";
     const MediaInfo ff = ffprobe(recording);
