@@ -95,6 +95,9 @@ public:
     QString recordingName; // the name the program knows the recording by
     QString recordingFile; // the file being written (a raw first pass has its own name)
     bool recordingAnnounced = false;
+    // The running or last recording's lost frames, and the length the last one reached.
+    std::shared_ptr<FrameDropCounts> drops = std::make_shared<FrameDropCounts>();
+    qint64 lastRecordedTime = 0;
     bool previewAnnounced = false;
 
     TFrameCaptureDest burstType = fc_JpegFile;

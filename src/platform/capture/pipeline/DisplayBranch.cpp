@@ -30,6 +30,7 @@ DisplayBranch::DisplayBranch(VideoDisplay* display) : m_display(display) {
     m_scaler.attach(pad.get(), filter, display->targetSize());
     m_sampleConnection =
         SignalConnection(sink, "new-sample", G_CALLBACK(&DisplayBranch::onNewSample), this);
+    m_queue = queue;
     m_bin = std::move(bin);
 }
 

@@ -22,6 +22,8 @@ public:
 
     // The branch as a bin with a "sink" pad; null when an element is missing.
     GstElement* bin() const { return m_bin.get(); }
+    // The leaky queue at its entry, where frames the display has no time for are dropped.
+    GstElement* queue() const { return m_queue; }
     // Why there is no bin.
     QString error() const { return m_error; }
 
@@ -33,6 +35,7 @@ private:
 
     VideoDisplay* m_display;
     GstElementPtr m_bin;
+    GstElement* m_queue = nullptr; // owned by the bin
     QString m_error;
     DisplayScaler m_scaler;
     SignalConnection m_sampleConnection;
