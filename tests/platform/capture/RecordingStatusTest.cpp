@@ -1,6 +1,7 @@
 #include "CaptureFixture.h"
 #include "support/MediaProbe.h"
 
+#include "platform/capture/output/EncoderRegistry.h"
 #include "platform/capture/pipeline/FrameDropMonitor.h"
 #include "platform/devices/SimulatedDevices.h"
 #include "support/TestSupport.h"
@@ -127,14 +128,14 @@ TEST_F(CaptureTest, StallingSourceIsCountedAndNeverDrawnIntoTheFile) {
     for (const QImage& frame : frames)
         marked += uniform(frame) ? 0 : 1;
     EXPECT_EQ(marked, 0);
-    // A status written into a frame there would be seen.
+    // A status written into a frame there would be seen: a dark box with light strokes of
+    // text (fonts need a window system; this engine test has none).
     QImage stamped = frames.first().convertToFormat(QImage::Format_RGB32);
     {
         QPainter painter(&stamped);
         painter.fillRect(QRect(200, 8, 112, 30), QColor(0, 0, 0, 190));
-        painter.setPen(Qt::white);
-        painter.drawText(QRect(204, 10, 108, 26), Qt::AlignLeft,
-                         QStringLiteral("Recording 00:00:03"));
+        for (int x = 206; x < 306; x += 7)
+            painter.fillRect(QRect(x, 14, 2, 16), Qt::white);
     }
     EXPECT_FALSE(uniform(stamped));
 }
@@ -154,4 +155,37 @@ TEST_F(CaptureTest, StatusStartsAfreshWithEachRecording) {
     ASSERT_TRUE(testsupport::waitFor([&] { return engine->RecordingTime() >= 10'000'000; }));
     EXPECT_EQ(engine->recordingStatus().droppedBySource, 0);
     engine->StopRecording();
+}
+
+TEST_F(CaptureTest, StallOfACodedSourceIsCountedToo) {
+    // The camera's Motion-JPEG pictures and the camcorder's DV frames, both stored untouched:
+    // the frames are counted where they leave the device, before anything is decoded.
+    struct Case {
+        const char* device;
+        bool mjpeg;
+    } const cases[] = {{"Kavori Test Camcorder", false}, {"Kavori Test Camera", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        CaptureSettings settings = engine->settings();
+        settings.CompressionMode = cm_CompressOnTheFly;
+        settings.VideoCompressor = EncoderRegistry::indexOfVideo(QStringLiteral("jpegenc"));
+        engine->setSettings(settings);
+        selectVideo(QString::fromLatin1(c.device));
+        if (c.mjpeg) {
+            engine->setVideoSize(QSize(1280, 720));
+            const int mjpg = int(engine->VideoSubtypes().indexOf(QStringLiteral("MJPG")));
+            ASSERT_GT(mjpg, 0);
+            engine->setVideoSubtype(mjpg);
+        }
+        SimulatedDevices::setStall({10, 20});
+        bool untouched = false;
+        const QMetaObject::Connection connection =
+            QObject::connect(engine.get(), &CaptureEngine::OnRecordingStarted,
+                             [&] { untouched = engine->IsRecordingUntouched(); });
+        const Recorded r = record(1.5);
+        QObject::disconnect(connection);
+        ASSERT_TRUE(r.success);
+        EXPECT_TRUE(untouched);
+        EXPECT_NEAR(engine->recordingStatus().droppedBySource, 20, 2);
+    }
 }

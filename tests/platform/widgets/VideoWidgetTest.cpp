@@ -159,10 +159,13 @@ TEST(VideoWidget, StatusIsDrawnLegiblyOverTheFrameAndNeverIntoIt) {
         EXPECT_GT(p.bright, all / 50) << "text";
         EXPECT_GT(p.dark, all / 2) << "box";
         // Nothing changes outside the box, and the frame itself stays as it came.
-        for (const QPoint& at : {area.bottomLeft(), area.center(), QPoint(area.left(), box.top())})
+        for (const QPoint& at :
+             {area.bottomLeft(), area.center(), QPoint(area.left(), box.top())}) {
             EXPECT_EQ(shown.pixel(at), plain.pixel(at));
-        if (c.picture.isValid())
+        }
+        if (c.picture.isValid()) {
             EXPECT_EQ(widget.currentFrame(), frame);
+        }
 
         widget.setStatusText(QString());
         EXPECT_TRUE(widget.statusRect().isEmpty());
