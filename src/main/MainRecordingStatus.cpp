@@ -13,12 +13,14 @@ QString TfrmMain::RecordingStatusText(const RecordingStatus& status) {
                                 .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
                                 .arg(seconds % 60, 2, 10, QLatin1Char('0'));
     QString text = FormatText(IDS_MAIN_STATUS_ELAPSED, {elapsed});
-    if (status.dropped() > 0)
+    if (status.dropped() > 0) {
         text += QLatin1Char('\n') +
-                FormatText(IDS_MAIN_STATUS_DROPPED, {QString::number(status.dropped()),
-                                                     QString::number(status.droppedBySource),
-                                                     QString::number(status.droppedByDisplay),
-                                                     QString::number(status.droppedByWriter)});
+                FormatText(IDS_MAIN_STATUS_DROPPED, {QString::number(status.dropped())});
+        text += QLatin1Char('\n') +
+                FormatText(IDS_MAIN_STATUS_DROPPEDBY, {QString::number(status.droppedBySource),
+                                                       QString::number(status.droppedByDisplay),
+                                                       QString::number(status.droppedByWriter)});
+    }
     return text;
 }
 

@@ -25,7 +25,7 @@ protected:
 
 // The frames lost at the source, as the status shows them; -1 while it shows none.
 int shownSourceDrops(const QString& status) {
-    static const QRegularExpression source(QStringLiteral("\\(source (\\d+),"));
+    static const QRegularExpression source(QStringLiteral("\nsource (\\d+),"));
     const QRegularExpressionMatch match = source.match(status);
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
@@ -80,5 +80,5 @@ TEST(RecordingStatusText, ShowsTheTimeAndTheLostFramesOnlyWhenThereAreAny) {
     status.droppedByDisplay = 2;
     EXPECT_EQ(
         TfrmMain::RecordingStatusText(status),
-        QStringLiteral("Recording 01:02:03\nDropped frames: 47 (source 45, display 2, file 0)"));
+        QStringLiteral("Recording 01:02:03\nDropped frames: 47\nsource 45, display 2, file 0"));
 }

@@ -135,7 +135,7 @@ std::unique_ptr<CapturePipeline> CapturePipeline::build(const PipelinePlan& plan
         p->m_drops = std::make_unique<FrameDropMonitor>(plan.drops, plan.dropLog);
         const GstPadPtr pad(gst_element_get_static_pad(p->m_videoSource, "src"));
         p->m_drops->watchSource(pad.get());
-        p->m_drops->watchDisplayQueue(p->m_display->queue());
+        p->m_drops->watchDisplay(p->m_display->queue(), p->m_display->sink());
     }
 
     if (grabber) {

@@ -18,14 +18,24 @@ void FrameDropMonitor::watchSource(GstPad* pad) {
         &FrameDropMonitor::onSource, this);
 }
 
-void FrameDropMonitor::watchDisplayQueue(GstElement* queue) {
+void FrameDropMonitor::watchDisplay(GstElement* queue, GstElement* sink) {
     // A leaky queue signals an overrun just before it throws its oldest frame away.
     m_overrun = SignalConnection(queue, "overrun", G_CALLBACK(&FrameDropMonitor::onOverrun), this);
+    const GstPadPtr pad(gst_element_get_static_pad(sink, "sink"));
+    m_displayedProbe =
+        PadProbe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, &FrameDropMonitor::onDisplayed, this);
+}
+
+GstPadProbeReturn FrameDropMonitor::onDisplayed(GstPad*, GstPadProbeInfo*, gpointer data) {
+    // Streaming thread of the display branch, once per frame shown.
+    static_cast<FrameDropMonitor*>(data)->m_displaying = true;
+    return GST_PAD_PROBE_OK;
 }
 
 void FrameDropMonitor::detach() {
     m_sourceProbe.remove();
     m_overrun.disconnect();
+    m_displayedProbe.remove();
 }
 
 qint64 FrameDropMonitor::missingBetween(qint64 earlier, qint64 later, qint64 duration) {
@@ -82,7 +92,8 @@ GstPadProbeReturn FrameDropMonitor::onSource(GstPad*, GstPadProbeInfo* info, gpo
 void FrameDropMonitor::onOverrun(GstElement*, gpointer data) {
     // Streaming thread of the tee's display branch.
     auto* self = static_cast<FrameDropMonitor*>(data);
-    self->add(self->m_counts->display, self->m_displayLog, 1, "display");
+    if (self->m_displaying.load())
+        self->add(self->m_counts->display, self->m_displayLog, 1, "display");
 }
 
 void FrameDropMonitor::countQos(Branch branch, GstMessage* message) {

@@ -36,8 +36,10 @@ public:
 
     // Watches the frames leaving pad (the video source's output).
     void watchSource(GstPad* pad);
-    // Watches a leaky queue in front of the display.
-    void watchDisplayQueue(GstElement* queue);
+    // Watches a leaky queue in front of the display whose frames reach sink. Frames it drops
+    // before the first frame reached the sink (while the display branch sets itself up) are
+    // not counted: no picture was shown yet that they could be missing from.
+    void watchDisplay(GstElement* queue, GstElement* sink);
     // UI thread: a quality of service message from an element of branch.
     void countQos(Branch branch, GstMessage* message);
     // Removes the probe and the signal handler; the pipeline is stopped first.
@@ -50,6 +52,7 @@ public:
 private:
     static GstPadProbeReturn onSource(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static void onOverrun(GstElement* queue, gpointer data);
+    static GstPadProbeReturn onDisplayed(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     // Drops of one cause not yet logged, and when the last line about them was written.
     struct LogGate {
         std::atomic<qint64> unlogged{0};
@@ -61,6 +64,8 @@ private:
     Log m_log;
     PadProbe m_sourceProbe;
     SignalConnection m_overrun;
+    PadProbe m_displayedProbe;
+    std::atomic<bool> m_displaying{false};
     // Source streaming thread only.
     qint64 m_lastTime = -1;
     qint64 m_frameDuration = 0; // from the caps' frame rate; 0 when they give none
