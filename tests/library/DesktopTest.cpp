@@ -13,8 +13,11 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <cstring>
+#include <fcntl.h>
 #include <glib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,6 +66,40 @@ TEST(Desktop, RenameNeverReplaces) {
     EXPECT_TRUE(desktop::renameNoReplace(n("a.jpg"), n("c.jpg")));
     EXPECT_TRUE(QFile::exists(f + "c.jpg"));
     EXPECT_FALSE(QFile::exists(f + "a.jpg"));
+}
+
+TEST(Desktop, NamesThatAreNoUtf8GoToTheTrashWithTheirBytes) {
+    QTemporaryDir dir;
+    const QByteArray root = QFile::encodeName(dir.path());
+    qputenv("XDG_DATA_HOME", root + "/data");
+    const QByteArray name = "caf\xe9 \xff.jpg"; // Latin-1 bytes
+    for (const char* content : {"first", "second"}) {
+        const int fd = ::open((root + '/' + name).constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, content, strlen(content)), ssize_t(strlen(content)));
+        ::close(fd);
+        EXPECT_TRUE(desktop::moveToTrash(root + '/' + name));
+        EXPECT_FALSE(desktop::exists(root + '/' + name));
+    }
+    const QByteArray trash = root + "/data/Trash/";
+    // The second item of the same name gets a name of its own; both restore to the file.
+    for (const QByteArray& trashed : {name, name + ".2"}) {
+        EXPECT_TRUE(desktop::isRegularFile(trash + "files/" + trashed)) << trashed.toHex().data();
+        // QFile cannot carry the name's bytes: open by descriptor.
+        QFile info;
+        const int fd = ::open((trash + "info/" + trashed + ".trashinfo").constData(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(info.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        const QList<QByteArray> lines = info.readAll().split('\n');
+        ASSERT_GE(lines.size(), 3);
+        EXPECT_EQ(lines.at(0), "[Trash Info]");
+        ASSERT_TRUE(lines.at(1).startsWith("Path="));
+        const QByteArray uri = "file://" + lines.at(1).mid(5);
+        g_autofree gchar* restored = g_filename_from_uri(uri.constData(), nullptr, nullptr);
+        EXPECT_EQ(QByteArray(restored), root + '/' + name);
+        EXPECT_TRUE(lines.at(2).startsWith("DeletionDate=2")) << lines.at(2).data();
+    }
+    EXPECT_FALSE(desktop::moveToTrash(root + "/gone\xff.jpg")) << "nothing to move";
 }
 
 TEST(Desktop, RemovingALinkedFolderLeavesWhatItPointsTo) {

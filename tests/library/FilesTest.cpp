@@ -1,6 +1,7 @@
 #include "LibraryFixture.h"
 #include "library/FileOperations.h"
 #include "platform/desktop/FileClipboard.h"
+#include "platform/desktop/FileSystem.h"
 #include "platform/widgets/PictureButton.h"
 #include "support/TestSupport.h"
 
@@ -12,6 +13,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QProcess>
+#include <cstdio>
 #include <glib.h>
 
 namespace {
@@ -135,6 +137,24 @@ TEST_F(FilesTest, DeleteGoesToTheTrashVideosWithTheirPosters) {
     } else {
         ADD_FAILURE() << "chattr could not lock a file here; the undeletable case was not run";
     }
+}
+
+TEST_F(FilesTest, DeleteOfANameThatIsNoUtf8TakesItsPosterAlong) {
+    const QByteArray base = QFile::encodeName(folder) + "f\xeate";
+    writeJpeg(folder + "poster.jpg");
+    writeFile(folder + "clip.avi", "video");
+    ASSERT_EQ(::rename(QFile::encodeName(folder + "clip.avi").constData(), base + ".avi"), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(folder + "poster.jpg").constData(), base + ".jpg"), 0);
+    TfrmMain& w = open();
+    ASSERT_EQ(captions().size(), 1) << "the poster is not listed as a picture";
+    view().selectOnly(0);
+    w.ActionDelete->trigger();
+    EXPECT_TRUE(captions().isEmpty());
+    EXPECT_FALSE(desktop::exists(base + ".avi"));
+    EXPECT_FALSE(desktop::exists(base + ".jpg"));
+    const QByteArray trash = QFile::encodeName(dataHome) + "/Trash/files/f\xeate";
+    EXPECT_TRUE(desktop::isRegularFile(trash + ".avi"));
+    EXPECT_TRUE(desktop::isRegularFile(trash + ".jpg"));
 }
 
 TEST_F(FilesTest, DeleteOfAPictureKeepsOtherFilesAndAFileGoneMeanwhileKeepsItsItem) {
