@@ -23,7 +23,7 @@ protected:
     }
 };
 
-// The frames lost at the source, as the status shows them; -1 while it shows none.
+// The frames lost at the source, as the status shows them; -1 while it shows no lost frames.
 int shownSourceDrops(const QString& status) {
     static const QRegularExpression source(QStringLiteral("\nsource (\\d+),"));
     const QRegularExpressionMatch match = source.match(status);
@@ -33,7 +33,8 @@ int shownSourceDrops(const QString& status) {
 } // namespace
 
 TEST_F(RecordingStatusTest, ShownOverTheVideoWhileRecordingAlsoFullScreen) {
-    // Half a second in, the camera stalls for a second.
+    // Half a second into each stream (the preview, then the recording), the camera stalls
+    // for a second.
     SimulatedDevices::setStall({15, 30});
     TfrmMain& w = create();
     w.ActionOtherDeviceCapture->trigger();
@@ -45,11 +46,9 @@ TEST_F(RecordingStatusTest, ShownOverTheVideoWhileRecordingAlsoFullScreen) {
     ASSERT_TRUE(
         testsupport::waitFor([&] { return w.VideoView->statusText().startsWith(recording); }));
     EXPECT_FALSE(w.VideoView->statusRect().isEmpty());
-    // The lost frames appear on a line of their own once the camera delivers again, and the
-    // time goes on.
-    ASSERT_TRUE(
-        testsupport::waitFor([&] { return shownSourceDrops(w.VideoView->statusText()) >= 0; },
-                             std::chrono::seconds(60)));
+    // The lost frames appear on lines of their own once the camera delivers again.
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return shownSourceDrops(w.VideoView->statusText()) > 0; }, std::chrono::seconds(60)));
     EXPECT_NEAR(shownSourceDrops(w.VideoView->statusText()), 30, 2);
 
     // Full screen shows it too, still updated every second.
