@@ -331,6 +331,18 @@ void TfrmDeviceSetting::FillVideoLists() {
          VideoGrabber->AnalogVideoStandard());
 }
 
+void TfrmDeviceSetting::FillAudioInputs() {
+    const QStringList inputs = VideoGrabber->AudioInputs();
+    if (inputs.isEmpty()) {
+        // Nothing to choose: shown as none, and left alone on close.
+        fill(cmbAudioInput, {IDS_DEVICESETTING_GENERAL_COMBO_AUDIOINPUT_NONE}, 0);
+        cmbAudioInput->setEnabled(false);
+    } else {
+        fill(cmbAudioInput, inputs, VideoGrabber->AudioInput());
+        cmbAudioInput->setEnabled(true);
+    }
+}
+
 void TfrmDeviceSetting::LoadDeviceSettings() {
     for (QComboBox* c : {cmbVideoDevice, cmbAudioDevice, cmbAudioInput, cmbVideoInput,
                          cmbVideoSubType, cmbVideoInputSize, cmbAnalogVideoStandard})
@@ -383,14 +395,7 @@ void TfrmDeviceSetting::LoadDeviceSettings() {
             w->setEnabled(true);
         fill(cmbAudioDevice, audios, GlobalVars.*Modes[mode].audioDevice);
         VideoGrabber->setAudioDevice(VideoGrabber->AudioDeviceIndex(cmbAudioDevice->currentText()));
-        const QStringList inputs = VideoGrabber->AudioInputs();
-        if (inputs.isEmpty()) {
-            // Nothing to choose: shown as none, and left alone on close.
-            fill(cmbAudioInput, {IDS_DEVICESETTING_GENERAL_COMBO_AUDIOINPUT_NONE}, 0);
-            cmbAudioInput->setEnabled(false);
-        } else {
-            fill(cmbAudioInput, inputs, VideoGrabber->AudioInput());
-        }
+        FillAudioInputs();
     }
     trkAudioInputLevel->setValue(VideoGrabber->AudioInputLevel());
     trkAudioInputBalance->setValue(VideoGrabber->AudioInputBalance());
@@ -423,7 +428,7 @@ void TfrmDeviceSetting::cmbVideoDeviceChange() {
 void TfrmDeviceSetting::cmbAudioDeviceChange() {
     VideoGrabber->setAudioDevice(VideoGrabber->AudioDeviceIndex(cmbAudioDevice->currentText()));
     QThread::msleep(20);
-    fill(cmbAudioInput, VideoGrabber->AudioInputs(), VideoGrabber->AudioInput());
+    FillAudioInputs();
     trkAudioInputLevel->setValue(VideoGrabber->AudioInputLevel());
     trkAudioInputBalance->setValue(VideoGrabber->AudioInputBalance());
 }

@@ -103,6 +103,7 @@ private:
     void AttachEvents();
     void DetachEvents();
     void FillVideoLists();
+    void FillAudioInputs();
     void ApplyGeneralPage();
     void ApplyTVTunerPage();
 

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSlider>
 #include <QTimer>
@@ -55,13 +56,17 @@ void Playback::ConnectControls() {
 void Playback::PlaySelected() {
     TfrmMain& w = FLibrary.window();
     w.FPlayList.clear();
+    FPlayFiles.clear();
     w.VideoGrabber->StopPlayer();
     w.FPlayReady = true;
     w.FPlayIdle = false;
     for (int index : FLibrary.imvViewer->selectedItems()) {
-        const QString path = FLibrary.files().ItemFileName(index);
-        if (FileKindOf(path) != FileKind::Other)
+        const QByteArray file = FLibrary.files().ItemFile(index);
+        const QString path = QFile::decodeName(file);
+        if (FileKindOf(path) != FileKind::Other) {
             w.FPlayList << path;
+            FPlayFiles << file;
+        }
     }
     w.tmrPlayMediaFiles->setInterval(1500);
     w.tmrPlayMediaFiles->start();
@@ -79,7 +84,7 @@ void Playback::tmrPlayMediaFilesTimer() {
         return;
     if (w.FPlayCursor < w.FPlayCount) {
         SetTransportState(2);
-        PlayFile(w.FPlayList.at(w.FPlayCursor));
+        PlayFile(FPlayFiles.value(w.FPlayCursor));
         ++w.FPlayCursor;
     } else {
         w.FPlayReady = true;
@@ -88,8 +93,9 @@ void Playback::tmrPlayMediaFilesTimer() {
     }
 }
 
-void Playback::PlayFile(const QString& path) {
+void Playback::PlayFile(const QByteArray& file) {
     TfrmMain& w = FLibrary.window();
+    const QString path = QFile::decodeName(file);
     if (!w.FPlayReady)
         return;
     if (w.FPlayCursor >= w.FPlayCount) {
@@ -107,7 +113,7 @@ void Playback::PlayFile(const QString& path) {
         for (QWidget* control : w.pnlBFCommand->findChildren<QWidget*>())
             control->setEnabled(true);
         w.trkPlayProccess->setEnabled(true);
-        w.VideoGrabber->setPlayerFileName(path);
+        w.VideoGrabber->setPlayerFile(file);
         FPlayingVideo = path;
         if (!w.VideoGrabber->OpenPlayer())
             Unplayable(path);
@@ -121,7 +127,7 @@ void Playback::PlayFile(const QString& path) {
         w.trkPlayProccess->setValue(w.trkPlayProccess->minimum());
         w.trkPlayProccess->setEnabled(false);
         w.VideoView->raise();
-        w.VideoGrabber->setPlayerFileName(path);
+        w.VideoGrabber->setPlayerFile(file);
         FPlayingVideo.clear();
         w.VideoGrabber->OpenPlayer();
         w.FPlayReady = true;
@@ -189,16 +195,18 @@ void Playback::imvViewerImageSelect(int) {
     ThumbnailView* view = FLibrary.imvViewer;
     if (GlobalVars.Mode != mdBF || view->selectedCount() != 1 || !w.FPlayIdle)
         return;
-    const QString path = FLibrary.files().ItemFileName(view->selectedItems().constFirst());
+    const QByteArray file = FLibrary.files().ItemFile(view->selectedItems().constFirst());
+    const QString path = QFile::decodeName(file);
     const FileKind kind = FileKindOf(path);
     if (kind == FileKind::Other)
         return;
     w.VideoView->setUpdatesEnabled(false);
     w.FPlayList = QStringList{path};
+    FPlayFiles = {file};
     w.FPlayReady = true;
     w.FPlayCursor = 0;
     w.FPlayCount = 1;
-    PlayFile(path);
+    PlayFile(file);
     if (kind == FileKind::Video)
         w.VideoGrabber->StopPlayer();
     w.VideoView->setUpdatesEnabled(true);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -20,7 +22,8 @@ public:
 
     void PlaySelected();
     void tmrPlayMediaFilesTimer();
-    void PlayFile(const QString& path);
+    // The file by its native bytes, so a name that is not UTF-8 plays too.
+    void PlayFile(const QByteArray& file);
     void SetTransportState(int state);
     int TransportState() const { return FTransportState; }
     void VideoGrabberPlayerEndOfStream();
@@ -43,5 +46,6 @@ private:
 
     MainLibrary& FLibrary;
     int FTransportState = 1;
-    QString FPlayingVideo; // the video the player has open, while one is
+    QString FPlayingVideo;        // the video the player has open, while one is
+    QList<QByteArray> FPlayFiles; // FPlayList's files by their native bytes
 };

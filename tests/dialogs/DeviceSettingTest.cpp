@@ -7,6 +7,7 @@
 #include "lang/ResStr.h"
 #include "platform/capture/CaptureEngine.h"
 #include "platform/devices/SimulatedDevices.h"
+#include "platform/devices/VirtualMixer.h"
 #include "platform/devices/VirtualV4L2Device.h"
 #include "platform/ini/IniFile.h"
 #include "support/TestSupport.h"
@@ -30,12 +31,22 @@ namespace {
 const QString Camcorder = QStringLiteral("Kavori Test Camcorder");
 const QString Tuner = QStringLiteral("Kavori Test Tuner");
 const QString Camera = QStringLiteral("Kavori Test Camera");
+const QString Microphone = QStringLiteral("Kavori Test Microphone");
+const QString TunerAudio = QStringLiteral("Kavori Test Tuner Audio");
+
+QStringList itemsOf(const QComboBox* combo) {
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
 
 class DeviceSettingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (auto id : {SimulatedDevices::Id::Camera, SimulatedDevices::Id::Tuner})
             SimulatedDevices::node(id)->reset();
+        SimulatedDevices::mixer(SimulatedDevices::Id::Microphone)->reset();
         saved = GlobalVars;
         GlobalVars.DVVideoList = {Camcorder};
         GlobalVars.TVVideoList = {Tuner};
@@ -51,6 +62,7 @@ protected:
         GlobalVars = saved;
         for (auto id : {SimulatedDevices::Id::Camera, SimulatedDevices::Id::Tuner})
             SimulatedDevices::node(id)->reset();
+        SimulatedDevices::mixer(SimulatedDevices::Id::Microphone)->reset();
     }
     std::unique_ptr<TfrmDeviceSetting> open(int mode) {
         GlobalVars.Mode = quint8(mode);
@@ -268,6 +280,39 @@ TEST_F(DeviceSettingTest, VideoDeviceChangeRefillsTheListsAtOnce) {
     EXPECT_EQ(engine.VideoDeviceName(engine.VideoDevice()), Tuner);
     EXPECT_EQ(dialog->cmbVideoInput->count(), 3);
     EXPECT_EQ(dialog->cmbAnalogVideoStandard->count(), 6);
+}
+
+TEST_F(DeviceSettingTest, AudioInputsOfTheSoundCardAreListedAndTheChoiceAppliedOnClose) {
+    const auto mixer = SimulatedDevices::mixer(SimulatedDevices::Id::Microphone);
+    GlobalVars.ODAudioList = {TunerAudio, Microphone};
+    GlobalVars.ODAudioDevice = 1;
+    auto dialog = open(2);
+    EXPECT_TRUE(dialog->cmbAudioInput->isEnabled());
+    EXPECT_EQ(itemsOf(dialog->cmbAudioInput), QStringList({"Microphone", "Line In", "CD"}));
+    EXPECT_EQ(dialog->cmbAudioInput->currentIndex(), 0);
+    dialog->cmbAudioInput->setCurrentIndex(1);
+    EXPECT_EQ(mixer->value(QStringLiteral("Input Source")), 0); // only on close
+    dialog->ApplyDeviceSettings();
+    EXPECT_EQ(mixer->value(QStringLiteral("Input Source")), 1);
+    EXPECT_EQ(engine.AudioInput(), 1);
+
+    // Opened again, the choice is still there.
+    dialog = open(2);
+    EXPECT_EQ(dialog->cmbAudioInput->currentText(), QStringLiteral("Line In"));
+
+    // A device without inputs of its own shows none, and the list comes back with the card.
+    dialog->cmbAudioDevice->setCurrentIndex(0);
+    emit dialog->cmbAudioDevice->activated(0);
+    EXPECT_FALSE(dialog->cmbAudioInput->isEnabled());
+    EXPECT_EQ(itemsOf(dialog->cmbAudioInput), QStringList({"None"}));
+    dialog->cmbAudioDevice->setCurrentIndex(1);
+    emit dialog->cmbAudioDevice->activated(1);
+    EXPECT_TRUE(dialog->cmbAudioInput->isEnabled());
+    EXPECT_EQ(dialog->cmbAudioInput->currentText(), QStringLiteral("Line In"));
+    dialog->cmbAudioInput->setCurrentIndex(2);
+    dialog->ApplyDeviceSettings();
+    EXPECT_EQ(mixer->value(QStringLiteral("Input Source")), 2);
+    EXPECT_EQ(GlobalVars.ODAudioDevice, 1);
 }
 
 TEST_F(DeviceSettingTest, SubDialogsOpenOwnedByTheDialog) {

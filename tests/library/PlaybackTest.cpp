@@ -8,10 +8,12 @@
 #include <QAction>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 
 namespace {
 
@@ -124,4 +126,27 @@ TEST_F(PlaybackTest, AFileThatCannotBePlayedIsSkippedWithAMessage) {
     EXPECT_EQ(script.messages, QStringList{"The file \"broken.avi\" cannot be played."});
     EXPECT_TRUE(steps.contains("tick 2/2 state 2 panel off idle no"))
         << "the picture after it showed";
+}
+
+TEST_F(PlaybackTest, NamesThatAreNoUtf8PlayByTheirBytes) {
+    const QString folder = storage + "OtherDevices/Default/";
+    const QByteArray native = QFile::encodeName(folder);
+    writeJpeg(folder + "pic.jpg", 101, 61, Qt::blue);
+    ASSERT_TRUE(writeVideo(folder + "clip.avi", 12));
+    writeJpeg(folder + "clip.jpg");
+    // Latin-1 bytes, as names copied from an old camera card often are.
+    for (const char* name : {"pic.jpg", "clip.avi", "clip.jpg"})
+        ASSERT_EQ(::rename((native + name).constData(), (native + "\xe9t\xe9-" + name).constData()),
+                  0);
+    TfrmMain& w = browse();
+    const QStringList listed = captions();
+    ASSERT_EQ(listed.size(), 2);
+    trace(w);
+    selectInOrder(view(), listed);
+    script.messages.clear();
+    w.ActionPlay->trigger();
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return w.FPlayIdle && !w.tmrPlayMediaFiles->isActive(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(script.messages.isEmpty()) << script.messages.join('\n').toStdString();
+    EXPECT_TRUE(steps.contains("end of stream state 1")) << steps.join('\n').toStdString();
 }

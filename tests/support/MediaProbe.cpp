@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QUrl>
+#include <algorithm>
 #include <gst/pbutils/pbutils.h>
 
 MediaInfo discover(const QString& fileName) {
@@ -96,6 +97,36 @@ MediaInfo ffprobe(const QString& fileName) {
     info.duration = longest;
     info.ok = info.videoStreams + info.audioStreams > 0;
     return info;
+}
+
+double videoSpan(const QString& fileName) {
+    const QString tool = testsupport::findTool(QStringLiteral("ffprobe"));
+    if (tool.isEmpty())
+        return 0;
+    QProcess process;
+    process.start(tool,
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                   QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                   QStringLiteral("packet=pts_time,dts_time,duration_time"), QStringLiteral("-of"),
+                   QStringLiteral("csv=p=0"), fileName});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return 0;
+    double first = -1, end = 0;
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        // A stream without presentation times (H.264 in AVI) has decoding times.
+        bool ok = false;
+        double pts = fields.value(0).toDouble(&ok);
+        if (!ok)
+            pts = fields.value(1).toDouble(&ok);
+        if (!ok)
+            continue;
+        const double duration = fields.value(2).toDouble();
+        if (first < 0 || pts < first)
+            first = pts;
+        end = std::max(end, pts + duration);
+    }
+    return first < 0 ? 0 : end - first;
 }
 
 QList<double> channelPeaks(const QString& fileName, double startSeconds) {

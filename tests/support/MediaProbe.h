@@ -25,6 +25,10 @@ struct MediaInfo {
 MediaInfo discover(const QString& fileName);
 // ffprobe, reading every packet (a file without an index has no stored duration).
 MediaInfo ffprobe(const QString& fileName);
+// The time the video stream spans, from its first frame's start to its last frame's end, by
+// ffprobe's packet times (the container's duration also counts sound that started before
+// the first frame); 0 when ffprobe is missing or fails.
+double videoSpan(const QString& fileName);
 // Peak level of each audio channel in dB (very low for silence) from startSeconds on, by
 // ffmpeg's astats; empty when ffmpeg is missing or fails.
 QList<double> channelPeaks(const QString& fileName, double startSeconds = 0);

@@ -141,6 +141,7 @@ void CaptureEngine::refreshDevices() {
     if (d->audioIndex >= d->devices.audio.size())
         d->audioIndex = -1;
     d->openDeviceControls();
+    d->openAudioControls();
 }
 
 int CaptureEngine::VideoDevicesCount() const {
@@ -210,7 +211,10 @@ void CaptureEngine::setAudioDevice(int index) {
         d->log(QStringLiteral("no audio device %1").arg(index));
         return;
     }
+    if (index == d->audioIndex)
+        return;
     d->audioIndex = index;
+    d->openAudioControls();
 }
 
 bool CaptureEngine::IsDVCamcorder() const {

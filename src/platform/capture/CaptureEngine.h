@@ -88,9 +88,13 @@ public:
     void setAnalogVideoStandard(int index);
     double CurrentFrameRate() const;
     void setFrameRate(double fps); // ignores negative rates; a DV camcorder keeps its own
+    // The inputs of the selected audio device: a sound card's own (its mixer's "Mic", "Line"
+    // ...), or the video card's audio inputs when the sound comes with the video card (TV card
+    // audio, or no audio device of its own). A card that stops answering, or refuses the
+    // choice, reads as none (-1) or is refused (false, logged; LastDeviceError says why).
     QStringList AudioInputs() const;
-    int AudioInput() const;
-    void setAudioInput(int index); // ignores negative indexes
+    int AudioInput() const;        // -1 when none is chosen or the card does not answer
+    bool setAudioInput(int index); // ignores negative indexes
     int AudioInputLevel() const;
     void setAudioInputLevel(int level); // 0..65535, else ignored
     int AudioInputBalance() const;
@@ -190,6 +194,8 @@ public:
     // ---- Player ----
     QString PlayerFileName() const;
     void setPlayerFileName(const QString& fileName);
+    // The same by the file's native bytes (a name that is not UTF-8).
+    void setPlayerFile(const QByteArray& nativePath);
     bool OpenPlayer(); // opens PlayerFileName; starts it (AutoStartPlayer)
     bool RunPlayer();  // play; resumes; a clip at its end starts again
     bool PausePlayer();

@@ -1,7 +1,9 @@
 #include "platform/capture/CaptureEngine.h"
 
 #include "platform/capture/CaptureEnginePrivate.h"
+#include "platform/devices/AlsaMixer.h"
 #include "platform/devices/SimulatedDevices.h"
+#include "platform/devices/VirtualMixer.h"
 #include "platform/devices/VirtualV4L2Device.h"
 
 #include <cmath>
@@ -48,6 +50,30 @@ void CaptureEngine::Private::openDeviceControls() {
     cameraAuto = controls && cameraSet.readAuto(*controls);
     qualityAuto = controls && qualitySet.readAuto(*controls);
     tuner->setDevice(controls && controls->hasTuner() ? node : nullptr);
+}
+
+void CaptureEngine::Private::openAudioControls() {
+    audioMixer.reset();
+    const CaptureDevice* device = audioDevice();
+    std::shared_ptr<MixerControls> mixer;
+    if (device && device->source == CaptureDevice::Source::Simulated)
+        mixer = SimulatedDevices::mixer(device->simulated);
+    else if (device && device->alsaCard >= 0)
+        mixer = std::make_shared<AlsaMixer>(device->alsaCard);
+    if (mixer)
+        audioMixer = std::make_unique<MixerCaptureInputs>(std::move(mixer));
+}
+
+CaptureEngine::Private::AudioInputSource CaptureEngine::Private::audioInputSource() const {
+    const CaptureDevice* device = audioDevice();
+    // A sound card of its own answers for itself, also when it stops answering.
+    if (device && device->kind != DeviceKind::TVAudio)
+        return {audioMixer.get(), nullptr};
+    // The sound comes with the video card: a TV card's sound device with capture inputs of
+    // its own on its mixer chooses there, else the card picks its audio input over V4L2.
+    if (audioMixer && !audioMixer->inputs().isEmpty())
+        return {audioMixer.get(), nullptr};
+    return {nullptr, controls.get()};
 }
 
 bool CaptureEngine::Private::restartingPreview(const std::function<void()>& change) {
@@ -246,16 +272,42 @@ void CaptureEngine::setFrameRate(double fps) {
 }
 
 QStringList CaptureEngine::AudioInputs() const {
-    return d->controls ? d->controls->audioInputs() : QStringList();
+    const auto source = d->audioInputSource();
+    if (source.mixer) {
+        const QStringList inputs = source.mixer->inputs();
+        if (inputs.isEmpty() && !source.mixer->lastError().isEmpty())
+            d->log(source.mixer->lastError());
+        return inputs;
+    }
+    return source.card ? source.card->audioInputs() : QStringList();
 }
 
 int CaptureEngine::AudioInput() const {
-    return d->controls ? d->controls->currentAudioInput() : -1;
+    const auto source = d->audioInputSource();
+    if (source.mixer) {
+        const int input = source.mixer->currentInput();
+        if (input < 0 && !source.mixer->lastError().isEmpty())
+            d->log(source.mixer->lastError());
+        return input;
+    }
+    return source.card ? source.card->currentAudioInput() : -1;
 }
 
-void CaptureEngine::setAudioInput(int index) {
-    if (index < 0 || !d->controls || !d->controls->setAudioInput(index))
-        d->log(QStringLiteral("no audio input %1").arg(index));
+bool CaptureEngine::setAudioInput(int index) {
+    const auto source = d->audioInputSource();
+    if (index < 0 || (!source.mixer && !source.card)) {
+        d->deviceError = QStringLiteral("no audio input %1").arg(index);
+    } else if (source.mixer) {
+        if (source.mixer->setInput(index))
+            return true;
+        d->deviceError = source.mixer->lastError();
+    } else {
+        if (source.card->setAudioInput(index))
+            return true;
+        d->deviceError = source.card->lastError();
+    }
+    d->log(d->deviceError);
+    return false;
 }
 
 int CaptureEngine::AudioInputLevel() const {

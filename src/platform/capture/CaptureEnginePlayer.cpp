@@ -2,15 +2,21 @@
 
 #include "platform/capture/CaptureEnginePrivate.h"
 
+#include <QFile>
+
 // The player: a PlayerPipeline on the engine's display. Its events reach the program from
 // the event loop, as every event of the engine does.
 
 QString CaptureEngine::PlayerFileName() const {
-    return d->playerFileName;
+    return QFile::decodeName(d->playerFile);
 }
 
 void CaptureEngine::setPlayerFileName(const QString& fileName) {
-    d->playerFileName = fileName;
+    d->playerFile = QFile::encodeName(fileName);
+}
+
+void CaptureEngine::setPlayerFile(const QByteArray& nativePath) {
+    d->playerFile = nativePath;
 }
 
 bool CaptureEngine::OpenPlayer() {
@@ -18,7 +24,7 @@ bool CaptureEngine::OpenPlayer() {
         d->log(QStringLiteral("open player: recording"));
         return false;
     }
-    if (d->playerFileName.isEmpty()) {
+    if (d->playerFile.isEmpty()) {
         d->log(QStringLiteral("open player: no file name"));
         return false;
     }
@@ -41,12 +47,12 @@ bool CaptureEngine::OpenPlayer() {
     }
     // The grabber's probe goes before the pipeline it watches.
     d->playerGrabProbe.remove();
-    if (!d->player->open(d->playerFileName, true /* AutoStartPlayer */)) {
+    if (!d->player->open(d->playerFile, true /* AutoStartPlayer */)) {
         const QString reason = d->player->error();
         d->log(
             reason.isEmpty()
-                ? QStringLiteral("open player: cannot open %1").arg(d->playerFileName)
-                : QStringLiteral("open player: cannot open %1: %2").arg(d->playerFileName, reason));
+                ? QStringLiteral("open player: cannot open %1").arg(PlayerFileName())
+                : QStringLiteral("open player: cannot open %1: %2").arg(PlayerFileName(), reason));
         return false;
     }
     // Snapshots and bursts from the playing file take the frames the stage hands on.

@@ -7,6 +7,7 @@
 #include "platform/capture/pipeline/CapturePipeline.h"
 #include "platform/capture/player/PlayerPipeline.h"
 #include "platform/devices/DeviceEnumerator.h"
+#include "platform/devices/MixerCaptureInputs.h"
 #include "platform/devices/TapeTransport.h"
 
 #include <QPointer>
@@ -32,6 +33,15 @@ public:
 
     // Device control (CaptureEngineDevices.cpp)
     void openDeviceControls(); // for the selected video device
+    void openAudioControls();  // for the selected audio device
+    // Where the audio input calls answer from: the audio device's own mixer, or the video
+    // card's audio inputs when the sound comes with the video card; neither (both null) for
+    // a sound card without a mixer.
+    struct AudioInputSource {
+        MixerCaptureInputs* mixer = nullptr;
+        V4L2Device* card = nullptr;
+    };
+    AudioInputSource audioInputSource() const;
     // Runs change with the preview stopped around it when one runs; false while recording.
     bool restartingPreview(const std::function<void()>& change);
     void syncTuner(); // settings -> tuner, after a new settings record
@@ -80,6 +90,7 @@ public:
     QSize videoSize;
     quint32 pixelFormat = 0;              // V4L2 fourcc chosen, 0 for the device's own
     std::unique_ptr<V4L2Device> controls; // of the selected video device, null without one
+    std::unique_ptr<MixerCaptureInputs> audioMixer; // of the selected audio device, or null
     bool cameraAuto = false;
     bool qualityAuto = false;
     QString deviceError;
@@ -104,7 +115,7 @@ public:
     bool burstMode = false;
     bool fullScreen = false;
     FrameOverlayHandler overlayHandler;
-    QString playerFileName;
+    QByteArray playerFile;            // native bytes
     PlayerPipeline* player = nullptr; // child of q, made by the first OpenPlayer
     PadProbe playerGrabProbe;         // the frame grabber on the playing file's frames
 

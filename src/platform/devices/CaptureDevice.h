@@ -17,6 +17,7 @@ struct CaptureDevice {
     Source source = Source::Monitored;
     std::shared_ptr<GstDevice> device; // Monitored: creates its own source element
     QString nodePath;                  // Monitored V4L2: its device node, for controls
+    int alsaCard = -1;                 // Monitored audio: its ALSA card, for the mixer
     quint64 guid = 0;                  // DV1394
     SimulatedDevices::Id simulated = SimulatedDevices::Id::Camera;
 };

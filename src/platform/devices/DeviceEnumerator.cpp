@@ -104,6 +104,10 @@ DeviceList enumerateCaptureDevices() {
         entry.kind = DeviceKind::Audio;
         // TV audio: a capture input of the same card as a tuner (the same PCI function or
         // USB device in sysfs; by card name when sysfs cannot tell).
+        // A sound server's monitor of an output records what the card plays, not one of
+        // its inputs: its card's mixer is no business of the recording.
+        if (propertyString(props, "device.class") != QLatin1String("monitor"))
+            entry.alsaCard = alsaCardOf(props);
         const QString card = alsaCardPhysicalDevice(alsaCardOf(props));
         const QString cardName = propertyString(props, "alsa.card_name");
         if ((!card.isEmpty() && tunerCards.contains(card)) ||

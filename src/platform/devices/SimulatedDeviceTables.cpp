@@ -1,5 +1,6 @@
 #include "platform/devices/SimulatedDevices.h"
 #include "platform/devices/TVChannelTables.h"
+#include "platform/devices/VirtualMixer.h"
 #include "platform/devices/VirtualV4L2Device.h"
 
 #include <cstdlib>
@@ -82,7 +83,21 @@ VirtualV4L2Table tunerTable() {
     return t;
 }
 
+VirtualMixerTable microphoneMixer() {
+    using Element = VirtualMixerTable::Element;
+    VirtualMixerTable t;
+    t.card = "Kavori Test Microphone";
+    t.elements = {Element::playbackOnly("Master"), Element::captureSwitchOf("Capture", true),
+                  Element::captureSource("Input Source", {"Microphone", "Line In", "CD"}, 0)};
+    return t;
+}
+
 } // namespace
+
+std::shared_ptr<VirtualMixer> mixer(Id id) {
+    static const auto microphone = std::make_shared<VirtualMixer>(microphoneMixer());
+    return id == Id::Microphone ? microphone : nullptr;
+}
 
 std::shared_ptr<VirtualV4L2Device> node(Id id) {
     // The tuner settles as fast as a real one would report a lock on a strong station; the

@@ -7,6 +7,7 @@
 #include <gst/gst.h>
 #include <memory>
 
+class VirtualMixer;
 class VirtualV4L2Device;
 
 // The simulated capture devices: shown only when asked for (the --test-devices option or
@@ -42,6 +43,13 @@ QList<Info> audioDevices();
 //   Test Tuner: inputs Television (the tuner), Composite and S-Video; PAL, NTSC and SECAM
 //     standards; picture controls of an analogue card; a tuner from 44 to 958 MHz.
 std::shared_ptr<VirtualV4L2Device> node(Id id);
+
+// The sound card mixer of the simulated Test Microphone: one for the whole process, so the
+// input chosen stays chosen as a real card keeps it. It records from "Microphone", "Line In"
+// or "CD", picked with an "Input Source" control, beside a "Master" volume and a "Capture"
+// switch that are not inputs. Null for the other simulated devices (the Test Tuner Audio
+// comes with the Test Tuner, whose card has audio inputs of its own).
+std::shared_ptr<VirtualMixer> mixer(Id id);
 
 // The Test Tuner's reception: in every country plan and input type it locks on four
 // channels, the 2nd, 4th, 7th and 11th channel of the plan with an antenna (input type 1)

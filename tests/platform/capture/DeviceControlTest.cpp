@@ -2,11 +2,14 @@
 
 #include "platform/capture/pipeline/VideoDisplay.h"
 #include "platform/devices/SimulatedDevices.h"
+#include "platform/devices/VirtualMixer.h"
 #include "platform/devices/VirtualV4L2Device.h"
 #include "support/TestSupport.h"
 
 #include <QColor>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -62,6 +65,7 @@ protected:
             SimulatedDevices::node(id)->setUnplugged(false);
             SimulatedDevices::node(id)->reset();
         }
+        microphone()->reset();
         CaptureTest::SetUp();
     }
     void TearDown() override {
@@ -70,6 +74,10 @@ protected:
             SimulatedDevices::node(id)->setUnplugged(false);
             SimulatedDevices::node(id)->reset();
         }
+        microphone()->reset();
+    }
+    static std::shared_ptr<VirtualMixer> microphone() {
+        return SimulatedDevices::mixer(SimulatedDevices::Id::Microphone);
     }
 
     // The first frame shown after the call that satisfies pred, or a null image.
@@ -221,4 +229,66 @@ TEST_F(DeviceControlTest, DeviceWithoutControlsListsOnlyDefaults) {
     const double rate = engine->CurrentFrameRate();
     engine->setFrameRate(10); // a camcorder keeps its own rate
     EXPECT_EQ(engine->CurrentFrameRate(), rate);
+}
+
+TEST_F(DeviceControlTest, AudioInputsAreTheSoundCardsOwnOrComeWithTheTVCard) {
+    const auto tunerCard = SimulatedDevices::node(SimulatedDevices::Id::Tuner);
+    selectVideo(QStringLiteral("Kavori Test Tuner"));
+
+    // A sound card of its own: its mixer's inputs, whatever the video card has.
+    selectAudio(QStringLiteral("Kavori Test Microphone"));
+    EXPECT_EQ(engine->AudioInputs(), QStringList({"Microphone", "Line In", "CD"}));
+    EXPECT_EQ(engine->AudioInput(), 0);
+    EXPECT_TRUE(engine->setAudioInput(2));
+    EXPECT_EQ(engine->AudioInput(), 2);
+    EXPECT_EQ(microphone()->value(QStringLiteral("Input Source")), 2);
+    EXPECT_EQ(tunerCard->audioInput(), 0);
+    EXPECT_FALSE(engine->setAudioInput(3));
+    EXPECT_FALSE(engine->setAudioInput(-1));
+    EXPECT_EQ(engine->AudioInput(), 2);
+
+    // The TV card's sound, or no audio device of its own: the card's audio inputs.
+    selectAudio(QStringLiteral("Kavori Test Tuner Audio"));
+    EXPECT_EQ(engine->AudioInputs(), QStringList({"Tuner", "Line In"}));
+    EXPECT_TRUE(engine->setAudioInput(1));
+    EXPECT_EQ(tunerCard->audioInput(), 1);
+    engine->setAudioDevice(-1);
+    EXPECT_EQ(engine->AudioInputs(), QStringList({"Tuner", "Line In"}));
+    EXPECT_EQ(engine->AudioInput(), 1);
+    EXPECT_EQ(microphone()->value(QStringLiteral("Input Source")), 2);
+
+    // A camera without audio inputs and no sound card: nothing to choose.
+    selectVideo(QStringLiteral("Kavori Test Camera"));
+    EXPECT_TRUE(engine->AudioInputs().isEmpty());
+    EXPECT_EQ(engine->AudioInput(), -1);
+    EXPECT_FALSE(engine->setAudioInput(0));
+
+    // The choice is the card's: another engine finds it as it was left.
+    selectAudio(QStringLiteral("Kavori Test Microphone"));
+    CaptureEngine other;
+    other.setAudioDevice(other.AudioDeviceIndex(QStringLiteral("Kavori Test Microphone")));
+    EXPECT_EQ(other.AudioInput(), 2);
+}
+
+TEST_F(DeviceControlTest, ASoundCardThatRefusesOrGoesAwayKeepsItsInputAndSaysWhy) {
+    selectAudio(QStringLiteral("Kavori Test Microphone"));
+    QSignalSpy logged(engine.get(), &CaptureEngine::OnLog);
+    ASSERT_TRUE(engine->setAudioInput(1));
+
+    microphone()->refuseWrites(QStringLiteral("Input Source"), EBUSY);
+    EXPECT_FALSE(engine->setAudioInput(2));
+    EXPECT_TRUE(engine->LastDeviceError().contains(QString::fromLocal8Bit(std::strerror(EBUSY))))
+        << engine->LastDeviceError().toStdString();
+    EXPECT_EQ(engine->AudioInput(), 1);
+    EXPECT_GE(logged.count(), 1);
+
+    microphone()->setUnplugged(true);
+    EXPECT_TRUE(engine->AudioInputs().isEmpty());
+    EXPECT_EQ(engine->AudioInput(), -1);
+    EXPECT_FALSE(engine->setAudioInput(0));
+    EXPECT_TRUE(engine->LastDeviceError().contains(QString::fromLocal8Bit(std::strerror(ENODEV))))
+        << engine->LastDeviceError().toStdString();
+
+    microphone()->setUnplugged(false); // plugged in again: answers as it is
+    EXPECT_EQ(engine->AudioInput(), 1);
 }

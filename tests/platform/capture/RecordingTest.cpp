@@ -89,8 +89,12 @@ TEST_P(RecordingFormats, TwoSecondsReadBackByTwoReaders) {
     // Both readers see the same length.
     EXPECT_NEAR(ff.duration, gst.duration, 0.2);
     EXPECT_EQ(ff.videoCodec.toStdString(), c.videoCodec);
-    // Every frame of the live source is in the file: none dropped on the way.
-    EXPECT_NEAR(double(ff.videoFrames), ff.duration * 30, 6);
+    // Every frame of the live source is in the file: none dropped on the way. Measured over
+    // the video's own span: on a busy machine the sound may start a little before the first
+    // frame, which lengthens the file but drops nothing.
+    const double span = videoSpan(rec.fileName);
+    EXPECT_GE(span, rec.seconds - 0.3);
+    EXPECT_NEAR(double(ff.videoFrames), span * 30, 3);
     EXPECT_EQ(ff.audioCodec.toStdString(), c.audioCodec);
 }
 

@@ -4,12 +4,16 @@
 #include "platform/gst/ElementChain.h"
 #include "platform/gst/SampleImage.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
-#include <QUrl>
+#include <fcntl.h>
 #include <gst/app/gstappsrc.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -102,7 +106,7 @@ GstElementPtr PlayerPipeline::makeAudioSink() {
     return sink;
 }
 
-GstElementPtr PlayerPipeline::makePlaybin(const QString& fileName) {
+GstElementPtr PlayerPipeline::makePlaybin(const QByteArray& nativePath) {
     const ElementChain chain = ElementChain::make({"playbin"}, &m_error);
     if (chain.isEmpty())
         return {};
@@ -111,20 +115,35 @@ GstElementPtr PlayerPipeline::makePlaybin(const QString& fileName) {
     GstElementPtr audioSink = makeAudioSink();
     if (!videoSink || !audioSink)
         return {};
-    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()).toEncoded();
+    const QByteArray absolute = nativePath.startsWith('/')
+                                    ? nativePath
+                                    : QFile::encodeName(QDir::currentPath()) + '/' + nativePath;
+    g_autofree gchar* uri = g_filename_to_uri(absolute.constData(), nullptr, nullptr);
+    if (!uri) {
+        m_error = QStringLiteral("no URI for the file");
+        return {};
+    }
     // Native video: playbin converts and scales nothing itself, so the stage sees the
     // clip's frames at their own size and only the display's copy is scaled down.
-    g_object_set(playbin.get(), "uri", uri.constData(), "video-sink", videoSink.get(), "audio-sink",
+    g_object_set(playbin.get(), "uri", uri, "video-sink", videoSink.get(), "audio-sink",
                  audioSink.get(), nullptr);
     addPlayFlag(playbin.get(), "native-video");
     return playbin;
 }
 
-GstElementPtr PlayerPipeline::makeStillPipeline(const QString& fileName) {
+GstElementPtr PlayerPipeline::makeStillPipeline(const QByteArray& nativePath) {
     // Qt reads the picture formats the program handles (GStreamer has no parser for BMP);
     // the one frame is repeated, so the display and the frame tap always have it and no
     // end of stream comes.
-    QImageReader reader(fileName);
+    // Opened by its bytes: QFile could not carry a name that is not UTF-8.
+    QFile file;
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        return {};
+    }
+    QImageReader reader(&file);
     reader.setAutoTransform(true);
     auto image = std::make_unique<QImage>(reader.read().convertToFormat(QImage::Format_RGB32));
     if (image->isNull())
@@ -154,15 +173,18 @@ GstElementPtr PlayerPipeline::makeStillPipeline(const QString& fileName) {
     return pipeline;
 }
 
-bool PlayerPipeline::open(const QString& fileName, bool autoStart) {
+bool PlayerPipeline::open(const QByteArray& nativePath, bool autoStart) {
     close();
-    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+    struct stat info {};
+    if (nativePath.isEmpty() || ::stat(nativePath.constData(), &info) != 0 ||
+        !S_ISREG(info.st_mode))
         return false;
+    const QString fileName = QFile::decodeName(nativePath);
     m_fileName = fileName;
     m_still = isPicture(fileName);
     m_atEnd = false;
     m_error.clear();
-    m_pipeline.reset(m_still ? makeStillPipeline(fileName) : makePlaybin(fileName));
+    m_pipeline.reset(m_still ? makeStillPipeline(nativePath) : makePlaybin(nativePath));
     if (!m_pipeline) {
         const QString reason = m_error;
         close();

@@ -37,7 +37,8 @@ public:
 
     // Opens the file and, with autoStart, plays it; a picture is shown at once. False when
     // the file cannot be opened (a missing file, no name, a missing plugin: error() names it).
-    bool open(const QString& fileName, bool autoStart);
+    // The path is the file's native bytes, so a name that is not UTF-8 plays too.
+    bool open(const QByteArray& nativePath, bool autoStart);
     void close();
     bool isOpened() const { return bool(m_pipeline); }
     bool isStill() const { return m_still; }
@@ -79,8 +80,8 @@ private:
     void reportPosition();
     // Null with m_error naming what is missing.
     GstElementPtr makeVideoSink();
-    GstElementPtr makePlaybin(const QString& fileName);
-    GstElementPtr makeStillPipeline(const QString& fileName);
+    GstElementPtr makePlaybin(const QByteArray& nativePath);
+    GstElementPtr makeStillPipeline(const QByteArray& nativePath);
     GstElementPtr makeAudioSink();
     static GstFlowReturn onNewSample(GstElement* sink, gpointer self);
     static GstFlowReturn onNewPreroll(GstElement* sink, gpointer self);

@@ -81,8 +81,8 @@ private:
 TEST(PlayerPipeline, RefusesWithoutAFile) {
     VideoDisplay display;
     PlayerPipeline player(&display);
-    EXPECT_FALSE(player.open(QString(), true));
-    EXPECT_FALSE(player.open(QStringLiteral("/nonexistent/clip.avi"), true));
+    EXPECT_FALSE(player.open(QByteArray(), true));
+    EXPECT_FALSE(player.open("/nonexistent/clip.avi", true));
     EXPECT_FALSE(player.isOpened());
     EXPECT_FALSE(player.play());
     EXPECT_EQ(player.state(), PlayerPipeline::State::Closed);
@@ -108,7 +108,7 @@ TEST(PlayerPipeline, ClipPlaysToEndOfStream) {
     QSignalSpy positions(&player, &PlayerPipeline::positionChanged);
     std::atomic<int> tapped{0};
     std::atomic<int> tapWidth{0};
-    ASSERT_TRUE(player.open(clip, true));
+    ASSERT_TRUE(player.open(QFile::encodeName(clip), true));
     // Frame capture from the playing file: full-size frames at the stage's tap.
     player.stage()->setFrameTap([&](const QImage& frame, const TFrameInfo&) {
         tapWidth = frame.width();
@@ -133,7 +133,7 @@ TEST(PlayerPipeline, TransportReportsTheRightState) {
     PlayerPipeline player(&display);
     player.setFastSeekSpeedRatio(4);
     QSignalSpy eos(&player, &PlayerPipeline::endOfStream);
-    ASSERT_TRUE(player.open(clip, false));
+    ASSERT_TRUE(player.open(QFile::encodeName(clip), false));
     SegmentWatch segments(player);
     EXPECT_EQ(player.state(), PlayerPipeline::State::Stopped);
     EXPECT_EQ(player.position(), 0);
@@ -197,7 +197,7 @@ TEST(PlayerPipeline, PictureOpensAsAStill) {
                 ++frames;
             }
         });
-        ASSERT_TRUE(player.open(file, true)) << file.toStdString();
+        ASSERT_TRUE(player.open(QFile::encodeName(file), true)) << file.toStdString();
         EXPECT_TRUE(player.isStill());
         // The still keeps coming, so the display and the frame tap always have it.
         ASSERT_TRUE(waitFor([&] { return frames >= 3; })) << file.toStdString();
