@@ -63,6 +63,7 @@ void TfrmMain::ShutDown() {
     if (VideoGrabber->Display_FullScreen())
         VideoGrabber->setDisplay_FullScreen(false);
     SaveConfiguration();
+    FinishRecovery();
     // Each stop is harmless when its activity does not run; stopping a recording waits for
     // the engine to finalise the file (its index), so nothing captured is lost.
     VideoGrabber->StopPreview();

@@ -5,6 +5,7 @@
 #include "lang/ResStr.h"
 #include "library/MediaLibrary.h"
 #include "main/OverlayPicture.h"
+#include "platform/recovery/RecoveryJournal.h"
 #include "platform/widgets/ImagePanel.h"
 #include "platform/widgets/PictureButton.h"
 #include "platform/widgets/SkinBackground.h"
@@ -82,6 +83,7 @@ TfrmMain::TfrmMain(const MainPlugins& plugins, QWidget* parent)
     setFixedSize(640, 480);
 
     VideoGrabber = new CaptureEngine(this);
+    VideoGrabber->setJournalFolder(RecoveryJournal::defaultFolder());
     CreateActions();
     CreateControls();
     CreateMenus();
@@ -588,6 +590,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
         return;
     FShownOnce = true;
     FormShow();
+    RecoverUnfinishedRecordings();
     QTimer::singleShot(0, this, [this] { emit shown(); });
 }
 

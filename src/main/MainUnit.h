@@ -21,6 +21,7 @@ class QMenu;
 class QPainter;
 class QSessionManager;
 class QSlider;
+class QThread;
 class QTimer;
 class SkinBackground;
 class TerminationSignals;
@@ -28,6 +29,7 @@ class TfrmWaiting;
 class VideoWidget;
 struct ConfigTarget;
 struct CaptureSettings;
+struct RecoveredRecording;
 
 // Values of TfrmMain::FCaptureState, and the looks UpdateCaptureButtons draws.
 constexpr quint8 csPreviewing = 0;
@@ -184,6 +186,11 @@ public:
     // Inside exit() (a lost X connection): finalises the recording and saves, without the
     // event loop.
     void FinishAtExit();
+    // Finishes, on a worker thread, the recordings an earlier run left unfinished (killed, a
+    // power cut) and then tells the user which, in one message. Once per run, at the first
+    // show.
+    void RecoverUnfinishedRecordings();
+    bool IsRecovering() const { return FRecovery != nullptr; }
 
     // ---- Modes ----
     void ActionHomeExecute();
@@ -299,6 +306,8 @@ private:
     void InstallEndHandlers();
     void RemoveEndHandlers();
     void FinishSecondPass();
+    void FinishRecovery();
+    void ShowRecoveryMessage(const QList<RecoveredRecording>& recovered);
     void MoveOntoScreens();
     ConfigTarget MakeConfigTarget(CaptureSettings& capture, QRect& window);
 
@@ -314,6 +323,8 @@ private:
     bool FEndedBySignal = false;        // a termination signal arrived
     QTimer* FSecondPassBound = nullptr; // while the shutdown waits for a second pass
     TerminationSignals* FTermination = nullptr;
+    QThread* FRecovery = nullptr; // while the recordings of an earlier run are recovered
+    bool FRecoveryStarted = false;
 };
 
 // Creates every storage folder that does not exist: when the root is missing, the root and

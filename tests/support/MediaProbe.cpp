@@ -67,6 +67,7 @@ MediaInfo ffprobe(const QString& fileName) {
                          .value(QStringLiteral("duration"))
                          .toString()
                          .toDouble();
+    info.statedDuration = longest;
     for (const QJsonValue& value : root.value(QStringLiteral("streams")).toArray()) {
         const QJsonObject stream = value.toObject();
         const QString type = stream.value(QStringLiteral("codec_type")).toString();

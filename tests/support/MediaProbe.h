@@ -8,7 +8,8 @@ struct MediaInfo {
     bool available = true; // the reader is installed
     bool ok = false;
     QString error;
-    double duration = 0; // seconds
+    double duration = 0;       // seconds
+    double statedDuration = 0; // ffprobe, seconds: what the container states (0 without index)
     int videoStreams = 0;
     int audioStreams = 0;
     QString videoCodec; // ffprobe's codec names

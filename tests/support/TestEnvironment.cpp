@@ -15,5 +15,10 @@ void kavoriPrepareTestEnvironment(int* argc, char*** argv) {
                                                      QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
     }
+    // Recordings note their files in the recovery journal under $XDG_STATE_HOME: a test's
+    // journal stays out of the user's and out of every other test's.
+    static QTemporaryDir stateDir(QDir::tempPath() + "/kavori-state-XXXXXX");
+    if (stateDir.isValid())
+        qputenv("XDG_STATE_HOME", stateDir.path().toLocal8Bit());
     gst_init(argc, argv);
 }

@@ -71,6 +71,9 @@ CaptureEngine::CaptureEngine(QObject* parent)
             [this](const QString& source, const QString& destination, bool success) {
                 d->namer.release(destination);
                 emit OnReencodingCompleted(source, destination, success);
+                // After the program has put the files in their final place.
+                d->journal.remove(d->secondPassEntry);
+                d->secondPassEntry.clear();
             });
 }
 
@@ -91,6 +94,10 @@ void CaptureEngine::setSettings(const CaptureSettings& settings) {
     }
     if (d->recording)
         d->recording->setAudioLevel(settings.AudioInputLevel, settings.AudioInputBalance);
+}
+
+void CaptureEngine::setJournalFolder(const QString& folder) {
+    d->journal = RecoveryJournal(folder);
 }
 
 QString CaptureEngine::StoragePath() const {

@@ -36,6 +36,10 @@ public:
     void setSettings(const CaptureSettings& settings);
 
     QString StoragePath() const; // folder with a trailing "/"
+    // Where each recording and second pass notes its files while it runs, so that one cut off
+    // by a killed process or a power cut can be finished at the next start (CrashRecovery).
+    // Empty (the default) notes nothing.
+    void setJournalFolder(const QString& folder);
     void setStoragePath(const QString& path);
 
     // ---- Devices ----

@@ -9,6 +9,7 @@
 #include "platform/devices/DeviceEnumerator.h"
 #include "platform/devices/MixerCaptureInputs.h"
 #include "platform/devices/TapeTransport.h"
+#include "platform/recovery/RecoveryJournal.h"
 
 #include <QPointer>
 #include <QSize>
@@ -63,6 +64,10 @@ public:
     RecordingFault faultOf(CapturePipeline* pipeline, GstMessage* message) const;
     void onMessage(CapturePipeline* pipeline, GstMessage* message);
     void startSecondPass(const QString& source, const QString& destination);
+    // Notes files being written in the recovery journal and returns the entry's name (empty
+    // when the journal is off or fails); replacing names an entry replaced in one step.
+    QString journalWrite(JournalEntry::Stage stage, const QString& file, const QString& finalName,
+                         const QString& replacing = QString());
     PipelinePlan basePlan() const;
     // Whether a recording of the selected device with the current settings stores the
     // source's frames untouched.
@@ -109,6 +114,9 @@ public:
     // The running or last recording's lost frames, and the length the last one reached.
     std::shared_ptr<FrameDropCounts> drops = std::make_shared<FrameDropCounts>();
     qint64 lastRecordedTime = 0;
+    RecoveryJournal journal; // off until the program names its folder
+    QString recordingEntry;  // the journal entries of the recording and of the second pass
+    QString secondPassEntry; // in progress
     bool previewAnnounced = false;
 
     TFrameCaptureDest burstType = fc_JpegFile;

@@ -98,6 +98,8 @@ RecordingFault createFault(int error, const QString& folder) {
 bool CaptureEngine::Private::failStart(RecordingFault fault, const QString& name,
                                        const QString& file, const QString& reason) {
     log(QStringLiteral("start recording: %1").arg(reason));
+    journal.remove(recordingEntry);
+    recordingEntry.clear();
     namer.release(name);
     namer.release(file);
     post([this, name, fault] {
@@ -150,6 +152,8 @@ bool CaptureEngine::Private::startRecording() {
                              .arg(file, QString::fromLocal8Bit(g_strerror(error))));
     }
     ::close(fd);
+    // Noted before anything is written into it.
+    recordingEntry = journalWrite(JournalEntry::Stage::Recording, file, name);
     if (preview)
         stopPreview();
 
@@ -240,15 +244,45 @@ bool CaptureEngine::Private::stopRecording(RecordingFault fault, const QString& 
         post([this] { emit q->OnDeviceLost(); });
     post([this, name, clean] { emit q->OnRecordingCompleted(name, clean); });
     namer.release(file);
-    if (file != name)
+    if (file != name) {
         startSecondPass(file, name);
-    else
+    } else {
         namer.release(name);
+        journal.remove(recordingEntry);
+        recordingEntry.clear();
+    }
     return true;
+}
+
+QString CaptureEngine::Private::journalWrite(JournalEntry::Stage stage, const QString& file,
+                                             const QString& finalName, const QString& replacing) {
+    if (!journal.isEnabled())
+        return {};
+    JournalEntry entry;
+    entry.stage = stage;
+    entry.file = file;
+    entry.finalName = finalName;
+    entry.poster = JournalEntry::posterFor(finalName);
+    QString error;
+    const QString written = journal.write(entry, &error, replacing);
+    if (written.isEmpty())
+        log(QStringLiteral("recovery journal: %1").arg(error));
+    return written;
 }
 
 void CaptureEngine::Private::startSecondPass(const QString& source, const QString& destination) {
     QString error;
+    // The recording's entry becomes the second pass's in one step: the raw file is never
+    // without one. A pass that cannot start keeps it until the program has kept the file.
+    QString entry = recordingEntry;
+    recordingEntry.clear();
+    if (!reencoder->isRunning()) {
+        const QString written =
+            journalWrite(JournalEntry::Stage::SecondPass, source, destination, entry);
+        if (!written.isEmpty())
+            entry = written;
+        secondPassEntry = entry;
+    }
     post([this, source, destination] { emit q->OnReencodingStarted(source, destination); });
     // A faulty first pass still holds what was recorded up to the fault; it is compressed
     // like any other, and kept if that fails.
@@ -258,9 +292,12 @@ void CaptureEngine::Private::startSecondPass(const QString& source, const QStrin
     if (!started) {
         log(QStringLiteral("second pass of %1: %2")
                 .arg(source, error.isEmpty() ? QStringLiteral("nothing recorded") : error));
-        post([this, source, destination] {
+        if (entry == secondPassEntry)
+            secondPassEntry.clear();
+        post([this, source, destination, entry] {
             namer.release(destination);
             emit q->OnReencodingCompleted(source, destination, false);
+            journal.remove(entry);
         });
     }
 }

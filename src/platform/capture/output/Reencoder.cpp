@@ -190,7 +190,8 @@ void Reencoder::finish(bool success, const QString& reason) {
     stopPipeline();
     if (success) {
         emit progress(100, duration, duration);
-        QFile::remove(m_source);
+        if (!m_keepSource)
+            QFile::remove(m_source);
     } else {
         emit log(QStringLiteral("second pass of %1 failed: %2").arg(m_source, reason));
         QFile::remove(m_destination);

@@ -32,6 +32,9 @@ public:
     // A pass whose position has not moved for this long has hung (a demuxer can stall on a
     // damaged file without an error) and fails.
     void setStallTimeout(std::chrono::milliseconds timeout) { m_stallTimeout = timeout; }
+    // A successful pass leaves its source in place: the caller puts the result under its
+    // final name first and removes the source afterwards.
+    void setKeepSource(bool keep) { m_keepSource = keep; }
 
 signals:
     void progress(int percent, qint64 done, qint64 total); // done/total in nanoseconds
@@ -60,6 +63,7 @@ private:
     qint64 m_lastPosition = -1;
     QElapsedTimer m_sinceProgress;
     std::chrono::milliseconds m_stallTimeout{15000};
+    bool m_keepSource = false;
     std::atomic<bool> m_linkFailed{false}; // set on the decoder's streaming thread
     std::mutex m_linkMutex;
     QString m_linkError; // why a stream could not be linked; under m_linkMutex

@@ -1,13 +1,19 @@
 // capture_child devices [--test-devices]
 // Prints the video devices, then the audio devices, one name a line.
-// capture_child record <folder> <avi-raw|avi-mjpeg> [file-size-limit-bytes]
+// capture_child record <folder> <avi-raw|avi-mjpeg|avi-after|avi-after-killed>
+//               [file-size-limit-bytes]
 // Records the simulated camera into <folder> and reports on stdout, one line each:
 //   started <file>        the recording runs
 //   time <seconds>        recorded so far, every 100 ms
 //   completed <0|1>       the recording ended (1: success); the process then exits 0
+// avi-after compresses after recording (raw first pass, then the second pass, after which
+// the process exits); avi-after-killed stops its recording after 2 s and kills itself
+// (SIGKILL) as soon as the second pass has started, printing "second-pass <file>" first.
+// Recordings note their files in the recovery journal under $XDG_STATE_HOME.
 // With a file-size limit, writes beyond it fail (SIGXFSZ is ignored) like a full disk.
 #include "platform/capture/CaptureEngine.h"
 #include "platform/capture/output/EncoderRegistry.h"
+#include "platform/recovery/RecoveryJournal.h"
 
 #include <QCoreApplication>
 #include <QTime>
@@ -39,7 +45,10 @@ int main(int argc, char** argv) {
             return 2;
     }
     CaptureEngine engine;
+    engine.setJournalFolder(RecoveryJournal::defaultFolder());
     engine.setStoragePath(args[2]);
+    const bool afterRecording = args[3].startsWith(QLatin1String("avi-after"));
+    const bool killInSecondPass = args[3] == QLatin1String("avi-after-killed");
     CaptureSettings settings = engine.settings();
     settings.FrameRate = 30;
     settings.AudioRecording = true;
@@ -47,6 +56,10 @@ int main(int argc, char** argv) {
     if (args[3] == QLatin1String("avi-mjpeg")) {
         settings.CompressionMode = cm_CompressOnTheFly;
         settings.CompressionType = ct_Video;
+        settings.VideoCompressor = EncoderRegistry::indexOfVideo(QStringLiteral("jpegenc"));
+    } else if (afterRecording) {
+        settings.CompressionMode = cm_CompressAfterRecording;
+        settings.CompressionType = ct_AudioVideo;
         settings.VideoCompressor = EncoderRegistry::indexOfVideo(QStringLiteral("jpegenc"));
     } else {
         settings.CompressionMode = cm_NoCompression;
@@ -63,8 +76,18 @@ int main(int argc, char** argv) {
     QObject::connect(&engine, &CaptureEngine::OnRecordingCompleted, [&](const QString&, bool ok) {
         std::printf("completed %d\n", ok ? 1 : 0);
         std::fflush(stdout);
-        app.quit();
+        if (!afterRecording)
+            app.quit();
     });
+    QObject::connect(&engine, &CaptureEngine::OnReencodingStarted,
+                     [&](const QString&, const QString& destination) {
+                         if (!killInSecondPass)
+                             return;
+                         std::printf("second-pass %s\n", qPrintable(destination));
+                         std::fflush(stdout);
+                         ::raise(SIGKILL);
+                     });
+    QObject::connect(&engine, &CaptureEngine::OnReencodingCompleted, &app, &QCoreApplication::quit);
     QObject::connect(&engine, &CaptureEngine::OnLog, [](const QString& message) {
         std::fprintf(stderr, "log %s %s\n", qPrintable(QTime::currentTime().toString("ss.zzz")),
                      qPrintable(message));
@@ -74,6 +97,8 @@ int main(int argc, char** argv) {
         if (engine.IsRecording()) {
             std::printf("time %.3f\n", engine.RecordingTime() / 1e7);
             std::fflush(stdout);
+            if (killInSecondPass && engine.RecordingTime() >= 20000000)
+                engine.StopRecording();
         }
     });
     report.start(100);

@@ -1,0 +1,201 @@
+#include "platform/recovery/CrashRecovery.h"
+
+#include "platform/capture/output/Reencoder.h"
+#include "platform/recovery/RecordingRepair.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool isRegularFile(const QString& file) {
+    struct stat info;
+    return ::lstat(QFile::encodeName(file).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool existsAtAll(const QString& file) {
+    struct stat info;
+    return ::lstat(QFile::encodeName(file).constData(), &info) == 0;
+}
+
+bool syncToDisk(const QString& file) {
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// Renames without replacing: link() fails on an existing name, where rename() would replace it.
+bool renameToFree(const QString& from, const QString& to) {
+    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return false;
+    return ::unlink(QFile::encodeName(from).constData()) == 0;
+}
+
+} // namespace
+
+CrashRecovery::CrashRecovery(const QString& journalFolder, const CaptureSettings& settings)
+    : m_journal(journalFolder), m_settings(settings) {}
+
+QList<RecoveredRecording> CrashRecovery::run(const std::function<bool()>& cancelled) {
+    m_cancelled = cancelled;
+    QList<RecoveredRecording> results;
+    for (const RecoveryJournal::Found& found : m_journal.abandoned()) {
+        if (m_cancelled && m_cancelled())
+            break;
+        if (found.damaged) {
+            // Nothing in it can be trusted to name a file: it is only put aside.
+            emit log(QStringLiteral("recovery: journal entry %1 is damaged (%2); set aside")
+                         .arg(found.entryFile, found.error));
+            m_journal.setAside(found.entryFile);
+            continue;
+        }
+        if (handle(found.entry, &results))
+            m_journal.remove(found.entryFile);
+    }
+    return results;
+}
+
+bool CrashRecovery::handle(const JournalEntry& entry, QList<RecoveredRecording>* results) {
+    const QString& raw = entry.file;
+    const QString& finalName = entry.finalName;
+    if (!entry.needsSecondPass())
+        return recoverFile(finalName, results);
+    if (existsAtAll(raw)) {
+        // The first pass, cut off or finished: repaired when need be, then compressed.
+        QString error;
+        const RecordingRepair::Outcome outcome =
+            isRegularFile(raw) ? RecordingRepair::repair(raw, &error, m_cancelled)
+                               : RecordingRepair::Outcome::Failed;
+        if (m_cancelled && m_cancelled())
+            return false;
+        if (outcome == RecordingRepair::Outcome::Failed) {
+            emit log(QStringLiteral("recovery: %1 cannot be repaired: %2").arg(raw, error));
+            results->append({RecoveredRecording::Outcome::NotRepaired, raw, error});
+            return true;
+        }
+        return compress(raw, finalName, results);
+    }
+    // No first pass: a second pass that had finished (and removed it) just before the end,
+    // or a recording whose files are gone.
+    return recoverFile(finalName, results);
+}
+
+bool CrashRecovery::recoverFile(const QString& file, QList<RecoveredRecording>* results) {
+    if (!existsAtAll(file)) {
+        emit log(QStringLiteral("recovery: %1 no longer exists").arg(file));
+        return true;
+    }
+    QString error;
+    const RecordingRepair::Outcome outcome =
+        isRegularFile(file) ? RecordingRepair::repair(file, &error, m_cancelled)
+                            : RecordingRepair::Outcome::Failed;
+    if (m_cancelled && m_cancelled())
+        return false;
+    switch (outcome) {
+    case RecordingRepair::Outcome::Complete:
+        // Finished just before the end: nothing was lost, and there is nothing to tell.
+        break;
+    case RecordingRepair::Outcome::Repaired:
+        emit log(QStringLiteral("recovery: %1 repaired").arg(file));
+        results->append({RecoveredRecording::Outcome::Recovered, file, QString()});
+        break;
+    case RecordingRepair::Outcome::Failed:
+        if (error.isEmpty())
+            error = QStringLiteral("not a regular file");
+        emit log(QStringLiteral("recovery: %1 cannot be repaired: %2").arg(file, error));
+        results->append({RecoveredRecording::Outcome::NotRepaired, file, error});
+        break;
+    }
+    return true;
+}
+
+bool CrashRecovery::compress(const QString& raw, const QString& finalName,
+                             QList<RecoveredRecording>* results) {
+    // Written beside the final name and put in its place once complete: a partial file of the
+    // interrupted pass there is replaced only by a finished one.
+    const QFileInfo target(finalName);
+    const QString copy =
+        target.path() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".recovering");
+    QString error;
+    if (existsAtAll(copy) && !isRegularFile(copy))
+        error = QStringLiteral("%1 is in the way").arg(copy);
+    else if (existsAtAll(finalName) && !isRegularFile(finalName))
+        error = QStringLiteral("%1 is not a regular file").arg(finalName);
+    bool done = false;
+    if (error.isEmpty()) {
+        QFile::remove(copy); // our own, left by a recovery that was itself cut off
+        done = runSecondPass(raw, copy, &error);
+    }
+    if (m_cancelled && m_cancelled()) {
+        QFile::remove(copy);
+        return false;
+    }
+    if (done) {
+        // The compressed file must hold all of the first pass before the first pass goes.
+        QString reason;
+        const qint64 source = RecordingRepair::statedDuration(raw, &reason);
+        const qint64 result = RecordingRepair::statedDuration(copy, &reason);
+        done = source > 0 && result + 200 * GST_MSECOND >= source && syncToDisk(copy) &&
+               ::rename(QFile::encodeName(copy).constData(),
+                        QFile::encodeName(finalName).constData()) == 0;
+        if (!done)
+            error = reason.isEmpty() ? QStringLiteral("the compressed file is incomplete") : reason;
+    }
+    if (done) {
+        QFile::remove(raw);
+        emit log(QStringLiteral("recovery: %1 compressed into %2").arg(raw, finalName));
+        results->append({RecoveredRecording::Outcome::Recovered, finalName, QString()});
+        return true;
+    }
+    QFile::remove(copy);
+    emit log(QStringLiteral("recovery: second pass of %1 failed: %2").arg(raw, error));
+    // The first pass is complete and plays: it takes the final name (in its own container's
+    // extension) when that is free, as after a second pass that fails while the program runs.
+    const QString kept =
+        target.path() + u'/' + target.completeBaseName() + u'.' + QFileInfo(raw).suffix();
+    if (kept != raw && !existsAtAll(kept) && renameToFree(raw, kept)) {
+        results->append({RecoveredRecording::Outcome::Recovered, kept, QString()});
+        return true;
+    }
+    results->append({RecoveredRecording::Outcome::Recovered, raw, QString()});
+    return true;
+}
+
+bool CrashRecovery::runSecondPass(const QString& raw, const QString& destination, QString* error) {
+    CaptureSettings settings = m_settings;
+    settings.RecordingMethod =
+        QFileInfo(destination.chopped(QStringLiteral(".recovering").size())).suffix().toLower() ==
+                QLatin1String("asf")
+            ? rm_ASF
+            : rm_AVI;
+    Reencoder reencoder;
+    reencoder.setKeepSource(true);
+    connect(&reencoder, &Reencoder::log, this, &CrashRecovery::log);
+    QEventLoop loop;
+    bool success = false;
+    connect(&reencoder, &Reencoder::completed, &loop, [&](const QString&, const QString&, bool ok) {
+        success = ok;
+        loop.quit();
+    });
+    if (!reencoder.start(raw, destination, RecordingFormat::secondPass(settings), settings, error))
+        return false;
+    QTimer cancel;
+    cancel.setInterval(200);
+    connect(&cancel, &QTimer::timeout, &reencoder, [&] {
+        if (m_cancelled && m_cancelled())
+            reencoder.cancel();
+    });
+    cancel.start();
+    loop.exec();
+    if (!success && error && error->isEmpty())
+        *error = QStringLiteral("the second pass failed");
+    return success;
+}

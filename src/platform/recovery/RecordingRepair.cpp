@@ -1,0 +1,357 @@
+#include "platform/recovery/RecordingRepair.h"
+
+#include "platform/gst/ElementChain.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <gst/pbutils/pbutils.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+enum class Container { Unknown, Avi, Asf };
+
+Container containerOf(const QString& file) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return Container::Unknown;
+    const QByteArray head = in.read(16);
+    if (head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "AVI ")
+        return Container::Avi;
+    // The ASF header object's GUID.
+    static const char asfHeader[] =
+        "\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C";
+    if (head.size() == 16 && head == QByteArray(asfHeader, 16))
+        return Container::Asf;
+    return Container::Unknown;
+}
+
+// A regular file itself, not a link to one elsewhere.
+bool isRegularFile(const QString& file) {
+    struct stat info;
+    return ::lstat(QFile::encodeName(file).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// What went through the copy, counted on the demuxer's streaming thread.
+struct Counts {
+    std::atomic<qint64> videoFrames{0};
+    std::atomic<qint64> videoEnd{0}; // ns, end of the newest video frame
+    std::atomic<qint64> audioBuffers{0};
+};
+
+// The copy: demuxer, and for each stream it finds a queue into a request pad of the muxer.
+class Remux {
+public:
+    Remux(Container container, const QString& source, const QString& destination) {
+        m_container = container;
+        const bool avi = container == Container::Avi;
+        const ElementChain input =
+            ElementChain::make({"filesrc", avi ? "avidemux" : "asfdemux"}, &m_error);
+        const ElementChain output =
+            ElementChain::make({avi ? "avimux" : "avmux_asf", "filesink"}, &m_error);
+        if (input.isEmpty() || output.isEmpty())
+            return;
+        m_pipeline = gstRef(gst_pipeline_new("kavori-repair"));
+        g_object_set(input.first(), "location", QFile::encodeName(source).constData(), nullptr);
+        g_object_set(output.last(), "location", QFile::encodeName(destination).constData(),
+                     nullptr);
+        m_mux = output.first();
+        if (!input.addTo(GST_BIN(m_pipeline.get()), &m_error) ||
+            !output.addTo(GST_BIN(m_pipeline.get()), &m_error)) {
+            m_pipeline.reset();
+            return;
+        }
+        m_padAdded =
+            SignalConnection(input.last(), "pad-added", G_CALLBACK(&Remux::onPadAdded), this);
+    }
+    ~Remux() {
+        if (m_pipeline)
+            gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+        m_padAdded.disconnect();
+        m_probes.clear();
+    }
+
+    // Runs the copy to its end. False with a reason on an error, a hang or a cancel.
+    bool run(const std::function<bool()>& cancelled) {
+        if (!m_pipeline)
+            return false;
+        if (gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING) ==
+            GST_STATE_CHANGE_FAILURE) {
+            m_error = QStringLiteral("the file cannot be read");
+            return takeBusError();
+        }
+        const GstBusPtr bus(gst_element_get_bus(m_pipeline.get()));
+        QElapsedTimer sinceProgress;
+        sinceProgress.start();
+        qint64 lastFrames = -1, lastAudio = -1;
+        for (;;) {
+            const GstMessagePtr message(gst_bus_timed_pop_filtered(
+                bus.get(), 200 * GST_MSECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+            if (message && GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_EOS)
+                break;
+            if (message) {
+                GError* parsed = nullptr;
+                gst_message_parse_error(message.get(), &parsed, nullptr);
+                const GErrorPtr gerror(parsed);
+                m_error = gerror ? QString::fromUtf8(gerror->message) : QStringLiteral("error");
+                return false;
+            }
+            if (cancelled && cancelled()) {
+                m_error = QStringLiteral("cancelled");
+                return false;
+            }
+            const qint64 frames = m_counts.videoFrames, audio = m_counts.audioBuffers;
+            if (frames != lastFrames || audio != lastAudio) {
+                lastFrames = frames;
+                lastAudio = audio;
+                sinceProgress.restart();
+            } else if (sinceProgress.elapsed() >
+                       std::chrono::milliseconds(RecordingRepair::stallBound).count()) {
+                m_error = QStringLiteral("no progress");
+                return false;
+            }
+        }
+        const std::lock_guard lock(m_linkMutex);
+        if (!m_linkError.isEmpty()) {
+            m_error = m_linkError;
+            return false;
+        }
+        return true;
+    }
+
+    const Counts& counts() const { return m_counts; }
+    QString error() const { return m_error; }
+
+private:
+    bool takeBusError() {
+        const GstBusPtr bus(gst_element_get_bus(m_pipeline.get()));
+        const GstMessagePtr message(
+            gst_bus_pop_filtered(bus.get(), GstMessageType(GST_MESSAGE_ERROR)));
+        if (message) {
+            GError* parsed = nullptr;
+            gst_message_parse_error(message.get(), &parsed, nullptr);
+            const GErrorPtr gerror(parsed);
+            if (gerror)
+                m_error = QString::fromUtf8(gerror->message);
+        }
+        return false;
+    }
+
+    static void onPadAdded(GstElement*, GstPad* pad, gpointer self) {
+        static_cast<Remux*>(self)->link(pad);
+    }
+
+    // The demuxer's streaming thread, before any data flows on pad.
+    void link(GstPad* pad) {
+        const GCharPtr padName(gst_pad_get_name(pad));
+        const bool video = g_str_has_prefix(padName.get(), "video");
+        const bool audio = g_str_has_prefix(padName.get(), "audio");
+        if (!video && !audio)
+            return;
+        QString reason;
+        const ElementChain queue = ElementChain::make({"queue"}, &reason);
+        GstPadPtr muxPad;
+        if (!queue.isEmpty())
+            muxPad.reset(gst_element_request_pad_simple(m_mux, video ? "video_%u" : "audio_%u"));
+        if (!muxPad) {
+            failLink(reason.isEmpty() ? QStringLiteral("a stream cannot be written") : reason);
+            return;
+        }
+        GstElement* element = queue.first();
+        gst_bin_add(GST_BIN(m_pipeline.get()), element);
+        const GstPadPtr queueSink(gst_element_get_static_pad(element, "sink"));
+        const GstPadPtr queueSrc(gst_element_get_static_pad(element, "src"));
+        bool ok = gst_pad_link(queueSrc.get(), muxPad.get()) == GST_PAD_LINK_OK;
+        gst_element_sync_state_with_parent(element);
+        ok = ok && gst_pad_link(pad, queueSink.get()) == GST_PAD_LINK_OK;
+        if (!ok) {
+            failLink(QStringLiteral("a stream cannot be written"));
+            return;
+        }
+        const std::lock_guard lock(m_linkMutex);
+        m_probes.emplace_back(pad, GST_PAD_PROBE_TYPE_BUFFER,
+                              video ? &Remux::onVideo : &Remux::onAudio, &m_counts);
+    }
+
+    void failLink(const QString& reason) {
+        const std::lock_guard lock(m_linkMutex);
+        if (m_linkError.isEmpty())
+            m_linkError = reason;
+    }
+
+    static GstPadProbeReturn onVideo(GstPad*, GstPadProbeInfo* info, gpointer data) {
+        auto* counts = static_cast<Counts*>(data);
+        const GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        ++counts->videoFrames;
+        if (GST_BUFFER_PTS_IS_VALID(buffer)) {
+            const qint64 end =
+                qint64(GST_BUFFER_PTS(buffer)) +
+                (GST_BUFFER_DURATION_IS_VALID(buffer) ? qint64(GST_BUFFER_DURATION(buffer)) : 0);
+            if (end > counts->videoEnd)
+                counts->videoEnd = end;
+        }
+        return GST_PAD_PROBE_OK;
+    }
+    static GstPadProbeReturn onAudio(GstPad*, GstPadProbeInfo*, gpointer data) {
+        ++static_cast<Counts*>(data)->audioBuffers;
+        return GST_PAD_PROBE_OK;
+    }
+
+    Container m_container = Container::Unknown;
+    GstElementPtr m_pipeline;
+    GstElement* m_mux = nullptr; // owned by the pipeline
+    SignalConnection m_padAdded;
+    std::mutex m_linkMutex;
+    std::vector<PadProbe> m_probes; // under m_linkMutex while streams are found
+    QString m_linkError;            // under m_linkMutex
+    Counts m_counts;
+    QString m_error;
+};
+
+} // namespace
+
+qint64 RecordingRepair::statedDuration(const QString& file, QString* error) {
+    GError* parsed = nullptr;
+    GstDiscoverer* made = gst_discoverer_new(30 * GST_SECOND, &parsed);
+    GErrorPtr gerror(parsed);
+    if (!made) {
+        *error = gerror ? QString::fromUtf8(gerror->message) : QStringLiteral("no reader");
+        return -1;
+    }
+    const GstObjectPtr<GstDiscoverer> discoverer(made);
+    const GCharPtr uri(gst_filename_to_uri(QFile::encodeName(file).constData(), nullptr));
+    parsed = nullptr;
+    const GstObjectPtr<GstDiscovererInfo> info(
+        gst_discoverer_discover_uri(discoverer.get(), uri.get(), &parsed));
+    gerror.reset(parsed);
+    if (!info || gst_discoverer_info_get_result(info.get()) != GST_DISCOVERER_OK) {
+        *error = gerror ? QString::fromUtf8(gerror->message)
+                        : QStringLiteral("the copy cannot be read back");
+        return -1;
+    }
+    return qint64(gst_discoverer_info_get_duration(info.get()));
+}
+
+namespace {
+
+// Makes the copy's data durable before its name replaces the original's.
+bool syncToDisk(const QString& file) {
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+} // namespace
+
+bool RecordingRepair::isFinishedAvi(const QString& file) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = in.size();
+    const QByteArray head = in.read(52);
+    // avih follows "RIFF" size "AVI " "LIST" size "hdrl" "avih" size; its fifth value is the
+    // number of frames, which the muxer fills in when it finishes.
+    if (head.size() < 52 || !head.startsWith("RIFF") || head.mid(8, 4) != "AVI " ||
+        head.mid(24, 4) != "avih")
+        return false;
+    if (qFromLittleEndian<quint32>(head.constData() + 48) == 0)
+        return false;
+    // Every top-level chunk is a RIFF ("AVI " and, past a gigabyte, "AVIX") whose size the
+    // muxer writes when the chunk is closed; a cut-off file has one whose size stops short or
+    // runs past the end.
+    qint64 position = 0;
+    while (position < size) {
+        if (!in.seek(position))
+            return false;
+        const QByteArray chunk = in.read(8);
+        if (chunk.size() < 8 || !chunk.startsWith("RIFF"))
+            return false;
+        const quint32 length = qFromLittleEndian<quint32>(chunk.constData() + 4);
+        if (length < 4)
+            return false;
+        position += 8 + qint64(length) + (length & 1);
+    }
+    return position == size;
+}
+
+RecordingRepair::Outcome RecordingRepair::repair(const QString& file, QString* error,
+                                                 const std::function<bool()>& cancelled) {
+    auto fail = [error](const QString& reason) {
+        if (error)
+            *error = reason;
+        return Outcome::Failed;
+    };
+    if (!isRegularFile(file))
+        return fail(QStringLiteral("not a regular file"));
+    const Container container = containerOf(file);
+    if (container == Container::Unknown)
+        return fail(QStringLiteral("no recording of this program"));
+    if (container == Container::Avi && isFinishedAvi(file))
+        return Outcome::Complete;
+
+    // Hidden and of no video kind, so that neither the library nor a file name chosen
+    // meanwhile takes it for a capture; only a copy of our own of the same name is replaced.
+    const QFileInfo info(file);
+    const QString copy =
+        info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".repair");
+    if (QFileInfo(copy).isSymLink() || (QFileInfo::exists(copy) && !isRegularFile(copy)))
+        return fail(QStringLiteral("%1 is in the way").arg(copy));
+    QFile::remove(copy);
+    const int fd = ::open(QFile::encodeName(copy).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0)
+        return fail(QStringLiteral("cannot create %1: %2")
+                        .arg(copy, QString::fromLocal8Bit(g_strerror(errno))));
+    ::close(fd);
+
+    qint64 videoEnd = 0, videoFrames = 0;
+    {
+        Remux remux(container, file, copy);
+        if (!remux.run(cancelled)) {
+            QFile::remove(copy);
+            return fail(remux.error());
+        }
+        videoEnd = remux.counts().videoEnd;
+        videoFrames = remux.counts().videoFrames;
+    }
+    if (videoFrames == 0) {
+        QFile::remove(copy);
+        return fail(QStringLiteral("no video reached the disk"));
+    }
+    // The copy must state the length of what went into it, within a frame or so.
+    QString reason;
+    const qint64 duration = statedDuration(copy, &reason);
+    if (duration < 0 || duration + 100 * GST_MSECOND < videoEnd) {
+        QFile::remove(copy);
+        return fail(duration < 0 ? reason
+                                 : QStringLiteral("the copy holds %1 ms of %2 ms")
+                                       .arg(duration / GST_MSECOND)
+                                       .arg(videoEnd / GST_MSECOND));
+    }
+    if (container == Container::Avi && !isFinishedAvi(copy)) {
+        QFile::remove(copy);
+        return fail(QStringLiteral("the copy was not finished"));
+    }
+    QFile copied(copy);
+    copied.setPermissions(QFile::permissions(file));
+    if (copied.open(QIODevice::ReadWrite)) {
+        copied.setFileTime(info.lastModified(), QFileDevice::FileModificationTime);
+        copied.close();
+    }
+    if (!syncToDisk(copy) ||
+        ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(file).constData()) != 0) {
+        QFile::remove(copy);
+        return fail(QStringLiteral("cannot replace %1").arg(file));
+    }
+    return Outcome::Repaired;
+}

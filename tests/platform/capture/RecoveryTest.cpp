@@ -1,0 +1,317 @@
+#include "CaptureFixture.h"
+#include "support/MediaProbe.h"
+#include "support/TestSupport.h"
+
+#include "platform/capture/output/EncoderRegistry.h"
+#include "platform/recovery/CrashRecovery.h"
+#include "platform/recovery/RecoveryJournal.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <csignal>
+
+namespace {
+
+QByteArray checksum(const QString& file) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&in);
+    return hash.result();
+}
+
+// Every file of a folder (hidden ones too) with its checksum.
+QMap<QString, QByteArray> snapshot(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        files.insert(name, checksum(dir.filePath(name)));
+    return files;
+}
+
+void writeFile(const QString& file, const QByteArray& data) {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(data);
+}
+
+// An entry as a process of an earlier boot left it.
+QByteArray abandonedEntry(const QString& stage, const QString& file, const QString& finalName,
+                          const QString& poster) {
+    return QStringLiteral("{\"stage\":\"%1\",\"file\":\"%2\",\"final\":\"%3\",\"poster\":\"%4\","
+                          "\"pid\":1,\"processStart\":\"1\",\"bootId\":\"an-earlier-boot\"}")
+        .arg(stage, file, finalName, poster)
+        .toUtf8();
+}
+
+// capture_child recording into folder, its journal in journal.
+class KilledChild {
+public:
+    KilledChild(const QString& folder, const QString& journalHome, const QString& mode) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), journalHome);
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(testsupport::binDir() + QStringLiteral("/capture_child"),
+                      {QStringLiteral("record"), folder, mode});
+    }
+    ~KilledChild() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+    void read() {
+        while (process.canReadLine()) {
+            const QString line = QString::fromUtf8(process.readLine()).trimmed();
+            if (line.startsWith(QLatin1String("time ")))
+                lastTime = line.mid(5).toDouble();
+            else if (line.startsWith(QLatin1String("started ")))
+                fileName = line.mid(8);
+            else if (line.startsWith(QLatin1String("second-pass ")))
+                secondPass = line.mid(12);
+        }
+    }
+    QProcess process;
+    double lastTime = -1;
+    QString fileName;
+    QString secondPass;
+};
+
+struct KillCase {
+    const char* name;
+    const char* mode;   // capture_child's
+    bool killedByTest;  // else the child kills itself once its second pass has started
+    bool hasSecondPass; // the recording is compressed after recording
+};
+
+const KillCase killCases[] = {
+    {"OnTheFlyRecording", "avi-mjpeg", true, false},
+    {"FirstPassOfCompressAfterRecording", "avi-after", true, true},
+    {"SecondPass", "avi-after-killed", false, true},
+};
+
+void PrintTo(const KillCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+} // namespace
+
+class RecoveryAfterKill : public CaptureTest, public ::testing::WithParamInterface<KillCase> {};
+
+TEST_P(RecoveryAfterKill, FilesGetTheirIndexWithEveryFrameAndNothingIsDeleted) {
+    const KillCase& c = GetParam();
+    QTemporaryDir state;
+    ASSERT_TRUE(state.isValid());
+    const QString journal = state.path() + QStringLiteral("/kavori");
+    KilledChild child(folder(), state.path(), QString::fromLatin1(c.mode));
+    ASSERT_TRUE(child.process.waitForStarted());
+    if (c.killedByTest) {
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] {
+                child.read();
+                return child.lastTime >= 2.0;
+            },
+            std::chrono::seconds(60)));
+        ::kill(pid_t(child.process.processId()), SIGKILL);
+    }
+    ASSERT_TRUE(child.process.waitForFinished(60000));
+    child.read();
+    ASSERT_EQ(child.process.exitStatus(), QProcess::CrashExit);
+    const double recorded = child.lastTime;
+    ASSERT_GE(recorded, 1.9);
+    ASSERT_FALSE(child.fileName.isEmpty());
+    const QString finalName = child.fileName;
+    const QString raw = finalName.chopped(4) + QStringLiteral("_raw.avi");
+    const QString cutOff = c.hasSecondPass ? raw : finalName;
+    ASSERT_TRUE(QFileInfo(cutOff).isFile());
+    if (c.killedByTest) {
+        // What the kill leaves: a file that states no length.
+        const MediaInfo before = ffprobe(cutOff);
+        if (before.available) {
+            EXPECT_EQ(before.statedDuration, 0);
+        }
+    } else {
+        EXPECT_EQ(child.secondPass, finalName);
+        EXPECT_TRUE(QFileInfo::exists(finalName)) << "the interrupted second pass's file";
+    }
+    // The poster the window would have taken.
+    const QString poster = finalName.chopped(4) + QStringLiteral(".jpg");
+    writeFile(poster, QByteArray("a poster"));
+    const auto before = snapshot(folder());
+
+    // The second pass compresses as the settings say, as the child's did.
+    CaptureSettings settings = engine->settings();
+    settings.CompressionType = ct_AudioVideo;
+    settings.VideoCompressor = EncoderRegistry::indexOfVideo(QStringLiteral("jpegenc"));
+    CrashRecovery recovery(journal, settings);
+    const QList<RecoveredRecording> results = recovery.run();
+
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(results[0].outcome, RecoveredRecording::Outcome::Recovered)
+        << results[0].detail.toStdString();
+    EXPECT_EQ(results[0].file, finalName);
+    EXPECT_TRUE(QDir(journal).entryList(QDir::Files).isEmpty()) << "the entry is done with";
+
+    const auto after = snapshot(folder());
+    EXPECT_EQ(after.value(QFileInfo(poster).fileName()),
+              before.value(QFileInfo(poster).fileName()));
+    for (const QString& name : before.keys()) {
+        if (c.hasSecondPass && name == QFileInfo(raw).fileName())
+            continue; // compressed into the final file, checked below
+        EXPECT_TRUE(after.contains(name)) << name.toStdString() << " was deleted";
+    }
+    EXPECT_FALSE(QFileInfo::exists(raw)) << "the first pass goes once compressed";
+    for (const QString& name : after.keys())
+        EXPECT_FALSE(name.startsWith(u'.')) << name.toStdString() << " left behind";
+
+    const MediaInfo gst = discover(finalName);
+    ASSERT_TRUE(gst.ok) << gst.error.toStdString();
+    EXPECT_EQ(gst.videoStreams, 1);
+    EXPECT_EQ(gst.audioStreams, 1);
+    const MediaInfo ff = ffprobe(finalName);
+    if (ff.available) {
+        ASSERT_TRUE(ff.ok) << ff.error.toStdString();
+        // avimux keeps video about half a second behind the sound, so that much and the
+        // frames on their way to the file were not on the disk at the kill.
+        EXPECT_GE(ff.statedDuration, recorded - 0.7) << "a length in the index";
+        EXPECT_GE(ff.videoFrames, qint64((recorded - 0.7) * 30));
+        EXPECT_EQ(ff.videoCodec, QStringLiteral("mjpeg"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Capture, RecoveryAfterKill, ::testing::ValuesIn(killCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Journals that name no recording to repair ----
+
+namespace {
+
+enum class JournalFault {
+    FileGone,         // the recording was deleted since
+    Damaged,          // not an entry at all
+    RelativeName,     // a name that is not absolute
+    ParentFolderStep, // a name that climbs out of its folder
+    FilesApart,       // a recording and a poster in different folders
+    LinkToElsewhere,  // the recording is a symbolic link to another file
+    NotARecording,    // a file of another kind under a recording's name
+    StillRecording,   // the process that writes it runs
+};
+
+struct JournalCase {
+    const char* name;
+    JournalFault fault;
+    bool entryKept;  // the entry stays for a later start
+    bool setAside;   // the entry is put aside as damaged
+    int notRepaired; // files named in the message as kept as they were
+};
+
+const JournalCase journalCases[] = {
+    {"FileNoLongerExists", JournalFault::FileGone, false, false, 0},
+    {"DamagedEntry", JournalFault::Damaged, false, true, 0},
+    {"RelativeName", JournalFault::RelativeName, false, true, 0},
+    {"ParentFolderStep", JournalFault::ParentFolderStep, false, true, 0},
+    {"FilesInDifferentFolders", JournalFault::FilesApart, false, true, 0},
+    {"SymbolicLinkToAnotherFile", JournalFault::LinkToElsewhere, false, false, 1},
+    {"FileOfAnotherKind", JournalFault::NotARecording, false, false, 1},
+    {"ProcessStillRecording", JournalFault::StillRecording, true, false, 0},
+};
+
+void PrintTo(const JournalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+} // namespace
+
+class RecoveryJournalFault : public ::testing::TestWithParam<JournalCase> {};
+
+TEST_P(RecoveryJournalFault, TouchesNoFileAndDoesNotCrash) {
+    const JournalCase& c = GetParam();
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString storage = root.path() + QStringLiteral("/storage");
+    const QString elsewhere = root.path() + QStringLiteral("/elsewhere");
+    const QString journalFolder = root.path() + QStringLiteral("/state/kavori");
+    ASSERT_TRUE(QDir().mkpath(storage) && QDir().mkpath(elsewhere) && QDir().mkpath(journalFolder));
+    // A cut-off AVI's opening (no frame count, no index) and files that must stay as they are.
+    const QByteArray cutOff = QByteArray("RIFF\x96\x05\0\0AVI LIST", 16) + QByteArray(4000, 'x');
+    writeFile(storage + QStringLiteral("/Other.avi"), cutOff);
+    writeFile(storage + QStringLiteral("/Other.jpg"), "poster");
+    writeFile(elsewhere + QStringLiteral("/Victim.avi"), cutOff);
+
+    const QString name = storage + QStringLiteral("/File.avi");
+    const QString poster = storage + QStringLiteral("/File.jpg");
+    QByteArray entry = abandonedEntry(QStringLiteral("recording"), name, name, poster);
+    switch (c.fault) {
+    case JournalFault::FileGone:
+        break;
+    case JournalFault::Damaged:
+        entry = QByteArray("{\"stage\":\"recording\",\"file\":\"/x") + QByteArray(3, '\0');
+        break;
+    case JournalFault::RelativeName:
+        entry = abandonedEntry(QStringLiteral("recording"), QStringLiteral("storage/File.avi"),
+                               QStringLiteral("storage/File.avi"), poster);
+        break;
+    case JournalFault::ParentFolderStep: {
+        const QString climbing = storage + QStringLiteral("/../elsewhere/Victim.avi");
+        entry = abandonedEntry(QStringLiteral("recording"), climbing, climbing, poster);
+        break;
+    }
+    case JournalFault::FilesApart:
+        entry = abandonedEntry(QStringLiteral("second-pass"),
+                               elsewhere + QStringLiteral("/Victim.avi"), name, poster);
+        break;
+    case JournalFault::LinkToElsewhere:
+        ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/Victim.avi"), name));
+        break;
+    case JournalFault::NotARecording:
+        writeFile(name, "not a recording at all");
+        break;
+    case JournalFault::StillRecording: {
+        writeFile(name, cutOff);
+        RecoveryJournal journal(journalFolder);
+        JournalEntry live;
+        live.file = live.finalName = name;
+        live.poster = poster;
+        ASSERT_FALSE(journal.write(live).isEmpty()); // stamped as this running process's
+        entry.clear();
+        break;
+    }
+    }
+    const QString entryFile = journalFolder + QStringLiteral("/1-1-0.journal");
+    if (!entry.isEmpty())
+        writeFile(entryFile, entry);
+    const auto storageBefore = snapshot(storage);
+    const auto elsewhereBefore = snapshot(elsewhere);
+    const QStringList journalBefore = QDir(journalFolder).entryList(QDir::Files);
+
+    CrashRecovery recovery(journalFolder, CaptureSettings());
+    const QList<RecoveredRecording> results = recovery.run();
+
+    EXPECT_EQ(snapshot(storage), storageBefore);
+    EXPECT_EQ(snapshot(elsewhere), elsewhereBefore);
+    int kept = 0;
+    for (const RecoveredRecording& result : results) {
+        EXPECT_EQ(result.outcome, RecoveredRecording::Outcome::NotRepaired);
+        EXPECT_EQ(result.file, name);
+        ++kept;
+    }
+    EXPECT_EQ(kept, c.notRepaired);
+    const QStringList journalAfter = QDir(journalFolder).entryList(QDir::Files);
+    if (c.entryKept) {
+        EXPECT_EQ(journalAfter, journalBefore);
+    } else if (c.setAside) {
+        EXPECT_EQ(journalAfter, QStringList{QStringLiteral("1-1-0.journal.damaged")});
+    } else {
+        EXPECT_TRUE(journalAfter.isEmpty()) << journalAfter.join(u' ').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Recovery, RecoveryJournalFault, ::testing::ValuesIn(journalCases),
+                         [](const auto& info) { return std::string(info.param.name); });
