@@ -47,16 +47,12 @@ struct Counts {
     std::atomic<qint64> audioBuffers{0};
 };
 
-// The copy: demuxer, and for each stream it finds a queue into a request pad of the muxer.
+// The copy: AVI demuxer, and for each stream it finds a queue into a request pad of the muxer.
 class Remux {
 public:
-    Remux(Container container, const QString& source, const QString& destination) {
-        m_container = container;
-        const bool avi = container == Container::Avi;
-        const ElementChain input =
-            ElementChain::make({"filesrc", avi ? "avidemux" : "asfdemux"}, &m_error);
-        const ElementChain output =
-            ElementChain::make({avi ? "avimux" : "avmux_asf", "filesink"}, &m_error);
+    Remux(const QString& source, const QString& destination) {
+        const ElementChain input = ElementChain::make({"filesrc", "avidemux"}, &m_error);
+        const ElementChain output = ElementChain::make({"avimux", "filesink"}, &m_error);
         if (input.isEmpty() || output.isEmpty())
             return;
         m_pipeline = gstRef(gst_pipeline_new("kavori-repair"));
@@ -205,7 +201,6 @@ private:
         return GST_PAD_PROBE_OK;
     }
 
-    Container m_container = Container::Unknown;
     GstElementPtr m_pipeline;
     GstElement* m_mux = nullptr; // owned by the pipeline
     SignalConnection m_padAdded;
@@ -297,7 +292,12 @@ RecordingRepair::Outcome RecordingRepair::repair(const QString& file, QString* e
     const Container container = containerOf(file);
     if (container == Container::Unknown)
         return fail(QStringLiteral("no recording of this program"));
-    if (container == Container::Avi && isFinishedAvi(file))
+    // A cut-off ASF file plays as far as it reached the disk, but GStreamer's ASF muxer
+    // writes a copy of it with the live recording's clock as timestamps (a length of hours):
+    // it is kept as it is rather than made worse.
+    if (container == Container::Asf)
+        return fail(QStringLiteral("an ASF recording is kept as it was cut off"));
+    if (isFinishedAvi(file))
         return Outcome::Complete;
 
     // Hidden and of no video kind, so that neither the library nor a file name chosen
@@ -316,7 +316,7 @@ RecordingRepair::Outcome RecordingRepair::repair(const QString& file, QString* e
 
     qint64 videoEnd = 0, videoFrames = 0;
     {
-        Remux remux(container, file, copy);
+        Remux remux(file, copy);
         if (!remux.run(cancelled)) {
             QFile::remove(copy);
             return fail(remux.error());
@@ -338,7 +338,7 @@ RecordingRepair::Outcome RecordingRepair::repair(const QString& file, QString* e
                                        .arg(duration / GST_MSECOND)
                                        .arg(videoEnd / GST_MSECOND));
     }
-    if (container == Container::Avi && !isFinishedAvi(copy)) {
+    if (!isFinishedAvi(copy)) {
         QFile::remove(copy);
         return fail(QStringLiteral("the copy was not finished"));
     }

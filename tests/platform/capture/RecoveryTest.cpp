@@ -201,6 +201,7 @@ enum class JournalFault {
     FilesApart,       // a recording and a poster in different folders
     LinkToElsewhere,  // the recording is a symbolic link to another file
     NotARecording,    // a file of another kind under a recording's name
+    CutOffAsf,        // an ASF file (kept: a copy would state a length of hours)
     StillRecording,   // the process that writes it runs
 };
 
@@ -220,6 +221,7 @@ const JournalCase journalCases[] = {
     {"FilesInDifferentFolders", JournalFault::FilesApart, false, true, 0},
     {"SymbolicLinkToAnotherFile", JournalFault::LinkToElsewhere, false, false, 1},
     {"FileOfAnotherKind", JournalFault::NotARecording, false, false, 1},
+    {"CutOffAsf", JournalFault::CutOffAsf, false, false, 1},
     {"ProcessStillRecording", JournalFault::StillRecording, true, false, 0},
 };
 
@@ -272,6 +274,12 @@ TEST_P(RecoveryJournalFault, TouchesNoFileAndDoesNotCrash) {
         break;
     case JournalFault::NotARecording:
         writeFile(name, "not a recording at all");
+        break;
+    case JournalFault::CutOffAsf:
+        writeFile(
+            name,
+            QByteArray("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16) +
+                QByteArray(4000, 'x'));
         break;
     case JournalFault::StillRecording: {
         writeFile(name, cutOff);
