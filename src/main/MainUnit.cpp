@@ -452,6 +452,11 @@ void TfrmMain::CreateTimers() {
     tmrAutoShotFrame->setInterval(10000);
     connect(tmrAutoShotFrame, &QTimer::timeout, this, &TfrmMain::tmrAutoShotFrameTimer);
 
+    tmrRecordingStatus = new QTimer(this);
+    tmrRecordingStatus->setObjectName(QStringLiteral("tmrRecordingStatus"));
+    tmrRecordingStatus->setInterval(1000);
+    connect(tmrRecordingStatus, &QTimer::timeout, this, &TfrmMain::ShowRecordingStatus);
+
     tmrPlayMediaFiles = new QTimer(this);
     tmrPlayMediaFiles->setObjectName(QStringLiteral("tmrPlayMediaFiles"));
     tmrPlayMediaFiles->setInterval(1500);
@@ -479,6 +484,12 @@ void TfrmMain::ConnectEngine() {
             &TfrmMain::VideoGrabberFrameCaptureCompleted);
     connect(VideoGrabber, &CaptureEngine::OnDisplayFullScreenChanged, this,
             &TfrmMain::ShowDisplayFullScreen);
+    connect(VideoGrabber, &CaptureEngine::OnRecordingStarted, this, [this] {
+        tmrRecordingStatus->start();
+        ShowRecordingStatus();
+    });
+    connect(VideoGrabber, &CaptureEngine::OnRecordingCompleted, this,
+            &TfrmMain::ShowRecordingStatus);
 }
 
 void TfrmMain::FillSkinTargets() {

@@ -67,7 +67,7 @@ struct TModeRecord {
 // The body is split by area: MainUnit.cpp (controls, actions, menus, timers, creation),
 // MainLayout.cpp (docking of the work space), MainModes.cpp, MainCapture.cpp,
 // MainSnapshot.cpp, MainTexts.cpp, MainLanguage.cpp, MainHelp.cpp, MainOverlay.cpp,
-// MainShutdown.cpp.
+// MainShutdown.cpp, MainRecordingStatus.cpp.
 class TfrmMain : public QWidget {
     Q_OBJECT
 public:
@@ -147,6 +147,7 @@ public:
     QTimer* TimerShowControls = nullptr;
     QTimer* tmrAutoShotFrame = nullptr;
     QTimer* tmrPlayMediaFiles = nullptr;
+    QTimer* tmrRecordingStatus = nullptr; // about once a second while recording
 
     // ---- Capture ----
     CaptureEngine* VideoGrabber = nullptr;
@@ -235,6 +236,13 @@ public:
     void VideoGrabberReencodingProgress(const TReencodingProgress& ProgressInfo);
     void VideoGrabberReencodingCompleted(const QString& SourceFile, const QString& DestFile,
                                          bool Success);
+
+    // ---- Recording status (MainRecordingStatus.cpp) ----
+    // Shows the running recording's length and lost frames over the video; hides them and
+    // stops its timer once no recording runs.
+    void ShowRecordingStatus();
+    // The lines shown: the length, and the lost frames when there are any.
+    static QString RecordingStatusText(const RecordingStatus& status);
 
     // ---- Snapshots ----
     void StartBurst();

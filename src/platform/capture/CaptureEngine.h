@@ -153,6 +153,9 @@ public:
     bool IsPlayerOpened() const;
     QString RecordingFileName() const; // the file being recorded, else empty
     qint64 RecordingTime() const;      // 100 ns units recorded so far, 0 when not recording
+    // The running recording's length and lost frames; after it ended, those of the last
+    // recording (not recording) until the next one starts. Cheap: the program polls it.
+    RecordingStatus recordingStatus() const;
 
     // ---- Frames to files ----
     TFrameGrabber FrameGrabber() const;

@@ -111,6 +111,9 @@ public:
     QString recordingName; // the name the program knows the recording by
     QString recordingFile; // the file being written (a raw first pass has its own name)
     bool recordingAnnounced = false;
+    // The running or last recording's lost frames, and the length the last one reached.
+    std::shared_ptr<FrameDropCounts> drops = std::make_shared<FrameDropCounts>();
+    qint64 lastRecordedTime = 0;
     RecoveryJournal journal; // off until the program names its folder
     QString recordingEntry;  // the journal entries of the recording and of the second pass
     QString secondPassEntry; // in progress

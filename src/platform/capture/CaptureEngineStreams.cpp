@@ -168,6 +168,12 @@ bool CaptureEngine::Private::startRecording() {
         plan.recording->compressVideo = false;
     if (settings.AudioRecording && audioDevice() && !plan.audioFromSource)
         plan.audio = *audioDevice();
+    // Every recording counts its own lost frames. Losses are seen on streaming threads; their
+    // log lines reach the program from the event loop.
+    drops = std::make_shared<FrameDropCounts>();
+    lastRecordedTime = 0;
+    plan.drops = drops;
+    plan.dropLog = [this](const QString& message) { post([this, message] { log(message); }); };
     QString error;
     auto pipeline = CapturePipeline::build(plan, display, grabber, &error);
     if (!pipeline) {
@@ -195,6 +201,7 @@ bool CaptureEngine::Private::stopRecording(RecordingFault fault, const QString& 
         fault == RecordingFault::DiskFull || fault == RecordingFault::WriteFailed;
     const bool ran = recordingAnnounced;
     const qint64 recorded = recording->runningTime() / 100;
+    lastRecordedTime = recorded;
     QString error = reason;
     const bool clean =
         recording->finish(fileFault ? brokenFileEndBound : recordingEndBound, &error) &&
@@ -214,6 +221,15 @@ bool CaptureEngine::Private::stopRecording(RecordingFault fault, const QString& 
     recordingFile.clear();
     if (!clean)
         log(QStringLiteral("recording %1 ended with a fault: %2").arg(file, error));
+    const RecordingStatus status = q->recordingStatus();
+    if (status.dropped() > 0)
+        log(QStringLiteral("recording %1 lost %2 frame(s): %3 at the source, %4 in the display, "
+                           "%5 in the file writer")
+                .arg(file)
+                .arg(status.dropped())
+                .arg(status.droppedBySource)
+                .arg(status.droppedByDisplay)
+                .arg(status.droppedByWriter));
     if (fault != RecordingFault::None && !ran) {
         // The stream failed before it ever ran: the file holds no recording.
         QFile::remove(file);
@@ -341,6 +357,9 @@ void CaptureEngine::Private::onMessage(CapturePipeline* pipeline, GstMessage* me
     case GST_MESSAGE_WARNING:
         log(Pipeline::errorMessage(message));
         break;
+    case GST_MESSAGE_QOS:
+        pipeline->countQos(message);
+        break;
     default:
         break;
     }
@@ -404,4 +423,14 @@ QString CaptureEngine::RecordingFileName() const {
 
 qint64 CaptureEngine::RecordingTime() const {
     return d->recording ? d->recording->runningTime() / 100 : 0;
+}
+
+RecordingStatus CaptureEngine::recordingStatus() const {
+    RecordingStatus status;
+    status.recording = d->recording != nullptr;
+    status.elapsed = status.recording ? RecordingTime() : d->lastRecordedTime;
+    status.droppedBySource = d->drops->source.load();
+    status.droppedByDisplay = d->drops->display.load();
+    status.droppedByWriter = d->drops->writer.load();
+    return status;
 }

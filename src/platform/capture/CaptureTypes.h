@@ -23,6 +23,17 @@ struct TReencodingProgress {
     qint64 FramesTotal = 0;
 };
 
+// Where a recording stands: how long it is so far and the frames it lost, by cause. Frames
+// lost are frames missing from the file (source), or not shown (display).
+struct RecordingStatus {
+    bool recording = false;
+    qint64 elapsed = 0;          // 100 ns units of video recorded
+    qint64 droppedBySource = 0;  // frames the device never delivered
+    qint64 droppedByDisplay = 0; // frames the display had no time for
+    qint64 droppedByWriter = 0;  // frames the file branch left out
+    qint64 dropped() const { return droppedBySource + droppedByDisplay + droppedByWriter; }
+};
+
 // Why a recording did not start, or ended before it was asked to.
 enum class RecordingFault {
     None,

@@ -1,5 +1,7 @@
 #include "platform/devices/EncodedFrameSource.h"
 
+#include "platform/devices/SimulatedDevices.h"
+
 #include "platform/gst/ElementChain.h"
 #include "platform/gst/GstPtr.h"
 
@@ -13,6 +15,7 @@ struct TickState {
     NextFrame next;
     qint64 frames = 0;
     int failAfter = 0;
+    SimulatedDevices::Stall stall;
 };
 
 // Streaming thread of the tick source: its buffer gives way to the encoded frame, which
@@ -29,6 +32,9 @@ GstPadProbeReturn replaceFrame(GstPad*, GstPadProbeInfo* info, gpointer data) {
         GST_PAD_PROBE_INFO_FLOW_RETURN(info) = GST_FLOW_ERROR;
         return GST_PAD_PROBE_HANDLED;
     }
+    // A stalled device's frames never come; the tick's clock runs on.
+    if (state->stall.covers(state->frames))
+        return GST_PAD_PROBE_DROP;
     GstBuffer* frame = state->next(state->frames);
     if (!frame)
         return GST_PAD_PROBE_OK;
@@ -68,7 +74,7 @@ GstElement* create(GstCaps* caps, double frameRate, NextFrame next, int failAfte
     g_object_set(setter, "caps", caps, "join", FALSE, "replace", TRUE, nullptr);
     gst_caps_unref(caps);
 
-    auto* state = new TickState{std::move(next), 0, failAfter};
+    auto* state = new TickState{std::move(next), 0, failAfter, SimulatedDevices::stall()};
     const GstPadPtr pad(gst_element_get_static_pad(tickCaps, "src"));
     // The probe lives as long as the pad, which the bin owns; the state goes with it.
     gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, replaceFrame, state,

@@ -15,7 +15,7 @@ using NextFrame = std::function<GstBuffer*(qint64 frameNumber)>;
 
 // A live bin with one "src" pad delivering caps at frameRate, each frame from next. After
 // failAfter frames (when > 0) it fails like an unplugged device: an error, then end of
-// stream. Takes caps.
+// stream. Frames the simulated devices' stall setting covers are never delivered. Takes caps.
 GstElement* create(GstCaps* caps, double frameRate, NextFrame next, int failAfter);
 
 // Runs a pipeline description that ends in "appsink name=out" to its end and returns what

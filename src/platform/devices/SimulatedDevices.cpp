@@ -19,12 +19,29 @@ std::atomic<int>& failSetting() {
     return frames;
 }
 
+Stall& stallSetting() {
+    // Set at start from the environment, changed by tests on the UI thread before a stream
+    // starts; each source copies it when it is made.
+    static Stall setting = [] {
+        const QStringList parts =
+            qEnvironmentVariable("KAVORI_TEST_DEVICE_STALL").split(QLatin1Char(':'));
+        Stall stall;
+        if (parts.size() == 2) {
+            stall.afterFrames = qMax(0, parts[0].toInt());
+            stall.frames = qMax(0, parts[1].toInt());
+        }
+        return stall;
+    }();
+    return setting;
+}
+
 // Per-source state shared by the streaming thread's probe; freed with the probe.
 struct CounterState {
     GstElement* overlay = nullptr; // weak: the probe is removed with the bin
     QByteArray label;
     qint64 frames = 0;
     int failAfter = 0;
+    Stall stall;
     Id id = Id::Camera;
     std::shared_ptr<VirtualV4L2Device> node;
     GstVideoInfo info;
@@ -73,6 +90,10 @@ GstPadProbeReturn countFrame(GstPad*, GstPadProbeInfo* info, gpointer data) {
         GST_PAD_PROBE_INFO_FLOW_RETURN(info) = GST_FLOW_ERROR;
         return GST_PAD_PROBE_HANDLED;
     }
+    // Streaming thread: a stalled camera's frames are never delivered; its frame counter
+    // runs on, so the picture shows the jump.
+    if (state->stall.covers(state->frames))
+        return GST_PAD_PROBE_DROP;
     const QByteArray line = drawDevicePicture(state, info);
     const QByteArray text = state->label + (line.isEmpty() ? QByteArray() : "\n" + line) +
                             "\nframe " + QByteArray::number(state->frames);
@@ -122,6 +143,13 @@ int failAfterFrames() {
     return failSetting();
 }
 
+void setStall(Stall stall) {
+    stallSetting() = stall;
+}
+Stall stall() {
+    return stallSetting();
+}
+
 GstElement* createVideoSource(Id id, QSize size, double frameRate) {
     if (!size.isValid())
         size = QSize(640, 480);
@@ -156,6 +184,7 @@ GstElement* createVideoSource(Id id, QSize size, double frameRate) {
         if (info.id == id)
             state->label = info.name.toUtf8();
     state->failAfter = failAfterFrames();
+    state->stall = stall();
     state->id = id;
     state->node = node(id);
     gst_video_info_set_format(&state->info, GST_VIDEO_FORMAT_I420, guint(size.width()),

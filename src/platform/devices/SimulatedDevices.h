@@ -74,4 +74,20 @@ GstElement* createAudioSource(Id id);
 void setFailAfterFrames(int frames);
 int failAfterFrames();
 
+// Fault injection for tests and trials: in every simulated video source started afterwards,
+// the frames after the first afterFrames up to afterFrames + frames never come, as when a
+// camera stalls: the source's clock runs on and the next frame comes with its own later
+// time. frames 0 turns it off. The environment variable KAVORI_TEST_DEVICE_STALL
+// ("afterFrames:frames", for example "90:45") sets it at start.
+struct Stall {
+    int afterFrames = 0;
+    int frames = 0;
+    // Whether frame number (1 for the first frame of a stream) falls into the stall.
+    bool covers(qint64 number) const {
+        return frames > 0 && number > afterFrames && number <= qint64(afterFrames) + frames;
+    }
+};
+void setStall(Stall stall);
+Stall stall();
+
 } // namespace SimulatedDevices

@@ -2,8 +2,19 @@
 
 #include "platform/capture/pipeline/VideoDisplay.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+// Room around the status text inside its box, and the box's distance from the picture's edge,
+// as parts of the font's height.
+constexpr double statusPadding = 0.35;
+constexpr double statusMargin = 0.5;
+
+} // namespace
 
 VideoWidget::VideoWidget(QWidget* parent) : QWidget(parent) {
     // Every pixel is painted (frame or black), so Qt need not clear behind it.
@@ -46,6 +57,7 @@ void VideoWidget::paintEvent(QPaintEvent*) {
     const QRect target = frameRect();
     if (target.isEmpty()) {
         painter.fillRect(rect(), Qt::black);
+        paintStatus(painter);
         return;
     }
     const QRegion around = QRegion(rect()).subtracted(target);
@@ -54,6 +66,7 @@ void VideoWidget::paintEvent(QPaintEvent*) {
     // Frames come already scaled down to about this size; only a small final fit remains.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, m_frame.size() != target.size());
     painter.drawImage(target, m_frame);
+    paintStatus(painter);
 }
 
 void VideoWidget::resizeEvent(QResizeEvent* event) {
@@ -81,4 +94,76 @@ void VideoWidget::takeFrame() {
 void VideoWidget::clearFrame() {
     m_frame = QImage();
     update();
+}
+
+void VideoWidget::setStatusText(const QString& text) {
+    if (text == m_statusText)
+        return;
+    m_statusText = text;
+    update();
+}
+
+QString VideoWidget::statusText() const {
+    return m_statusText;
+}
+
+QFont VideoWidget::statusFont(const QRect& area) const {
+    // The text grows with the picture (full screen too), and shrinks until its box fits
+    // across the picture of a small window.
+    QFont f = font();
+    f.setBold(true);
+    int pixels = qBound(10, area.height() / 20, 48);
+    for (; pixels > 7; --pixels) {
+        f.setPixelSize(pixels);
+        if (statusBox(area, f).width() <= area.width() * 9 / 10)
+            break;
+    }
+    f.setPixelSize(pixels);
+    return f;
+}
+
+QRect VideoWidget::statusBox(const QRect& area, const QFont& font) const {
+    const QFontMetrics metrics(font);
+    const QSize text = metrics.boundingRect(QRect(), Qt::AlignLeft, m_statusText).size();
+    const int pad = qRound(metrics.height() * statusPadding);
+    const int margin = qRound(metrics.height() * statusMargin);
+    // A red mark before the text, as wide as a line is high, says that recording runs.
+    const int mark = metrics.height();
+    const QSize box(text.width() + mark + 3 * pad, text.height() + 2 * pad);
+    return QRect(QPoint(area.right() + 1 - margin - box.width(), area.top() + margin), box);
+}
+
+QRect VideoWidget::statusRect() const {
+    if (m_statusText.isEmpty())
+        return QRect();
+    const QRect area = frameRect().isEmpty() ? rect() : frameRect();
+    return statusBox(area, statusFont(area));
+}
+
+void VideoWidget::paintStatus(QPainter& painter) const {
+    if (m_statusText.isEmpty())
+        return;
+    const QRect area = frameRect().isEmpty() ? rect() : frameRect();
+    const QFont f = statusFont(area);
+    const QRect box = statusBox(area, f);
+    const QFontMetrics metrics(f);
+    const int pad = qRound(metrics.height() * statusPadding);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    // White on a dark, mostly opaque box: legible over a bright picture and a dark one.
+    QPainterPath path;
+    path.addRoundedRect(QRectF(box), pad, pad);
+    painter.fillPath(path, QColor(0, 0, 0, 190));
+    const int mark = metrics.height();
+    const QRectF dot(box.left() + pad + mark * 0.2, box.top() + pad + mark * 0.2, mark * 0.6,
+                     mark * 0.6);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(230, 30, 30));
+    painter.drawEllipse(dot);
+    painter.setFont(f);
+    painter.setPen(Qt::white);
+    const QRect text(box.left() + 2 * pad + mark, box.top() + pad, box.width() - 3 * pad - mark,
+                     box.height() - 2 * pad);
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignTop, m_statusText);
+    painter.restore();
 }

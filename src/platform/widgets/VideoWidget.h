@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
 
+class QPainter;
 class VideoDisplay;
 
 // Shows the frames of a VideoDisplay: aspect kept, black around. It tells the display its
@@ -19,6 +21,14 @@ public:
     // Where the current frame is drawn (aspect kept, centred); empty without a frame.
     QRect frameRect() const;
 
+    // Text shown over the picture in its top right corner (a recording's status), one or more
+    // lines; it is painted onto the widget only, never into the frames. Empty hides it.
+    void setStatusText(const QString& text);
+    QString statusText() const;
+    // Where the status is drawn (over the frame, or the whole widget without one); empty
+    // when there is none.
+    QRect statusRect() const;
+
 signals:
     void doubleClicked();
 
@@ -30,6 +40,11 @@ protected:
 private:
     void takeFrame();
     void clearFrame();
+    // The status's font and box for the area it is shown over.
+    QFont statusFont(const QRect& area) const;
+    QRect statusBox(const QRect& area, const QFont& font) const;
+    void paintStatus(QPainter& painter) const;
     QPointer<VideoDisplay> m_display;
     QImage m_frame;
+    QString m_statusText;
 };

@@ -24,6 +24,7 @@ void CaptureTest::SetUp() {
 void CaptureTest::TearDown() {
     engine.reset();
     SimulatedDevices::setFailAfterFrames(0);
+    SimulatedDevices::setStall({});
 }
 
 void CaptureTest::selectVideo(const QString& name) {

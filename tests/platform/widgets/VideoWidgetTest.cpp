@@ -100,4 +100,77 @@ TEST(VideoWidget, DoubleClickIsSignalled) {
     EXPECT_EQ(doubleClicks, 1);
 }
 
+// What a grab shows inside the status box: how many pixels are bright (the text) and how
+// many dark (the box behind it).
+struct StatusPixels {
+    int bright = 0;
+    int dark = 0;
+};
+
+StatusPixels statusPixels(const QImage& shown, const QRect& box) {
+    StatusPixels p;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const int l = shown.pixelColor(x, y).lightness();
+            p.bright += l > 200 ? 1 : 0;
+            p.dark += l < 80 ? 1 : 0;
+        }
+    return p;
+}
+
+TEST(VideoWidget, StatusIsDrawnLegiblyOverTheFrameAndNeverIntoIt) {
+    struct Case {
+        const char* name;
+        QSize widget;
+        QColor picture; // invalid: no frame at all
+    } const cases[] = {
+        {"bright picture", QSize(383, 339), QColor(Qt::white)},
+        {"dark picture", QSize(383, 339), QColor(Qt::black)},
+        {"full screen", QSize(1280, 1024), QColor(250, 250, 120)},
+        {"no picture", QSize(383, 339), QColor()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VideoDisplay display;
+        VideoWidget widget;
+        widget.resize(c.widget);
+        widget.setDisplay(&display);
+        QImage frame(640, 480, QImage::Format_RGB32);
+        if (c.picture.isValid()) {
+            frame.fill(c.picture);
+            display.pushFrame(frame);
+            ASSERT_TRUE(testsupport::waitFor([&] { return !widget.currentFrame().isNull(); }));
+        }
+        const QImage plain = widget.grab().toImage();
+        EXPECT_TRUE(widget.statusRect().isEmpty());
+
+        widget.setStatusText(QStringLiteral("Recording 00:01:23\nDropped frames: 45"));
+        const QRect box = widget.statusRect();
+        const QRect area = c.picture.isValid() ? widget.frameRect() : widget.rect();
+        ASSERT_FALSE(box.isEmpty());
+        EXPECT_TRUE(area.contains(box));
+        // In the top right corner of the picture, and not wider than it.
+        EXPECT_LT(area.right() - box.right(), area.width() / 10);
+        EXPECT_LT(box.top() - area.top(), area.height() / 10);
+        EXPECT_GT(box.left(), area.left());
+        const QImage shown = widget.grab().toImage();
+        const StatusPixels p = statusPixels(shown, box);
+        const int all = box.width() * box.height();
+        EXPECT_GT(p.bright, all / 50) << "text";
+        EXPECT_GT(p.dark, all / 2) << "box";
+        // Nothing changes outside the box, and the frame itself stays as it came.
+        for (const QPoint& at :
+             {area.bottomLeft(), area.center(), QPoint(area.left(), box.top())}) {
+            EXPECT_EQ(shown.pixel(at), plain.pixel(at));
+        }
+        if (c.picture.isValid()) {
+            EXPECT_EQ(widget.currentFrame(), frame);
+        }
+
+        widget.setStatusText(QString());
+        EXPECT_TRUE(widget.statusRect().isEmpty());
+        EXPECT_EQ(widget.grab().toImage(), plain);
+    }
+}
+
 } // namespace

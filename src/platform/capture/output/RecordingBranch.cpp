@@ -124,6 +124,14 @@ double RecordingBranch::panoramaOf(int balance) {
     return qBound(-1.0, balance / 32768.0, 1.0);
 }
 
+bool RecordingBranch::contains(GstObject* object) const {
+    for (GstElement* element : m_elements)
+        if (object == GST_OBJECT(element) ||
+            gst_object_has_as_ancestor(object, GST_OBJECT(element)))
+            return true;
+    return false;
+}
+
 void RecordingBranch::setAudioLevel(int level, int balance) {
     if (m_volume)
         g_object_set(m_volume, "volume", gainOf(level), nullptr);
@@ -178,6 +186,9 @@ bool RecordingBranch::build(GstBin* pipeline, GstElement* videoFrom, const char*
     videoQueue.append(std::move(videoChain));
     if (!file.addTo(pipeline, error) || !videoQueue.addTo(pipeline, error))
         return false;
+    for (const ElementChain* chain : std::initializer_list<const ElementChain*>{&file, &videoQueue})
+        for (int i = 0; i < chain->size(); ++i)
+            m_elements << chain->at(i);
     if (!gst_element_link_pads(videoFrom, videoPad, queue, "sink")) {
         if (error)
             *error = QStringLiteral("cannot link the file branch");
@@ -206,6 +217,8 @@ bool RecordingBranch::build(GstBin* pipeline, GstElement* videoFrom, const char*
     g_object_set(audio.at(2), "caps", rateAndChannels.get(), nullptr);
     if (!audio.addTo(pipeline, error))
         return false;
+    for (int i = 0; i < audio.size(); ++i)
+        m_elements << audio.at(i);
     if (!gst_element_link_pads(audioSource, audioPad, convert, "sink")) {
         if (error)
             *error = QStringLiteral("cannot link the audio branch");

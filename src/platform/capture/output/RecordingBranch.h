@@ -3,6 +3,7 @@
 #include "platform/capture/CaptureSettings.h"
 #include "platform/gst/GstPtr.h"
 
+#include <QList>
 #include <QString>
 #include <atomic>
 #include <memory>
@@ -49,6 +50,9 @@ public:
     // Running time (ns) of the end of the newest video frame that reached the file branch.
     qint64 videoEnd() const { return m_alignment->videoEnd.load(); }
 
+    // True when object is one of the branch's elements or inside one.
+    bool contains(GstObject* object) const;
+
     static double gainOf(int level);
     static double panoramaOf(int balance);
 
@@ -67,6 +71,7 @@ private:
     std::shared_ptr<Alignment> m_alignment = std::make_shared<Alignment>();
     PadProbe m_videoProbe;
     PadProbe m_audioProbe;
+    QList<GstElement*> m_elements;    // owned by the pipeline
     GstElement* m_volume = nullptr;   // owned by the pipeline
     GstElement* m_panorama = nullptr; // owned by the pipeline
 };

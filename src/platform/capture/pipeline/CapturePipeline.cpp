@@ -131,6 +131,13 @@ std::unique_ptr<CapturePipeline> CapturePipeline::build(const PipelinePlan& plan
             return nullptr;
     }
 
+    if (plan.drops) {
+        p->m_drops = std::make_unique<FrameDropMonitor>(plan.drops, plan.dropLog);
+        const GstPadPtr pad(gst_element_get_static_pad(p->m_videoSource, "src"));
+        p->m_drops->watchSource(pad.get());
+        p->m_drops->watchDisplay(p->m_display->queue(), p->m_display->sink());
+    }
+
     if (grabber) {
         const GstPadPtr pad(gst_element_get_static_pad(tee, "sink"));
         p->m_grabProbe =
@@ -178,6 +185,8 @@ void CapturePipeline::teardown() {
     m_running = false;
     // Probes and signal handlers go before the elements they point into.
     m_grabProbe.remove();
+    if (m_drops)
+        m_drops->detach();
 }
 
 bool CapturePipeline::fromSource(GstMessage* message) const {
@@ -188,6 +197,18 @@ bool CapturePipeline::fromSource(GstMessage* message) const {
             return true;
     }
     return false;
+}
+
+void CapturePipeline::countQos(GstMessage* message) {
+    if (!m_drops)
+        return;
+    GstObject* src = GST_MESSAGE_SRC(message);
+    GstElement* display = m_display ? m_display->bin() : nullptr;
+    if (display &&
+        (src == GST_OBJECT(display) || gst_object_has_as_ancestor(src, GST_OBJECT(display))))
+        m_drops->countQos(FrameDropMonitor::Branch::Display, message);
+    else if (m_recorder.contains(src))
+        m_drops->countQos(FrameDropMonitor::Branch::Writer, message);
 }
 
 qint64 CapturePipeline::runningTime() const {

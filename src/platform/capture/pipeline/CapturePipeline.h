@@ -6,6 +6,7 @@
 #include "platform/capture/overlay/VideoEffects.h"
 #include "platform/capture/pipeline/CodedSourceStage.h"
 #include "platform/capture/pipeline/DisplayBranch.h"
+#include "platform/capture/pipeline/FrameDropMonitor.h"
 #include "platform/devices/CaptureDevice.h"
 #include "platform/gst/Pipeline.h"
 
@@ -32,6 +33,9 @@ struct PipelinePlan {
     bool audioFromSource = false;
     QString fileName;                   // the file a recording writes
     FrameOverlayHandler overlayHandler; // drawn into every frame
+    // Where the frames the pipeline loses are counted, and their log; none when null.
+    std::shared_ptr<FrameDropCounts> drops;
+    FrameDropMonitor::Log dropLog;
 };
 
 // One capture pipeline:
@@ -72,6 +76,11 @@ public:
     // True when the message came from the video or audio source (a device fault).
     bool fromSource(GstMessage* message) const;
 
+    // UI thread: a quality of service message from the pipeline; the frames an element of
+    // the display or file branch reports dropped are counted (the source's losses are
+    // counted from its frames' times).
+    void countQos(GstMessage* message);
+
     // Running time of the stream in nanoseconds; 0 before it runs.
     qint64 runningTime() const;
 
@@ -103,6 +112,7 @@ private:
     std::unique_ptr<OverlayStage> m_overlayStage;
     std::unique_ptr<DisplayBranch> m_display;
     RecordingBranch m_recorder;
+    std::unique_ptr<FrameDropMonitor> m_drops;
     PadProbe m_grabProbe;
     bool m_running = false;
 };

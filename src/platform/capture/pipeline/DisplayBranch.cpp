@@ -30,6 +30,8 @@ DisplayBranch::DisplayBranch(VideoDisplay* display) : m_display(display) {
     m_scaler.attach(pad.get(), filter, display->targetSize());
     m_sampleConnection =
         SignalConnection(sink, "new-sample", G_CALLBACK(&DisplayBranch::onNewSample), this);
+    m_queue = queue;
+    m_sink = sink;
     m_bin = std::move(bin);
 }
 

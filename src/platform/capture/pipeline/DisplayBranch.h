@@ -22,6 +22,10 @@ public:
 
     // The branch as a bin with a "sink" pad; null when an element is missing.
     GstElement* bin() const { return m_bin.get(); }
+    // The leaky queue at its entry, where frames the display has no time for are dropped.
+    GstElement* queue() const { return m_queue; }
+    // The sink that hands frames to the display.
+    GstElement* sink() const { return m_sink; }
     // Why there is no bin.
     QString error() const { return m_error; }
 
@@ -33,6 +37,8 @@ private:
 
     VideoDisplay* m_display;
     GstElementPtr m_bin;
+    GstElement* m_queue = nullptr; // owned by the bin
+    GstElement* m_sink = nullptr;  // owned by the bin
     QString m_error;
     DisplayScaler m_scaler;
     SignalConnection m_sampleConnection;

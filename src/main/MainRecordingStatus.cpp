@@ -1,0 +1,37 @@
+#include "main/MainUnit.h"
+
+#include "lang/ResStr.h"
+#include "lang/SafeFormat.h"
+#include "platform/widgets/VideoWidget.h"
+
+#include <QTimer>
+
+QString TfrmMain::RecordingStatusText(const RecordingStatus& status) {
+    const qint64 seconds = status.elapsed / 10'000'000;
+    const QString elapsed = QStringLiteral("%1:%2:%3")
+                                .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+                                .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+                                .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    QString text = FormatText(IDS_MAIN_STATUS_ELAPSED, {elapsed});
+    if (status.dropped() > 0) {
+        text += QLatin1Char('\n') +
+                FormatText(IDS_MAIN_STATUS_DROPPED, {QString::number(status.dropped())});
+        text += QLatin1Char('\n') +
+                FormatText(IDS_MAIN_STATUS_DROPPEDBY, {QString::number(status.droppedBySource),
+                                                       QString::number(status.droppedByDisplay),
+                                                       QString::number(status.droppedByWriter)});
+    }
+    return text;
+}
+
+void TfrmMain::ShowRecordingStatus() {
+    // UI thread, from the timer and the recording's start and end: the video widget draws the
+    // status over the picture (also full screen); the recorded frames never carry it.
+    const RecordingStatus status = VideoGrabber->recordingStatus();
+    if (!status.recording) {
+        tmrRecordingStatus->stop();
+        VideoView->setStatusText(QString());
+        return;
+    }
+    VideoView->setStatusText(RecordingStatusText(status));
+}

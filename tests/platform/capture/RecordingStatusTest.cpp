@@ -1,0 +1,191 @@
+#include "CaptureFixture.h"
+#include "support/MediaProbe.h"
+
+#include "platform/capture/output/EncoderRegistry.h"
+#include "platform/capture/pipeline/FrameDropMonitor.h"
+#include "platform/devices/SimulatedDevices.h"
+#include "support/TestSupport.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+
+namespace {
+
+// Every frame of the file's video as ffmpeg decodes it (an independent reader), in order;
+// empty when ffmpeg is missing or fails.
+QList<QImage> decodedFrames(const QString& fileName, QSize size) {
+    QList<QImage> frames;
+    const QString tool = testsupport::findTool(QStringLiteral("ffmpeg"));
+    if (tool.isEmpty())
+        return frames;
+    QProcess process;
+    process.start(tool, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                         fileName, QStringLiteral("-map"), QStringLiteral("0:v:0"),
+                         QStringLiteral("-f"), QStringLiteral("rawvideo"),
+                         QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return frames;
+    const QByteArray data = process.readAllStandardOutput();
+    const qsizetype frameBytes = qsizetype(size.width()) * size.height() * 3;
+    for (qsizetype at = 0; at + frameBytes <= data.size(); at += frameBytes) {
+        const QImage frame(reinterpret_cast<const uchar*>(data.constData() + at), size.width(),
+                           size.height(), size.width() * 3, QImage::Format_RGB888);
+        frames << frame.copy();
+    }
+    return frames;
+}
+
+// The largest difference of a channel between two colours.
+int colourDistance(QRgb a, QRgb b) {
+    return qMax(qAbs(qRed(a) - qRed(b)),
+                qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))));
+}
+
+} // namespace
+
+TEST(FrameDropRule, GapsOfMoreThanOneAndAHalfFramesCountTheMissingFrames) {
+    const qint64 d = 33'333'333; // 30 frames a second
+    struct Case {
+        const char* name;
+        qint64 earlier, later, duration, missing;
+    } const cases[] = {
+        {"next frame", 0, d, d, 0},
+        {"late within jitter", 0, d * 3 / 2, d, 0},
+        {"one missing", 0, d * 8 / 5, d, 1},
+        {"two missing", 5 * d, 8 * d, d, 2},
+        {"a stall of 45 frames", d, 47 * d, d, 45},
+        {"no frame before", -1, d, d, 0},
+        {"time going back", 4 * d, 2 * d, d, 0},
+        {"no frame rate", 0, 10 * d, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FrameDropMonitor::missingBetween(c.earlier, c.later, c.duration), c.missing)
+            << c.name;
+}
+
+TEST_F(CaptureTest, StallingSourceIsCountedAndNeverDrawnIntoTheFile) {
+    CaptureSettings settings = engine->settings();
+    settings.RecordingMethod = rm_AVI;
+    settings.CompressionMode = cm_NoCompression;
+    engine->setSettings(settings);
+    // One second in, the camera delivers nothing for a second and a half.
+    const int stallFrames = 45;
+    SimulatedDevices::setStall({30, stallFrames});
+
+    QSignalSpy started(engine.get(), &CaptureEngine::OnRecordingStarted);
+    QSignalSpy completed(engine.get(), &CaptureEngine::OnRecordingCompleted);
+    ASSERT_TRUE(engine->StartRecording());
+    ASSERT_TRUE(testsupport::waitFor([&] { return started.count() == 1; }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return engine->RecordingTime() >= 5'000'000; }));
+    const RecordingStatus early = engine->recordingStatus();
+    EXPECT_TRUE(early.recording);
+    EXPECT_GE(early.elapsed, 5'000'000);
+    // The stall shows as soon as the first frame after it arrives; the clock runs on.
+    ASSERT_TRUE(testsupport::waitFor([&] { return engine->recordingStatus().droppedBySource > 0; },
+                                     std::chrono::seconds(60)));
+    ASSERT_TRUE(testsupport::waitFor([&] { return engine->RecordingTime() >= 40'000'000; },
+                                     std::chrono::seconds(60)));
+    const RecordingStatus during = engine->recordingStatus();
+    EXPECT_GT(during.elapsed, early.elapsed + 25'000'000);
+    EXPECT_NEAR(during.droppedBySource, stallFrames, 2);
+    EXPECT_EQ(during.droppedByWriter, 0);
+    engine->StopRecording();
+    ASSERT_TRUE(testsupport::waitFor([&] { return completed.count() == 1; }));
+    ASSERT_TRUE(completed.at(0).at(1).toBool());
+
+    // After the end the status stays with the last recording.
+    const RecordingStatus after = engine->recordingStatus();
+    EXPECT_FALSE(after.recording);
+    EXPECT_GE(after.elapsed, during.elapsed);
+    EXPECT_EQ(after.droppedBySource, during.droppedBySource);
+
+    // The file lacks just the frames counted: its frames span the recorded time less them.
+    const QString file = completed.at(0).at(0).toString();
+    const MediaInfo ff = ffprobe(file);
+    if (!ff.available)
+        GTEST_SKIP() << "ffprobe is not installed";
+    ASSERT_TRUE(ff.ok) << ff.error.toStdString();
+    const double spanFrames = after.elapsed / 1e7 * 30;
+    EXPECT_NEAR(double(ff.videoFrames), spanFrames - after.droppedBySource, 3);
+
+    // The status is drawn over the picture by the window, never into the frames: the top right
+    // of the test camera's picture is colour bars, so every column there is one colour from
+    // the top down to the middle of the picture in every frame of the file.
+    const QSize size(320, 240);
+    const QList<QImage> frames = decodedFrames(file, size);
+    ASSERT_EQ(frames.size(), ff.videoFrames);
+    const auto uniform = [&](const QImage& frame) {
+        for (int x = size.width() / 2; x < size.width(); ++x) {
+            const QRgb below = frame.pixel(x, size.height() / 2);
+            for (int y = 0; y < size.height() / 3; ++y)
+                if (colourDistance(frame.pixel(x, y), below) > 24)
+                    return false;
+        }
+        return true;
+    };
+    int marked = 0;
+    for (const QImage& frame : frames)
+        marked += uniform(frame) ? 0 : 1;
+    EXPECT_EQ(marked, 0);
+    // A status written into a frame there would be seen: a dark box with light strokes of
+    // text (fonts need a window system; this engine test has none).
+    QImage stamped = frames.first().convertToFormat(QImage::Format_RGB32);
+    {
+        QPainter painter(&stamped);
+        painter.fillRect(QRect(200, 8, 112, 30), QColor(0, 0, 0, 190));
+        for (int x = 206; x < 306; x += 7)
+            painter.fillRect(QRect(x, 14, 2, 16), Qt::white);
+    }
+    EXPECT_FALSE(uniform(stamped));
+}
+
+TEST_F(CaptureTest, StatusStartsAfreshWithEachRecording) {
+    SimulatedDevices::setStall({10, 20});
+    const Recorded first = record(1.5);
+    ASSERT_TRUE(first.success);
+    EXPECT_NEAR(engine->recordingStatus().droppedBySource, 20, 2);
+
+    SimulatedDevices::setStall({});
+    ASSERT_TRUE(engine->StartRecording());
+    const RecordingStatus fresh = engine->recordingStatus();
+    EXPECT_TRUE(fresh.recording);
+    EXPECT_EQ(fresh.elapsed, 0);
+    EXPECT_EQ(fresh.dropped(), 0);
+    ASSERT_TRUE(testsupport::waitFor([&] { return engine->RecordingTime() >= 10'000'000; }));
+    EXPECT_EQ(engine->recordingStatus().droppedBySource, 0);
+    engine->StopRecording();
+}
+
+TEST_F(CaptureTest, StallOfACodedSourceIsCountedToo) {
+    // The camera's Motion-JPEG pictures and the camcorder's DV frames, both stored untouched:
+    // the frames are counted where they leave the device, before anything is decoded.
+    struct Case {
+        const char* device;
+        bool mjpeg;
+    } const cases[] = {{"Kavori Test Camcorder", false}, {"Kavori Test Camera", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        CaptureSettings settings = engine->settings();
+        settings.CompressionMode = cm_CompressOnTheFly;
+        settings.VideoCompressor = EncoderRegistry::indexOfVideo(QStringLiteral("jpegenc"));
+        engine->setSettings(settings);
+        selectVideo(QString::fromLatin1(c.device));
+        if (c.mjpeg) {
+            engine->setVideoSize(QSize(1280, 720));
+            const int mjpg = int(engine->VideoSubtypes().indexOf(QStringLiteral("MJPG")));
+            ASSERT_GT(mjpg, 0);
+            engine->setVideoSubtype(mjpg);
+        }
+        SimulatedDevices::setStall({10, 20});
+        bool untouched = false;
+        const QMetaObject::Connection connection =
+            QObject::connect(engine.get(), &CaptureEngine::OnRecordingStarted,
+                             [&] { untouched = engine->IsRecordingUntouched(); });
+        const Recorded r = record(1.5);
+        QObject::disconnect(connection);
+        ASSERT_TRUE(r.success);
+        EXPECT_TRUE(untouched);
+        EXPECT_NEAR(engine->recordingStatus().droppedBySource, 20, 2);
+    }
+}
