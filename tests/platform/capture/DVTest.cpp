@@ -231,7 +231,10 @@ TEST_F(DVTest, DamagedBlocksAreRecordedAsSentAndCounted) {
     const QList<QByteArray> recorded = videoPacketChecksums(r.fileName);
     if (recorded.isEmpty())
         GTEST_SKIP() << "ffmpeg is not installed";
-    EXPECT_EQ(recorded.size(), frames);
+    // The time was read before the stop; what arrived while the stop went through the
+    // pipeline (more on a busy machine) is in the file too.
+    EXPECT_GE(recorded.size(), frames);
+    EXPECT_LE(recorded.size(), frames + 3);
     expectFramesAsSent(recorded, SimulatedCamcorder::sentChecksums());
 }
 
