@@ -89,12 +89,20 @@ struct KillCase {
     const char* mode;   // capture_child's
     bool killedByTest;  // else the child kills itself once its second pass has started
     bool hasSecondPass; // the recording is compressed after recording
+    double killAt;      // seconds recorded when the test kills the child
+    const char* codec;  // of the final file's video, as ffprobe names it
+    double seekSlack;   // how far before the place asked for a seek may land: the time
+                        // between key frames, and for ASF one step of its index
 };
 
 const KillCase killCases[] = {
-    {"OnTheFlyRecording", "avi-mjpeg", true, false},
-    {"FirstPassOfCompressAfterRecording", "avi-after", true, true},
-    {"SecondPass", "avi-after-killed", false, true},
+    {"OnTheFlyRecording", "avi-mjpeg", true, false, 2.0, "mjpeg", 0.1},
+    {"FirstPassOfCompressAfterRecording", "avi-after", true, true, 2.0, "mjpeg", 0.1},
+    {"SecondPass", "avi-after-killed", false, true, 2.0, "mjpeg", 0.1},
+    // Long enough for key frames after the first, so that a seek has somewhere to go.
+    {"AsfOnTheFly", "asf", true, false, 5.0, "wmv2", 3.1},
+    {"AsfFirstPassOfCompressAfterRecording", "asf-after", true, true, 2.0, "wmv2", 3.1},
+    {"AsfSecondPass", "asf-after-killed", false, true, 2.0, "wmv2", 3.1},
 };
 
 void PrintTo(const KillCase& c, std::ostream* os) {
@@ -116,7 +124,7 @@ TEST_P(RecoveryAfterKill, FilesGetTheirIndexWithEveryFrameAndNothingIsDeleted) {
         ASSERT_TRUE(testsupport::waitFor(
             [&] {
                 child.read();
-                return child.lastTime >= 2.0;
+                return child.lastTime >= c.killAt;
             },
             std::chrono::seconds(60)));
         ::kill(pid_t(child.process.processId()), SIGKILL);
@@ -125,17 +133,24 @@ TEST_P(RecoveryAfterKill, FilesGetTheirIndexWithEveryFrameAndNothingIsDeleted) {
     child.read();
     ASSERT_EQ(child.process.exitStatus(), QProcess::CrashExit);
     const double recorded = child.lastTime;
-    ASSERT_GE(recorded, 1.9);
+    ASSERT_GE(recorded, std::min(c.killAt, 2.0) - 0.1);
     ASSERT_FALSE(child.fileName.isEmpty());
     const QString finalName = child.fileName;
     const QString raw = finalName.chopped(4) + QStringLiteral("_raw.avi");
     const QString cutOff = c.hasSecondPass ? raw : finalName;
     ASSERT_TRUE(QFileInfo(cutOff).isFile());
+    // What reached the disk, as ffmpeg reads it from the cut-off file.
+    QList<QByteArray> framesOnDisk;
+    double spanOnDisk = 0;
     if (c.killedByTest) {
-        // What the kill leaves: a file that states no length.
+        // What the kill leaves: a file that states no length (an ASF file states its first
+        // frame's).
         const MediaInfo before = ffprobe(cutOff);
         if (before.available) {
-            EXPECT_EQ(before.statedDuration, 0);
+            EXPECT_LT(before.statedDuration, 0.1);
+            framesOnDisk = videoPacketChecksums(cutOff);
+            spanOnDisk = videoSpan(cutOff);
+            EXPECT_GE(spanOnDisk, recorded - 0.7);
         }
     } else {
         EXPECT_EQ(child.secondPass, finalName);
@@ -182,8 +197,22 @@ TEST_P(RecoveryAfterKill, FilesGetTheirIndexWithEveryFrameAndNothingIsDeleted) {
         // frames on their way to the file were not on the disk at the kill.
         EXPECT_GE(ff.statedDuration, recorded - 0.7) << "a length in the index";
         EXPECT_GE(ff.videoFrames, qint64((recorded - 0.7) * 30));
-        EXPECT_EQ(ff.videoCodec, QStringLiteral("mjpeg"));
+        EXPECT_EQ(ff.videoCodec, QLatin1String(c.codec));
     }
+    if (!c.hasSecondPass && !framesOnDisk.isEmpty()) {
+        // The repaired file holds every frame that had reached the disk, as it was.
+        EXPECT_EQ(videoPacketChecksums(finalName), framesOnDisk);
+        // An ASF file states their length to both readers (in AVI the sound runs ahead).
+        if (finalName.endsWith(QLatin1String(".asf"))) {
+            EXPECT_NEAR(ff.statedDuration, spanOnDisk, 0.2);
+            EXPECT_NEAR(gst.duration, spanOnDisk, 0.2);
+        }
+    }
+    // Players can seek in it: playback lands on the key frame before the place asked for.
+    const double target = recorded - 0.5;
+    const double landed = seekedVideoTime(finalName, target);
+    EXPECT_LE(landed, target + 0.05);
+    EXPECT_GE(landed, target - c.seekSlack);
 }
 
 INSTANTIATE_TEST_SUITE_P(Capture, RecoveryAfterKill, ::testing::ValuesIn(killCases),
@@ -201,7 +230,7 @@ enum class JournalFault {
     FilesApart,       // a recording and a poster in different folders
     LinkToElsewhere,  // the recording is a symbolic link to another file
     NotARecording,    // a file of another kind under a recording's name
-    CutOffAsf,        // an ASF file (kept: a copy would state a length of hours)
+    AsfGarbage,       // an ASF file's first bytes with garbage behind them
     StillRecording,   // the process that writes it runs
 };
 
@@ -221,7 +250,7 @@ const JournalCase journalCases[] = {
     {"FilesInDifferentFolders", JournalFault::FilesApart, false, true, 0},
     {"SymbolicLinkToAnotherFile", JournalFault::LinkToElsewhere, false, false, 1},
     {"FileOfAnotherKind", JournalFault::NotARecording, false, false, 1},
-    {"CutOffAsf", JournalFault::CutOffAsf, false, false, 1},
+    {"AsfOpeningWithGarbage", JournalFault::AsfGarbage, false, false, 1},
     {"ProcessStillRecording", JournalFault::StillRecording, true, false, 0},
 };
 
@@ -275,7 +304,7 @@ TEST_P(RecoveryJournalFault, TouchesNoFileAndDoesNotCrash) {
     case JournalFault::NotARecording:
         writeFile(name, "not a recording at all");
         break;
-    case JournalFault::CutOffAsf:
+    case JournalFault::AsfGarbage:
         writeFile(
             name,
             QByteArray("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16) +
