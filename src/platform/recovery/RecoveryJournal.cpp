@@ -50,7 +50,6 @@ public:
     ~Claim() { ::close(m_fd); }
     Claim(const Claim&) = delete;
     Claim& operator=(const Claim&) = delete;
-    int fd() const { return m_fd; }
 
 private:
     int m_fd;
