@@ -49,7 +49,6 @@ struct JournalEntry {
         static Compression of(const CaptureSettings& settings);
         // settings with these values in place of their own.
         CaptureSettings appliedTo(CaptureSettings settings) const;
-        bool operator==(const Compression&) const = default;
     };
     // Set when finalName comes from a second pass; absent in the entries of earlier versions.
     std::optional<Compression> compression;
