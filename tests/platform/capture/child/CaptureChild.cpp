@@ -7,12 +7,13 @@
 //   started <file>        the recording runs
 //   time <seconds>        recorded so far, every 100 ms
 //   completed <0|1>       the recording ended (1: success); the process then exits 0
-// avi-after compresses after recording (raw first pass, then the second pass, after which
-// the process exits); avi-after-killed stops its recording after 2 s and kills itself
-// (SIGKILL) as soon as the second pass has started, printing "second-pass <file>" first.
-// The asf modes record Windows Media into ASF, on the fly or through the same second pass.
-// Recordings note their files in the recovery journal under $XDG_STATE_HOME.
-// With a file-size limit, writes beyond it fail (SIGXFSZ is ignored) like a full disk.
+// avi-after compresses after recording into JPEG video at quality 60 and MP3 sound (raw first
+// pass, then the second pass, after which the process exits); avi-after-killed stops its recording
+// after 2 s and kills itself (SIGKILL) as soon as the second pass has started, printing
+// "second-pass <file>" first. The asf modes record Windows Media into ASF, on the fly or
+// through the same second pass. Recordings note their files in the recovery journal under
+// $XDG_STATE_HOME. With a file-size limit, writes beyond it fail (SIGXFSZ is ignored) like a full
+// disk.
 #include "platform/capture/CaptureEngine.h"
 #include "platform/capture/output/EncoderRegistry.h"
 #include "platform/recovery/RecoveryJournal.h"
@@ -64,6 +65,9 @@ int main(int argc, char** argv) {
         settings.CompressionMode = cm_CompressAfterRecording;
         settings.CompressionType = ct_AudioVideo;
         settings.VideoCompressor = EncoderRegistry::indexOfVideo(QStringLiteral("jpegenc"));
+        settings.AudioCompressor = EncoderRegistry::indexOfAudio(QStringLiteral("lamemp3enc"));
+        settings.EncoderProperties[QStringLiteral("jpegenc")][QStringLiteral("quality")] =
+            QStringLiteral("60");
     } else {
         settings.CompressionMode = cm_NoCompression;
     }
