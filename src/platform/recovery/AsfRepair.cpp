@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QIODevice>
 #include <QList>
 #include <QtEndian>
 #include <algorithm>
@@ -77,7 +78,7 @@ bool fail(QString* reason, const QString& text) {
 }
 
 // Reads and checks the header and the data object's header. Nothing past them is read.
-bool readLayout(QFile& in, Layout* layout, QString* reason) {
+bool readLayout(QIODevice& in, Layout* layout, QString* reason) {
     const qint64 fileSize = in.size();
     Layout& l = *layout;
     l.header = in.read(headerFixedSize);
@@ -154,7 +155,7 @@ bool readLayout(QFile& in, Layout* layout, QString* reason) {
 }
 
 // Whether the muxer finished the file: the counts it writes last add up to what is there.
-bool isFinished(const Layout& l, qint64 fileSize) {
+bool finished(const Layout& l, qint64 fileSize) {
     const qint64 dataStart = l.header.size();
     return l.statedPackets > 0 && l.statedFileSize == quint64(fileSize) &&
            l.dataCount == l.statedPackets && l.statedPackets <= quint64(fileSize) / l.packetSize &&
@@ -399,7 +400,7 @@ bool allZero(const QByteArray& bytes) {
 
 // Whether nothing but zeros is left from the reader's position: a tail the file system
 // allocated but the power cut never filled.
-bool restIsZero(QFile& in) {
+bool restIsZero(QIODevice& in) {
     for (;;) {
         const QByteArray chunk = in.read(1024 * 1024);
         if (chunk.isEmpty())
@@ -409,30 +410,24 @@ bool restIsZero(QFile& in) {
     }
 }
 
-bool writeAll(QFile& out, const QByteArray& bytes) {
+bool writeAll(QIODevice& out, const QByteArray& bytes) {
     return out.write(bytes) == bytes.size();
 }
 
 } // namespace
 
-RecordingRepair::Outcome AsfRepair::repair(const QString& file, QString* error,
-                                           const std::function<bool()>& cancelled) {
-    using Outcome = RecordingRepair::Outcome;
-    auto failed = [error](const QString& reason) {
-        if (error)
-            *error = reason;
-        return Outcome::Failed;
-    };
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return failed(QStringLiteral("cannot read %1").arg(file));
-    const qint64 fileSize = in.size();
+bool AsfRepair::isFinished(QIODevice& in) {
     Layout layout;
     QString reason;
-    if (!readLayout(in, &layout, &reason))
-        return failed(reason);
-    if (isFinished(layout, fileSize))
-        return Outcome::Complete;
+    return in.seek(0) && readLayout(in, &layout, &reason) && finished(layout, in.size());
+}
+
+bool AsfRepair::rebuild(QIODevice& in, QIODevice& out, Rebuilt* result, QString* reason,
+                        const std::function<bool()>& cancelled) {
+    const qint64 fileSize = in.size();
+    Layout layout;
+    if (!in.seek(0) || !readLayout(in, &layout, reason))
+        return false;
 
     // The packets end where the data object says when it says so and that is on the disk
     // (the kill came while the index was written); else at the end of the file, where a
@@ -444,29 +439,23 @@ RecordingRepair::Outcome AsfRepair::repair(const QString& file, QString* error,
         dataEnd = layout.header.size() + qint64(layout.dataSize);
     const quint64 whole = quint64(dataEnd - dataStart) / layout.packetSize;
     if (whole > std::numeric_limits<quint32>::max())
-        return failed(QStringLiteral("more packets than an index can name"));
+        return fail(reason, QStringLiteral("more packets than an index can name"));
 
-    RepairCopy copy(file);
-    if (!copy.create(&reason))
-        return failed(reason);
-    QFile out(copy.path());
-    if (!out.open(QIODevice::WriteOnly | QIODevice::ExistingOnly))
-        return failed(QStringLiteral("cannot write %1").arg(copy.path()));
+    const QString cannotWrite = QStringLiteral("the copy cannot be written");
     // The header is written again once the packets are counted.
     if (!writeAll(out, layout.header) || !writeAll(out, layout.dataHeader))
-        return failed(QStringLiteral("cannot write %1").arg(copy.path()));
-
+        return fail(reason, cannotWrite);
     Contents contents;
     QList<Payload> payloads;
     const quint64 perRead = std::max<quint64>(1, (1024 * 1024) / layout.packetSize);
     bool stopped = false;
     for (quint64 done = 0; done < whole && !stopped;) {
         if (cancelled && cancelled())
-            return failed(QStringLiteral("cancelled"));
+            return fail(reason, QStringLiteral("cancelled"));
         const quint64 packets = std::min(perRead, whole - done);
         const QByteArray chunk = in.read(qint64(packets * layout.packetSize));
         if (chunk.size() != qint64(packets * layout.packetSize))
-            return failed(QStringLiteral("cannot read %1").arg(file));
+            return fail(reason, QStringLiteral("the file cannot be read"));
         quint64 good = 0;
         for (; good < packets; ++good) {
             const char* packet = chunk.constData() + good * layout.packetSize;
@@ -476,32 +465,32 @@ RecordingRepair::Outcome AsfRepair::repair(const QString& file, QString* error,
                 stopped = true;
                 break;
             }
-            if (!parsePacket(packet, layout.packetSize, layout.streams, &payloads, &reason)) {
+            QString damage;
+            if (!parsePacket(packet, layout.packetSize, layout.streams, &payloads, &damage)) {
                 in.seek(dataStart + qint64((done + good) * layout.packetSize));
                 if (!restIsZero(in))
-                    return failed(QStringLiteral("data packet %1 is damaged: %2")
-                                      .arg(done + good + 1)
-                                      .arg(reason));
+                    return fail(reason, QStringLiteral("data packet %1 is damaged: %2")
+                                            .arg(done + good + 1)
+                                            .arg(damage));
                 stopped = true;
                 break;
             }
             contents.add(payloads, layout.videoStream);
         }
         if (!writeAll(out, chunk.left(qint64(good * layout.packetSize))))
-            return failed(QStringLiteral("cannot write %1").arg(copy.path()));
+            return fail(reason, cannotWrite);
         done += packets;
     }
 
-    const StreamEnd video = contents.ends.value(layout.videoStream);
-    if (video.last < 0 || contents.keyFrames.isEmpty())
-        return failed(QStringLiteral("no video reached the disk"));
+    if (contents.ends.value(layout.videoStream).last < 0 || contents.keyFrames.isEmpty())
+        return fail(reason, QStringLiteral("no video reached the disk"));
     const qint64 endMs = contents.end();
     const qint64 preroll = qint64(layout.preroll);
     if (endMs <= preroll)
-        return failed(QStringLiteral("the packets state no time after the preroll"));
+        return fail(reason, QStringLiteral("the packets state no time after the preroll"));
     const QByteArray index = simpleIndex(layout.fileId, contents.keyFrames, endMs);
     if (!writeAll(out, index))
-        return failed(QStringLiteral("cannot write %1").arg(copy.path()));
+        return fail(reason, cannotWrite);
 
     // What the muxer writes when it finishes.
     const quint64 packets = contents.packets;
@@ -517,7 +506,38 @@ RecordingRepair::Outcome AsfRepair::repair(const QString& file, QString* error,
     QByteArray dataHeader = layout.dataHeader;
     putLe<quint64>(&dataHeader, dataSizeAt, dataSize);
     putLe<quint64>(&dataHeader, dataPackets, packets);
-    if (!out.seek(0) || !writeAll(out, header) || !writeAll(out, dataHeader) || !out.flush())
+    if (!out.seek(0) || !writeAll(out, header) || !writeAll(out, dataHeader))
+        return fail(reason, cannotWrite);
+    result->packets = packets;
+    result->lengthMs = endMs - preroll;
+    return true;
+}
+
+RecordingRepair::Outcome AsfRepair::repair(const QString& file, QString* error,
+                                           const std::function<bool()>& cancelled) {
+    using Outcome = RecordingRepair::Outcome;
+    auto failed = [error](const QString& reason) {
+        if (error)
+            *error = reason;
+        return Outcome::Failed;
+    };
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return failed(QStringLiteral("cannot read %1").arg(file));
+    if (isFinished(in))
+        return Outcome::Complete;
+
+    RepairCopy copy(file);
+    QString reason;
+    if (!copy.create(&reason))
+        return failed(reason);
+    QFile out(copy.path());
+    if (!out.open(QIODevice::WriteOnly | QIODevice::ExistingOnly))
+        return failed(QStringLiteral("cannot write %1").arg(copy.path()));
+    Rebuilt rebuilt;
+    if (!rebuild(in, out, &rebuilt, &reason, cancelled))
+        return failed(reason);
+    if (!out.flush())
         return failed(QStringLiteral("cannot write %1").arg(copy.path()));
     out.close();
     if (out.error() != QFileDevice::NoError)
@@ -530,11 +550,10 @@ RecordingRepair::Outcome AsfRepair::repair(const QString& file, QString* error,
     if (stated < 0)
         return failed(reason);
     const qint64 statedMs = stated / 1'000'000;
-    const qint64 mediaMs = endMs - preroll;
-    if (std::abs(statedMs - mediaMs) > tolerance)
+    if (std::abs(statedMs - rebuilt.lengthMs) > tolerance)
         return failed(QStringLiteral("the copy states %1 ms, %2 ms reached the disk")
                           .arg(statedMs)
-                          .arg(mediaMs));
+                          .arg(rebuilt.lengthMs));
     if (!copy.replaceOriginal(&reason))
         return failed(reason);
     return Outcome::Repaired;

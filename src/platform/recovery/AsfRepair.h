@@ -2,6 +2,7 @@
 
 #include "platform/recovery/RecordingRepair.h"
 
+#include <QIODevice>
 #include <QString>
 #include <functional>
 
@@ -23,6 +24,22 @@ public:
     // cancelled is asked between reads; when it holds, the repair fails and the file stays.
     static RecordingRepair::Outcome repair(const QString& file, QString* error,
                                            const std::function<bool()>& cancelled = {});
+
+    // Whether the muxer finished the file in `in`: its header states the packets and the size
+    // that are there. Reads the header only.
+    static bool isFinished(QIODevice& in);
+
+    // What rebuild() wrote.
+    struct Rebuilt {
+        quint64 packets = 0; // whole data packets, as they were
+        qint64 lengthMs = 0; // the length stated: to the end of the video or the sound,
+                             // whichever is later, without the preroll
+    };
+    // The file work of repair(): reads an ASF file from in and writes the finished file to out
+    // (empty and seekable). False with a reason when in does not add up or out takes no more;
+    // out then holds a part of the copy. Nothing is decoded and no other reader asked.
+    static bool rebuild(QIODevice& in, QIODevice& out, Rebuilt* result, QString* reason,
+                        const std::function<bool()>& cancelled = {});
 
     // The index steps: one entry per this many 100 ns units of presentation time.
     static constexpr qint64 indexInterval = 10'000'000;
