@@ -40,6 +40,13 @@ constexpr qint64 unitsPerMs = 10'000; // 100 ns units
 // A gap between two frames longer than this is a pause, not the length of the last frame.
 constexpr qint64 longestFrameMs = 1000;
 constexpr qint64 tolerance = 100; // ms, between the length stated and the one counted
+// A live recording's packets go out in order, each with what is presented shortly after it is
+// sent (the muxer's own files keep within a tenth of a second). Times that stray further are
+// damage, and would state a false length: ms a packet's send time may fall behind the one
+// before or jump ahead of it (a source that stalls that long is none), and how far what it
+// carries may be presented before or after it.
+constexpr qint64 sendBack = 1000, sendJump = 10 * 60 * 1000;
+constexpr qint64 presentedBefore = 1000, presentedAfter = 10 * 1000;
 
 // Offsets in the file properties object.
 constexpr qint64 fpFileId = 24, fpFileSize = 40, fpPackets = 56, fpPlayDuration = 64,
@@ -214,7 +221,7 @@ struct Payload {
 // Parses one data packet into its payloads. False with a reason when a field runs past the
 // packet or holds what no muxer writes.
 bool parsePacket(const char* data, qint64 size, const QHash<int, bool>& streams,
-                 QList<Payload>* payloads, QString* reason) {
+                 QList<Payload>* payloads, qint64* sendTime, QString* reason) {
     payloads->clear();
     Fields fields(data, size);
     quint32 lengthFlags = fields.take(1);
@@ -231,8 +238,8 @@ bool parsePacket(const char* data, qint64 size, const QHash<int, bool>& streams,
     const quint32 packetLength = fields.typed(int(lengthFlags >> 5));
     fields.typed(int(lengthFlags >> 1)); // sequence
     const quint32 padding = fields.typed(int(lengthFlags >> 3));
-    fields.take(4); // send time
-    fields.take(2); // duration
+    *sendTime = fields.take(4); // ms
+    fields.take(2);             // duration
     if (!fields.ok())
         return fail(reason, QStringLiteral("its header runs past its end"));
     if (packetLength > size)
@@ -305,6 +312,25 @@ bool parsePacket(const char* data, qint64 size, const QHash<int, bool>& streams,
     }
     if (!fields.ok() || fields.position() > end)
         return fail(reason, QStringLiteral("a payload runs past its end"));
+    return true;
+}
+
+// Whether a packet's times keep in line with the packets before it.
+bool inLine(const QList<Payload>& payloads, qint64 send, qint64 lastSend, qint64 preroll,
+            QString* reason) {
+    if (lastSend >= 0 && (send + sendBack < lastSend || send > lastSend + sendJump))
+        return fail(
+            reason,
+            QStringLiteral("sent at %1 ms after a packet sent at %2 ms").arg(send).arg(lastSend));
+    for (const Payload& p : payloads) {
+        if (p.time < 0)
+            continue;
+        const qint64 first = p.time - preroll, last = first + (p.objects - 1) * p.timeStep;
+        if (first + presentedBefore < send || last > send + presentedAfter)
+            return fail(reason, QStringLiteral("sent at %1 ms with what is presented at %2 ms")
+                                    .arg(send)
+                                    .arg(first < send ? first : last));
+    }
     return true;
 }
 
@@ -447,6 +473,7 @@ bool AsfRepair::rebuild(QIODevice& in, QIODevice& out, Rebuilt* result, QString*
         return fail(reason, cannotWrite);
     Contents contents;
     QList<Payload> payloads;
+    qint64 lastSend = -1;
     const quint64 perRead = std::max<quint64>(1, (1024 * 1024) / layout.packetSize);
     bool stopped = false;
     for (quint64 done = 0; done < whole && !stopped;) {
@@ -466,7 +493,14 @@ bool AsfRepair::rebuild(QIODevice& in, QIODevice& out, Rebuilt* result, QString*
                 break;
             }
             QString damage;
-            if (!parsePacket(packet, layout.packetSize, layout.streams, &payloads, &damage)) {
+            qint64 send = 0;
+            const bool parsed =
+                parsePacket(packet, layout.packetSize, layout.streams, &payloads, &send, &damage);
+            if (parsed && !inLine(payloads, send, lastSend, qint64(layout.preroll), &damage))
+                return fail(reason, QStringLiteral("data packet %1 is damaged: %2")
+                                        .arg(done + good + 1)
+                                        .arg(damage));
+            if (!parsed) {
                 in.seek(dataStart + qint64((done + good) * layout.packetSize));
                 if (!restIsZero(in))
                     return fail(reason, QStringLiteral("data packet %1 is damaged: %2")
@@ -476,6 +510,7 @@ bool AsfRepair::rebuild(QIODevice& in, QIODevice& out, Rebuilt* result, QString*
                 break;
             }
             contents.add(payloads, layout.videoStream);
+            lastSend = send;
         }
         if (!writeAll(out, chunk.left(qint64(good * layout.packetSize))))
             return fail(reason, cannotWrite);

@@ -75,6 +75,7 @@ struct RepairCase {
     Expect expect;
     qint64 packetsKept; // of the finished file's, when repaired (negative: counted from the end)
     QByteArray (*make)(const QByteArray& finished);
+    const char* reason = ""; // part of the reason given for a file kept as it is
     bool cancel = false;
 };
 
@@ -95,28 +96,47 @@ const RepairCase repairCases[] = {
          return cutOff(f, a.dataEnd()) + QByteArray(3 * a.packetSize + 100, '\0');
      }},
     {"CancelledRepair", Expect::Kept, 0,
-     [](const QByteArray& f) { return cutOff(f, AsfFields(f).dataEnd()); }, true},
+     [](const QByteArray& f) { return cutOff(f, AsfFields(f).dataEnd()); }, "cancelled", true},
     {"CutOffInsideTheHeader", Expect::Kept, 0,
-     [](const QByteArray& f) { return f.left(AsfFields(f).header / 2); }},
+     [](const QByteArray& f) { return f.left(AsfFields(f).header / 2); }, "header is cut off"},
     {"HeaderSizeBeyondTheFile", Expect::Kept, 0,
      [](const QByteArray& f) {
          QByteArray file = cutOff(f, AsfFields(f).dataEnd());
          put64(&file, 16, quint64(file.size()) * 2);
          return file;
-     }},
+     },
+     "header is cut off"},
     {"HeaderObjectSizeGarbage", Expect::Kept, 0,
      [](const QByteArray& f) {
          QByteArray file = cutOff(f, AsfFields(f).dataEnd());
          put64(&file, AsfFields(f).properties + 16, 0xfffffffffff0ULL);
          return file;
-     }},
+     },
+     "header object states a size"},
     {"GarbagePacketSizes", Expect::Kept, 0,
      [](const QByteArray& f) {
          QByteArray file = cutOff(f, AsfFields(f).dataEnd());
          put32(&file, AsfFields(f).properties + 92, 7);
          put32(&file, AsfFields(f).properties + 96, 0xffffffffU);
          return file;
-     }},
+     },
+     "data packets of 7 to 4294967295 bytes"},
+    {"SendTimeOutOfLine", Expect::Kept, 0,
+     [](const QByteArray& f) {
+         const AsfFields a(f);
+         QByteArray file = cutOff(f, a.dataEnd());
+         // Packet 4's send time, behind its error correction data, two bytes of flags and
+         // the fields whose sizes they state: days ahead of the packets around it.
+         const qint64 packet = a.dataStart() + 3 * a.packetSize;
+         const auto byte = [&](qint64 at) { return quint8(file.at(packet + at)); };
+         qint64 at = (byte(0) & 0x80) ? 1 + (byte(0) & 0x0f) : 0;
+         const quint8 flags = byte(at);
+         static const int sizes[] = {0, 1, 2, 4};
+         at += 2 + sizes[(flags >> 5) & 3] + sizes[(flags >> 1) & 3] + sizes[(flags >> 3) & 3];
+         put32(&file, packet + at, 0x7fff0000U);
+         return file;
+     },
+     "data packet 4 is damaged: sent at 2147418112 ms"},
     {"GarbageInADataPacket", Expect::Kept, 0,
      [](const QByteArray& f) {
          const AsfFields a(f);
@@ -125,7 +145,8 @@ const RepairCase repairCases[] = {
          file.replace(a.dataStart() + 3 * a.packetSize, a.packetSize,
                       QByteArray(a.packetSize, '\x5a'));
          return file;
-     }},
+     },
+     "data packet 4 is damaged"},
 };
 
 } // namespace
@@ -183,7 +204,7 @@ TEST_F(AsfRecordingRepair, CutOffFilesAreFinishedAndDamagedOnesKeptAsTheyAre) {
             break;
         case Expect::Kept:
             EXPECT_EQ(outcome, RecordingRepair::Outcome::Failed);
-            EXPECT_FALSE(error.isEmpty());
+            EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
             EXPECT_EQ(after, before) << "a file that cannot be repaired is kept as it is";
             break;
         case Expect::Repaired: {
