@@ -65,16 +65,16 @@ template <typename T> void putLe(QByteArray* bytes, qint64 at, T value) {
 
 // What the header and the data object's header say.
 struct Layout {
-    QByteArray header;     // the whole header object, as stored
-    QByteArray dataHeader; // the data object's first bytes
-    qint64 fileProperties; // where its object starts in header
+    QByteArray header;          // the whole header object, as stored
+    QByteArray dataHeader;      // the data object's first bytes
+    qint64 fileProperties = -1; // where its object starts in header
     QByteArray fileId;
-    quint64 statedFileSize;
-    quint64 statedPackets;
-    quint64 preroll; // ms; every presentation time and the play duration include it
-    quint32 packetSize;
-    quint64 dataSize;
-    quint64 dataCount;
+    quint64 statedFileSize = 0;
+    quint64 statedPackets = 0;
+    quint64 preroll = 0; // ms; every presentation time and the play duration include it
+    quint32 packetSize = 0;
+    quint64 dataSize = 0;
+    quint64 dataCount = 0;
     QHash<int, bool> streams; // number, is video
     int videoStream = -1;     // the first video stream, which the index is for
 };
@@ -102,7 +102,6 @@ bool readLayout(QIODevice& in, Layout* layout, QString* reason) {
 
     const quint32 objects = le<quint32>(l.header, 24);
     qint64 position = headerFixedSize;
-    l.fileProperties = -1;
     for (quint32 i = 0; i < objects; ++i) {
         if (position + objectHeaderSize > qint64(headerSize))
             return fail(reason, QStringLiteral("the header holds fewer objects than it states"));
