@@ -286,7 +286,8 @@ bool parsePacket(const char* data, qint64 size, const QHash<int, bool>& streams,
                 return fail(reason, QStringLiteral("a payload runs past its end"));
             const qint64 stop = fields.position() + length;
             payload.objects = 0;
-            while (fields.position() < stop) {
+            // A length that runs past the packet stops the reading where it is.
+            while (fields.ok() && fields.position() < stop) {
                 fields.skip(fields.take(1));
                 ++payload.objects;
             }
@@ -314,10 +315,11 @@ bool parsePacket(const char* data, qint64 size, const QHash<int, bool>& streams,
     return true;
 }
 
-// Whether a packet's times keep in line with the packets before it.
+// Whether a packet's times keep in line with the packets before it (the first with the
+// recording's start).
 bool inLine(const QList<Payload>& payloads, qint64 send, qint64 lastSend, qint64 preroll,
             QString* reason) {
-    if (lastSend >= 0 && (send + sendBack < lastSend || send > lastSend + sendJump))
+    if (send + sendBack < lastSend || send > lastSend + sendJump)
         return fail(
             reason,
             QStringLiteral("sent at %1 ms after a packet sent at %2 ms").arg(send).arg(lastSend));
@@ -472,7 +474,7 @@ bool AsfRepair::rebuild(QIODevice& in, QIODevice& out, Rebuilt* result, QString*
         return fail(reason, cannotWrite);
     Contents contents;
     QList<Payload> payloads;
-    qint64 lastSend = -1;
+    qint64 lastSend = 0; // the first packet goes out at the start
     const quint64 perRead = std::max<quint64>(1, (1024 * 1024) / layout.packetSize);
     bool stopped = false;
     for (quint64 done = 0; done < whole && !stopped;) {

@@ -137,6 +137,24 @@ const RepairCase repairCases[] = {
          return file;
      },
      "data packet 4 is damaged: sent at 2147418112 ms"},
+    {"CompressedPayloadPastItsEnd", Expect::Kept, 0,
+     [](const QByteArray& f) {
+         const AsfFields a(f);
+         QByteArray file = cutOff(f, a.dataEnd());
+         // Packet 4 as one compressed payload of video: small objects, each behind a byte of
+         // length, the last length running past the packet's end.
+         QByteArray packet = QByteArray::fromHex("820000"   // error correction data
+                                                 "005d"     // length and property flags
+                                                 "00000000" // send time
+                                                 "0000"     // duration
+                                                 "0107"     // stream, object
+                                                 "00000000" // presentation time
+                                                 "0121");   // compressed, time step
+         packet += QByteArray(a.packetSize - packet.size(), '\xff');
+         file.replace(a.dataStart() + 3 * a.packetSize, a.packetSize, packet);
+         return file;
+     },
+     "data packet 4 is damaged: a payload runs past its end"},
     {"GarbageInADataPacket", Expect::Kept, 0,
      [](const QByteArray& f) {
          const AsfFields a(f);
