@@ -1,11 +1,11 @@
-// recovery_bench [seconds] [raw|mjpeg]
+// recovery_bench [seconds] [raw|mjpeg|asf]
 //   How long the repair of a recording cut off by SIGKILL takes, and whether the thread that
 //   waits for it (the UI thread in the program) stays free meanwhile. A child process
 //   (this program with "record") records the simulated camera at 640 x 480, 30 fps with
-//   sound (raw video and PCM, or MJPEG on the fly) for the given seconds (default 30) and is
-//   killed; the repair then runs on a worker thread while this thread's event loop ticks
-//   every 10 ms. Prints the file size, the repair time, the throughput and the longest gap
-//   between two ticks, with their targets.
+//   sound (raw video and PCM in AVI, MJPEG on the fly in AVI, or Windows Media in ASF) for the
+//   given seconds (default 30) and is killed; the repair then runs on a worker thread while
+//   this thread's event loop ticks every 10 ms. Prints the file size, the repair time, the
+//   throughput and the longest gap between two ticks, with their targets.
 #include "platform/capture/CaptureEngine.h"
 #include "platform/capture/output/EncoderRegistry.h"
 #include "platform/recovery/RecordingRepair.h"
@@ -23,14 +23,15 @@
 
 namespace {
 
-int record(QCoreApplication& app, const QString& folder, bool mjpeg) {
+int record(QCoreApplication& app, const QString& folder, const QString& kind) {
+    const bool mjpeg = kind == QLatin1String("mjpeg"), asf = kind == QLatin1String("asf");
     CaptureEngine engine;
     engine.setStoragePath(folder);
     CaptureSettings settings = engine.settings();
     settings.FrameRate = 30;
     settings.AudioRecording = true;
-    settings.RecordingMethod = rm_AVI;
-    settings.CompressionMode = mjpeg ? cm_CompressOnTheFly : cm_NoCompression;
+    settings.RecordingMethod = asf ? rm_ASF : rm_AVI;
+    settings.CompressionMode = mjpeg || asf ? cm_CompressOnTheFly : cm_NoCompression;
     settings.CompressionType = ct_Video;
     settings.VideoCompressor = EncoderRegistry::indexOfVideo(QStringLiteral("jpegenc"));
     engine.setSettings(settings);
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == QLatin1String("record"))
-        return record(app, args[2], args[3] == QLatin1String("mjpeg"));
+        return record(app, args[2], args[3]);
 
     const double seconds = args.size() > 1 ? args[1].toDouble() : 30.0;
     const QString kind = args.size() > 2 ? args[2] : QStringLiteral("raw");

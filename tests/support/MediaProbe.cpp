@@ -180,3 +180,55 @@ QList<QByteArray> videoPacketChecksums(const QString& fileName) {
     }
     return sums;
 }
+
+double seekedVideoTime(const QString& fileName, double seconds) {
+    GstElement* playbin = gst_element_factory_make("playbin", nullptr);
+    GstElement* video = gst_element_factory_make("fakesink", nullptr);
+    GstElement* audio = gst_element_factory_make("fakesink", nullptr);
+    if (!playbin || !video || !audio) {
+        for (GstElement* element : {playbin, video, audio})
+            if (element)
+                gst_object_unref(element);
+        return -1;
+    }
+    g_object_set(video, "enable-last-sample", TRUE, "sync", FALSE, nullptr);
+    g_object_set(audio, "sync", FALSE, nullptr);
+    const QByteArray uri = QUrl::fromLocalFile(fileName).toEncoded();
+    g_object_set(playbin, "uri", uri.constData(), "video-sink", video, "audio-sink", audio,
+                 nullptr);
+    GstBus* bus = gst_element_get_bus(playbin);
+    // Paused with a frame shown; then the seek, which is done once the frame it lands on is.
+    const auto settled = [&] {
+        GstMessage* message = gst_bus_timed_pop_filtered(
+            bus, 20 * GST_SECOND, GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR));
+        const bool done = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE;
+        if (message)
+            gst_message_unref(message);
+        return done;
+    };
+    double landed = -1;
+    if (gst_element_set_state(playbin, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE && settled() &&
+        gst_element_seek_simple(
+            playbin, GST_FORMAT_TIME,
+            GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE),
+            gint64(seconds * GST_SECOND)) &&
+        settled()) {
+        GstSample* sample = nullptr;
+        g_object_get(video, "last-sample", &sample, nullptr);
+        if (sample) {
+            const GstBuffer* buffer = gst_sample_get_buffer(sample);
+            const GstSegment* segment = gst_sample_get_segment(sample);
+            if (buffer && segment && GST_BUFFER_PTS_IS_VALID(buffer)) {
+                const guint64 time =
+                    gst_segment_to_stream_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+                if (GST_CLOCK_TIME_IS_VALID(time))
+                    landed = double(time) / GST_SECOND;
+            }
+            gst_sample_unref(sample);
+        }
+    }
+    gst_element_set_state(playbin, GST_STATE_NULL);
+    gst_object_unref(bus);
+    gst_object_unref(playbin);
+    return landed;
+}

@@ -34,6 +34,11 @@ double videoSpan(const QString& fileName);
 // ffmpeg's astats; empty when ffmpeg is missing or fails.
 QList<double> channelPeaks(const QString& fileName, double startSeconds = 0);
 
+// Where GStreamer's playback lands after a seek to seconds that snaps to the key frame at or
+// before it: the stream time (seconds) of the video frame then shown; -1 when the file cannot
+// be played or the seek is refused.
+double seekedVideoTime(const QString& fileName, double seconds);
+
 // The MD5 sum of every video packet of the file as stored, in order, by ffmpeg (stream copy,
 // nothing decoded); empty when ffmpeg is missing or fails.
 QList<QByteArray> videoPacketChecksums(const QString& fileName);

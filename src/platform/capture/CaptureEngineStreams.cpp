@@ -263,6 +263,10 @@ QString CaptureEngine::Private::journalWrite(JournalEntry::Stage stage, const QS
     entry.file = file;
     entry.finalName = finalName;
     entry.poster = JournalEntry::posterFor(finalName);
+    // What the second pass compresses with: the settings of now, at the start of the
+    // recording and again at the start of its second pass.
+    if (entry.needsSecondPass())
+        entry.compression = JournalEntry::Compression::of(settings);
     QString error;
     const QString written = journal.write(entry, &error, replacing);
     if (written.isEmpty())

@@ -81,7 +81,7 @@ bool CrashRecovery::handle(const JournalEntry& entry, QList<RecoveredRecording>*
             results->append({RecoveredRecording::Outcome::NotRepaired, raw, error});
             return true;
         }
-        return compress(raw, finalName, results);
+        return compress(entry, results);
     }
     // No first pass: a second pass that had finished (and removed it) just before the end,
     // or a recording whose files are gone.
@@ -117,8 +117,9 @@ bool CrashRecovery::recoverFile(const QString& file, QList<RecoveredRecording>* 
     return true;
 }
 
-bool CrashRecovery::compress(const QString& raw, const QString& finalName,
-                             QList<RecoveredRecording>* results) {
+bool CrashRecovery::compress(const JournalEntry& entry, QList<RecoveredRecording>* results) {
+    const QString& raw = entry.file;
+    const QString& finalName = entry.finalName;
     // Written beside the final name and put in its place once complete: a partial file of the
     // interrupted pass there is replaced only by a finished one.
     const QFileInfo target(finalName);
@@ -132,7 +133,7 @@ bool CrashRecovery::compress(const QString& raw, const QString& finalName,
     bool done = false;
     if (error.isEmpty()) {
         QFile::remove(copy); // our own, left by a recovery that was itself cut off
-        done = runSecondPass(raw, copy, &error);
+        done = runSecondPass(entry, copy, &error);
     }
     if (m_cancelled && m_cancelled()) {
         QFile::remove(copy);
@@ -169,8 +170,12 @@ bool CrashRecovery::compress(const QString& raw, const QString& finalName,
     return true;
 }
 
-bool CrashRecovery::runSecondPass(const QString& raw, const QString& destination, QString* error) {
-    CaptureSettings settings = m_settings;
+bool CrashRecovery::runSecondPass(const JournalEntry& entry, const QString& destination,
+                                  QString* error) {
+    // As the recording was started, whatever was changed since; an entry of an earlier
+    // version did not note it, and the settings of now stand in.
+    CaptureSettings settings =
+        entry.compression ? entry.compression->appliedTo(m_settings) : m_settings;
     settings.RecordingMethod =
         QFileInfo(destination.chopped(QStringLiteral(".recovering").size())).suffix().toLower() ==
                 QLatin1String("asf")
@@ -185,7 +190,8 @@ bool CrashRecovery::runSecondPass(const QString& raw, const QString& destination
         success = ok;
         loop.quit();
     });
-    if (!reencoder.start(raw, destination, RecordingFormat::secondPass(settings), settings, error))
+    if (!reencoder.start(entry.file, destination, RecordingFormat::secondPass(settings), settings,
+                         error))
         return false;
     QTimer cancel;
     cancel.setInterval(200);

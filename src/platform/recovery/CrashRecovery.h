@@ -27,12 +27,14 @@ struct RecoveredRecording {
 // complete copy that was read back, a first pass goes only once its compressed file was read
 // back whole, and a file that cannot be repaired stays as it is. Posters are left alone.
 // Entries naming files that are gone, or that are damaged, are handled without touching any
-// other file. Blocking: run() goes on a worker thread with an event loop (a second pass runs
-// under it), never on the UI thread.
+// other file. An entry that another instance started at the same moment is recovering is left
+// to it and not mentioned. Blocking: run() goes on a worker thread with an event loop (a second
+// pass runs under it), never on the UI thread.
 class CrashRecovery : public QObject {
     Q_OBJECT
 public:
-    // settings decide how a second pass compresses (its container follows the final name).
+    // settings decide how a second pass compresses when its entry does not say (an entry of
+    // an earlier version); its container follows the final name.
     CrashRecovery(const QString& journalFolder, const CaptureSettings& settings);
 
     // cancelled is asked now and then; when it holds, run() returns soon, leaving what is
@@ -45,8 +47,8 @@ signals:
 private:
     bool handle(const JournalEntry& entry, QList<RecoveredRecording>* results);
     bool recoverFile(const QString& file, QList<RecoveredRecording>* results);
-    bool compress(const QString& raw, const QString& finalName, QList<RecoveredRecording>* results);
-    bool runSecondPass(const QString& raw, const QString& destination, QString* error);
+    bool compress(const JournalEntry& entry, QList<RecoveredRecording>* results);
+    bool runSecondPass(const JournalEntry& entry, const QString& destination, QString* error);
 
     RecoveryJournal m_journal;
     CaptureSettings m_settings;

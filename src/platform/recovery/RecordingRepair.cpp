@@ -1,19 +1,16 @@
 #include "platform/recovery/RecordingRepair.h"
 
 #include "platform/gst/ElementChain.h"
+#include "platform/recovery/AsfRepair.h"
+#include "platform/recovery/RepairCopy.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QtEndian>
 #include <atomic>
-#include <cerrno>
-#include <fcntl.h>
 #include <gst/pbutils/pbutils.h>
 #include <mutex>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -235,20 +232,6 @@ qint64 RecordingRepair::statedDuration(const QString& file, QString* error) {
     return qint64(gst_discoverer_info_get_duration(info.get()));
 }
 
-namespace {
-
-// Makes the copy's data durable before its name replaces the original's.
-bool syncToDisk(const QString& file) {
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
-} // namespace
-
 bool RecordingRepair::isFinishedAvi(const QString& file) {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
@@ -292,66 +275,36 @@ RecordingRepair::Outcome RecordingRepair::repair(const QString& file, QString* e
     const Container container = containerOf(file);
     if (container == Container::Unknown)
         return fail(QStringLiteral("no recording of this program"));
-    // A cut-off ASF file plays as far as it reached the disk, but GStreamer's ASF muxer
-    // writes a copy of it with the live recording's clock as timestamps (a length of hours):
-    // it is kept as it is rather than made worse.
     if (container == Container::Asf)
-        return fail(QStringLiteral("an ASF recording is kept as it was cut off"));
+        return AsfRepair::repair(file, error, cancelled);
     if (isFinishedAvi(file))
         return Outcome::Complete;
 
-    // Hidden and of no video kind, so that neither the library nor a file name chosen
-    // meanwhile takes it for a capture; only a copy of our own of the same name is replaced.
-    const QFileInfo info(file);
-    const QString copy =
-        info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".repair");
-    if (QFileInfo(copy).isSymLink() || (QFileInfo::exists(copy) && !isRegularFile(copy)))
-        return fail(QStringLiteral("%1 is in the way").arg(copy));
-    QFile::remove(copy);
-    const int fd = ::open(QFile::encodeName(copy).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (fd < 0)
-        return fail(QStringLiteral("cannot create %1: %2")
-                        .arg(copy, QString::fromLocal8Bit(g_strerror(errno))));
-    ::close(fd);
-
+    RepairCopy repairCopy(file);
+    QString reason;
+    if (!repairCopy.create(&reason))
+        return fail(reason);
+    const QString copy = repairCopy.path();
     qint64 videoEnd = 0, videoFrames = 0;
     {
         Remux remux(file, copy);
-        if (!remux.run(cancelled)) {
-            QFile::remove(copy);
+        if (!remux.run(cancelled))
             return fail(remux.error());
-        }
         videoEnd = remux.counts().videoEnd;
         videoFrames = remux.counts().videoFrames;
     }
-    if (videoFrames == 0) {
-        QFile::remove(copy);
+    if (videoFrames == 0)
         return fail(QStringLiteral("no video reached the disk"));
-    }
     // The copy must state the length of what went into it, within a frame or so.
-    QString reason;
     const qint64 duration = statedDuration(copy, &reason);
-    if (duration < 0 || duration + 100 * GST_MSECOND < videoEnd) {
-        QFile::remove(copy);
+    if (duration < 0 || duration + 100 * GST_MSECOND < videoEnd)
         return fail(duration < 0 ? reason
                                  : QStringLiteral("the copy holds %1 ms of %2 ms")
                                        .arg(duration / GST_MSECOND)
                                        .arg(videoEnd / GST_MSECOND));
-    }
-    if (!isFinishedAvi(copy)) {
-        QFile::remove(copy);
+    if (!isFinishedAvi(copy))
         return fail(QStringLiteral("the copy was not finished"));
-    }
-    QFile copied(copy);
-    copied.setPermissions(QFile::permissions(file));
-    if (copied.open(QIODevice::ReadWrite)) {
-        copied.setFileTime(info.lastModified(), QFileDevice::FileModificationTime);
-        copied.close();
-    }
-    if (!syncToDisk(copy) ||
-        ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(file).constData()) != 0) {
-        QFile::remove(copy);
-        return fail(QStringLiteral("cannot replace %1").arg(file));
-    }
+    if (!repairCopy.replaceOriginal(&reason))
+        return fail(reason);
     return Outcome::Repaired;
 }

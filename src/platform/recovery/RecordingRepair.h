@@ -5,10 +5,10 @@
 #include <functional>
 
 // Rebuilds a recording that was cut off before its muxer finished it (the process killed, the
-// power gone): an AVI without its index and frame counts. The streams are read as far as they
-// reached the disk and written again, untouched, into a new file beside it, which replaces the old
-// one only once it has been read back complete. Blocking: runs on a worker thread, never the UI
-// thread.
+// power gone): an AVI without its index and frame counts, or an ASF without its header's counts
+// and its index (see AsfRepair). What reached the disk is written again, untouched, into a new
+// file beside it, which replaces the old one only once it has been read back complete.
+// Blocking: runs on a worker thread, never the UI thread.
 class RecordingRepair {
 public:
     enum class Outcome {
@@ -17,9 +17,9 @@ public:
         Failed,   // left as it is (nothing readable, or the copy could not be made)
     };
 
-    // AVI files only (told by their content, not their name; a cut-off ASF file is kept as it
-    // is); file must be a regular file. cancelled is asked now and then; when it holds, the repair
-    // stops and the file stays as it was.
+    // AVI and ASF files (told by their content, not their name); file must be a regular file.
+    // cancelled is asked now and then; when it holds, the repair stops and the file stays as it
+    // was.
     static Outcome repair(const QString& file, QString* error,
                           const std::function<bool()>& cancelled = {});
 

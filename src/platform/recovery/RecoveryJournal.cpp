@@ -5,11 +5,17 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 const QString entrySuffix = QStringLiteral(".journal");
+// An entry is a few hundred bytes; anything far larger is not one.
+constexpr qint64 maxEntrySize = 64 * 1024;
 
 // The start time of a process in clock ticks since boot, field 22 of /proc/<pid>/stat (after
 // the command name, which is in parentheses and may hold spaces).
@@ -34,6 +40,20 @@ QByteArray bootId() {
 }
 
 } // namespace
+
+// An open entry file with an exclusive flock on it. flock, unlike a POSIX record lock, is
+// held by the open file, so two threads of one process exclude each other as two processes
+// do; the kernel drops it when the process ends, however it ends.
+class RecoveryJournal::Claim {
+public:
+    explicit Claim(int fd) : m_fd(fd) {}
+    ~Claim() { ::close(m_fd); }
+    Claim(const Claim&) = delete;
+    Claim& operator=(const Claim&) = delete;
+
+private:
+    int m_fd;
+};
 
 QString RecoveryJournal::defaultFolder() {
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
@@ -99,12 +119,32 @@ QList<RecoveryJournal::Found> RecoveryJournal::abandoned() const {
     for (const QString& name : names) {
         Found item;
         item.entryFile = dir.filePath(name);
-        QFile file(item.entryFile);
-        // An entry is a few hundred bytes; anything far larger is not one.
-        if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024) {
+        const QByteArray path = QFile::encodeName(item.entryFile);
+        // Non-blocking: a name that became a pipe meanwhile must not hang the open.
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) {
+            if (errno == ENOENT)
+                continue; // finished meanwhile
             item.damaged = true;
             item.error = QStringLiteral("unreadable");
-        } else if (!JournalEntry::fromJson(file.readAll(), &item.entry, &item.error)) {
+            found << item;
+            continue;
+        }
+        item.claim = std::make_shared<const Claim>(fd);
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            continue; // another caller's
+        // The lock holds the file that was opened; the name must still be that file, not
+        // gone (the other caller finished it and let go) nor put aside.
+        struct stat opened, named;
+        if (::fstat(fd, &opened) != 0 || ::lstat(path.constData(), &named) != 0 ||
+            opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
+            continue;
+        QFile file;
+        if (!S_ISREG(opened.st_mode) || opened.st_size > maxEntrySize ||
+            !file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+            item.damaged = true;
+            item.error = QStringLiteral("unreadable");
+        } else if (!JournalEntry::fromJson(file.read(maxEntrySize + 1), &item.entry, &item.error)) {
             item.damaged = true;
         } else if (isRunning(item.entry)) {
             continue;
@@ -115,8 +155,10 @@ QList<RecoveryJournal::Found> RecoveryJournal::abandoned() const {
 }
 
 void RecoveryJournal::setAside(const QString& entryFile) const {
-    const QString aside = entryFile + QStringLiteral(".damaged");
-    QFile::remove(aside);
-    if (!QFile::rename(entryFile, aside))
-        QFile::remove(entryFile);
+    // rename() replaces an older entry put aside under that name in one step; an entry that
+    // is gone already (put aside by another instance) stays gone.
+    const QByteArray from = QFile::encodeName(entryFile);
+    const QByteArray aside = QFile::encodeName(entryFile + QStringLiteral(".damaged"));
+    if (::rename(from.constData(), aside.constData()) != 0 && errno != ENOENT)
+        ::unlink(from.constData());
 }

@@ -4,13 +4,18 @@
 
 #include <QList>
 #include <QString>
+#include <memory>
 
 // The recovery journal: one small file per recording or second pass in progress, in a folder
 // of the user's state ($XDG_STATE_HOME/kavori/). An entry is written (atomically) before its
 // files are, and removed once they are finished; an entry left behind by a process that is
 // gone names a recording that was never finished. Any thread; entries are files, so several
-// processes may share the folder.
+// processes may share the folder, and an entry left behind is claimed (an exclusive lock on
+// its file) by whoever recovers it, so that two instances started together never work on the
+// same files.
 class RecoveryJournal {
+    class Claim;
+
 public:
     // $XDG_STATE_HOME/kavori, or ~/.local/state/kavori when that is unset or not absolute.
     static QString defaultFolder();
@@ -35,9 +40,14 @@ public:
         JournalEntry entry;
         bool damaged = false;
         QString error;
+        // Held until the last copy of this Found goes: the entry is the caller's meanwhile.
+        std::shared_ptr<const Claim> claim;
     };
-    // Entries whose process is gone (ended, killed, or from an earlier boot); a process that
-    // still runs is still writing its files.
+    // Entries whose process is gone (ended, killed, or from an earlier boot), each claimed
+    // for the caller; a process that still runs is still writing its files. An entry that
+    // another caller holds (another instance recovering at the same time, or another thread)
+    // is left out, as is one that was finished meanwhile. A claim goes with the process
+    // that held it: a crashed instance holds nothing.
     QList<Found> abandoned() const;
     // Puts a damaged entry aside (as "<name>.damaged"), so that it is looked at only once and
     // kept for whoever wants to read it.

@@ -10,10 +10,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -89,12 +95,28 @@ struct KillCase {
     const char* mode;   // capture_child's
     bool killedByTest;  // else the child kills itself once its second pass has started
     bool hasSecondPass; // the recording is compressed after recording
+    // The entry as the version before noted it: without the settings of the second pass.
+    bool entryOfEarlierVersion;
+    double killAt;          // seconds recorded when the test kills the child
+    const char* videoCodec; // ffprobe's, of the recovered file
+    const char* audioCodec;
+    double seekSlack; // how far before the place asked for a seek may land: the time between
+                      // key frames, and for ASF one step of its index
 };
 
+// The child compresses after recording into JPEG and MP3; the settings at the next start
+// ask for MPEG-4 video and uncompressed sound.
 const KillCase killCases[] = {
-    {"OnTheFlyRecording", "avi-mjpeg", true, false},
-    {"FirstPassOfCompressAfterRecording", "avi-after", true, true},
-    {"SecondPass", "avi-after-killed", false, true},
+    {"OnTheFlyRecording", "avi-mjpeg", true, false, false, 2.0, "mjpeg", "pcm_s16le", 0.1},
+    {"FirstPassOfCompressAfterRecording", "avi-after", true, true, false, 2.0, "mjpeg", "mp3", 0.1},
+    {"SecondPass", "avi-after-killed", false, true, false, 2.0, "mjpeg", "mp3", 0.1},
+    {"FirstPassNotedByEarlierVersion", "avi-after", true, true, true, 2.0, "mpeg4", "pcm_s16le",
+     2.1},
+    // Long enough for key frames after the first, so that a seek has somewhere to go.
+    {"AsfOnTheFly", "asf", true, false, false, 5.0, "wmv2", "wmav2", 3.1},
+    {"AsfFirstPassOfCompressAfterRecording", "asf-after", true, true, false, 2.0, "wmv2", "wmav2",
+     3.1},
+    {"AsfSecondPass", "asf-after-killed", false, true, false, 2.0, "wmv2", "wmav2", 3.1},
 };
 
 void PrintTo(const KillCase& c, std::ostream* os) {
@@ -116,7 +138,7 @@ TEST_P(RecoveryAfterKill, FilesGetTheirIndexWithEveryFrameAndNothingIsDeleted) {
         ASSERT_TRUE(testsupport::waitFor(
             [&] {
                 child.read();
-                return child.lastTime >= 2.0;
+                return child.lastTime >= c.killAt;
             },
             std::chrono::seconds(60)));
         ::kill(pid_t(child.process.processId()), SIGKILL);
@@ -125,17 +147,24 @@ TEST_P(RecoveryAfterKill, FilesGetTheirIndexWithEveryFrameAndNothingIsDeleted) {
     child.read();
     ASSERT_EQ(child.process.exitStatus(), QProcess::CrashExit);
     const double recorded = child.lastTime;
-    ASSERT_GE(recorded, 1.9);
+    ASSERT_GE(recorded, std::min(c.killAt, 2.0) - 0.1);
     ASSERT_FALSE(child.fileName.isEmpty());
     const QString finalName = child.fileName;
     const QString raw = finalName.chopped(4) + QStringLiteral("_raw.avi");
     const QString cutOff = c.hasSecondPass ? raw : finalName;
     ASSERT_TRUE(QFileInfo(cutOff).isFile());
+    // What reached the disk, as ffmpeg reads it from the cut-off file.
+    QList<QByteArray> framesOnDisk;
+    double spanOnDisk = 0;
     if (c.killedByTest) {
-        // What the kill leaves: a file that states no length.
+        // What the kill leaves: a file that states no length (an ASF file states its first
+        // frame's).
         const MediaInfo before = ffprobe(cutOff);
         if (before.available) {
-            EXPECT_EQ(before.statedDuration, 0);
+            EXPECT_LT(before.statedDuration, 0.1);
+            framesOnDisk = videoPacketChecksums(cutOff);
+            spanOnDisk = videoSpan(cutOff);
+            EXPECT_GE(spanOnDisk, recorded - 0.7);
         }
     } else {
         EXPECT_EQ(child.secondPass, finalName);
@@ -146,10 +175,25 @@ TEST_P(RecoveryAfterKill, FilesGetTheirIndexWithEveryFrameAndNothingIsDeleted) {
     writeFile(poster, QByteArray("a poster"));
     const auto before = snapshot(folder());
 
-    // The second pass compresses as the settings say, as the child's did.
+    const QStringList entries = QDir(journal).entryList(QDir::Files);
+    ASSERT_EQ(entries.size(), 1);
+    if (c.entryOfEarlierVersion) {
+        const QString entryFile = journal + u'/' + entries[0];
+        QFile in(entryFile);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QJsonObject object = QJsonDocument::fromJson(in.readAll()).object();
+        in.close();
+        ASSERT_TRUE(object.contains(QStringLiteral("compression")));
+        object.remove(QStringLiteral("compression"));
+        writeFile(entryFile, QJsonDocument(object).toJson());
+    }
+
+    // The settings were changed after the crash; the second pass takes those the recording
+    // was started with, where its entry notes them.
     CaptureSettings settings = engine->settings();
-    settings.CompressionType = ct_AudioVideo;
-    settings.VideoCompressor = EncoderRegistry::indexOfVideo(QStringLiteral("jpegenc"));
+    settings.CompressionType = ct_Video;
+    settings.VideoCompressor = EncoderRegistry::indexOfVideo(QStringLiteral("avenc_mpeg4"));
+    ASSERT_GE(settings.VideoCompressor, 0);
     CrashRecovery recovery(journal, settings);
     const QList<RecoveredRecording> results = recovery.run();
 
@@ -182,8 +226,23 @@ TEST_P(RecoveryAfterKill, FilesGetTheirIndexWithEveryFrameAndNothingIsDeleted) {
         // frames on their way to the file were not on the disk at the kill.
         EXPECT_GE(ff.statedDuration, recorded - 0.7) << "a length in the index";
         EXPECT_GE(ff.videoFrames, qint64((recorded - 0.7) * 30));
-        EXPECT_EQ(ff.videoCodec, QStringLiteral("mjpeg"));
+        EXPECT_EQ(ff.videoCodec.toStdString(), c.videoCodec);
+        EXPECT_EQ(ff.audioCodec.toStdString(), c.audioCodec);
     }
+    if (!c.hasSecondPass && !framesOnDisk.isEmpty()) {
+        // The repaired file holds every frame that had reached the disk, as it was.
+        EXPECT_EQ(videoPacketChecksums(finalName), framesOnDisk);
+        // An ASF file states their length to both readers (in AVI the sound runs ahead).
+        if (finalName.endsWith(QLatin1String(".asf"))) {
+            EXPECT_NEAR(ff.statedDuration, spanOnDisk, 0.2);
+            EXPECT_NEAR(gst.duration, spanOnDisk, 0.2);
+        }
+    }
+    // Players can seek in it: playback lands on the key frame before the place asked for.
+    const double target = recorded - 0.5;
+    const double landed = seekedVideoTime(finalName, target);
+    EXPECT_LE(landed, target + 0.05);
+    EXPECT_GE(landed, target - c.seekSlack);
 }
 
 INSTANTIATE_TEST_SUITE_P(Capture, RecoveryAfterKill, ::testing::ValuesIn(killCases),
@@ -201,8 +260,11 @@ enum class JournalFault {
     FilesApart,       // a recording and a poster in different folders
     LinkToElsewhere,  // the recording is a symbolic link to another file
     NotARecording,    // a file of another kind under a recording's name
-    CutOffAsf,        // an ASF file (kept: a copy would state a length of hours)
+    AsfGarbage,       // an ASF file's first bytes with garbage behind them
     StillRecording,   // the process that writes it runs
+    UnknownEncoder,   // a second pass noted with an element that is no encoder
+    ValueOutOfBounds, // a second pass noted with a frame rate no device has
+    RefusedValue,     // a second pass noted with a value its encoder does not take
 };
 
 struct JournalCase {
@@ -221,9 +283,34 @@ const JournalCase journalCases[] = {
     {"FilesInDifferentFolders", JournalFault::FilesApart, false, true, 0},
     {"SymbolicLinkToAnotherFile", JournalFault::LinkToElsewhere, false, false, 1},
     {"FileOfAnotherKind", JournalFault::NotARecording, false, false, 1},
-    {"CutOffAsf", JournalFault::CutOffAsf, false, false, 1},
+    {"AsfOpeningWithGarbage", JournalFault::AsfGarbage, false, false, 1},
     {"ProcessStillRecording", JournalFault::StillRecording, true, false, 0},
+    {"UnknownEncoderNoted", JournalFault::UnknownEncoder, false, true, 0},
+    {"CompressionValueOutOfBounds", JournalFault::ValueOutOfBounds, false, true, 0},
+    {"EncoderValueRefused", JournalFault::RefusedValue, false, true, 0},
 };
+
+// A second pass's entry as a process of an earlier boot left it, one of its compression
+// values replaced.
+QByteArray secondPassEntry(const QString& raw, const QString& finalName, const QString& poster,
+                           const QString& key, const QJsonValue& value) {
+    JournalEntry entry;
+    entry.stage = JournalEntry::Stage::SecondPass;
+    entry.file = raw;
+    entry.finalName = finalName;
+    entry.poster = poster;
+    entry.pid = 1;
+    entry.processStart = "1";
+    entry.bootId = "an-earlier-boot";
+    CaptureSettings settings;
+    settings.VideoCompressor = EncoderRegistry::indexOfVideo(QStringLiteral("jpegenc"));
+    entry.compression = JournalEntry::Compression::of(settings);
+    QJsonObject object = QJsonDocument::fromJson(entry.toJson()).object();
+    QJsonObject compression = object.value(QStringLiteral("compression")).toObject();
+    compression.insert(key, value);
+    object.insert(QStringLiteral("compression"), compression);
+    return QJsonDocument(object).toJson();
+}
 
 void PrintTo(const JournalCase& c, std::ostream* os) {
     *os << c.name;
@@ -275,7 +362,7 @@ TEST_P(RecoveryJournalFault, TouchesNoFileAndDoesNotCrash) {
     case JournalFault::NotARecording:
         writeFile(name, "not a recording at all");
         break;
-    case JournalFault::CutOffAsf:
+    case JournalFault::AsfGarbage:
         writeFile(
             name,
             QByteArray("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16) +
@@ -289,6 +376,22 @@ TEST_P(RecoveryJournalFault, TouchesNoFileAndDoesNotCrash) {
         live.poster = poster;
         ASSERT_FALSE(journal.write(live).isEmpty()); // stamped as this running process's
         entry.clear();
+        break;
+    }
+    case JournalFault::UnknownEncoder:
+    case JournalFault::ValueOutOfBounds:
+    case JournalFault::RefusedValue: {
+        const QString raw = storage + QStringLiteral("/File_raw.avi");
+        writeFile(raw, cutOff);
+        const QJsonObject refused{
+            {QStringLiteral("jpegenc"), QJsonObject{{QStringLiteral("quality"), "1000"}}}};
+        entry =
+            c.fault == JournalFault::UnknownEncoder
+                ? secondPassEntry(raw, name, poster, QStringLiteral("videoCompressor"),
+                                  QStringLiteral("filesink"))
+            : c.fault == JournalFault::ValueOutOfBounds
+                ? secondPassEntry(raw, name, poster, QStringLiteral("frameRate"), 100000)
+                : secondPassEntry(raw, name, poster, QStringLiteral("encoderProperties"), refused);
         break;
     }
     }
@@ -323,3 +426,114 @@ TEST_P(RecoveryJournalFault, TouchesNoFileAndDoesNotCrash) {
 
 INSTANTIATE_TEST_SUITE_P(Recovery, RecoveryJournalFault, ::testing::ValuesIn(journalCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Two instances started at the same moment ----
+
+// Both run recovery on one journal: every file is repaired by one of them, once, and both
+// finish without a fault. A recording that still runs is left to its process by both.
+TEST_F(CaptureTest, TwoRecoveriesAtOnceRepairEachFileOnce) {
+    QTemporaryDir state;
+    ASSERT_TRUE(state.isValid());
+    const QString journal = state.path() + QStringLiteral("/kavori");
+    KilledChild child(folder(), state.path(), QStringLiteral("avi-mjpeg"));
+    ASSERT_TRUE(child.process.waitForStarted());
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+            child.read();
+            return child.lastTime >= 2.0;
+        },
+        std::chrono::seconds(60)));
+    ::kill(pid_t(child.process.processId()), SIGKILL);
+    ASSERT_TRUE(child.process.waitForFinished(60000));
+    child.read();
+    ASSERT_TRUE(QFileInfo(child.fileName).isFile());
+
+    // The child's entry, and three more cut-off copies of its file left by an earlier boot.
+    QStringList files{child.fileName};
+    for (int i = 1; i <= 3; ++i) {
+        const QString copy = folder() + QStringLiteral("Copy%1.avi").arg(i);
+        ASSERT_TRUE(QFile::copy(child.fileName, copy));
+        writeFile(
+            journal + QStringLiteral("/1-1-%1.journal").arg(i),
+            abandonedEntry(QStringLiteral("recording"), copy, copy, JournalEntry::posterFor(copy)));
+        files << copy;
+    }
+    // This process's own recording in progress.
+    const QString live = folder() + QStringLiteral("Live.avi");
+    writeFile(live, checksum(child.fileName)); // any content: it must stay as it is
+    JournalEntry liveEntry;
+    liveEntry.file = liveEntry.finalName = live;
+    liveEntry.poster = JournalEntry::posterFor(live);
+    const QString liveEntryFile = RecoveryJournal(journal).write(liveEntry);
+    ASSERT_FALSE(liveEntryFile.isEmpty());
+    const QByteArray liveBefore = checksum(live);
+
+    // Each run, at the first time it is asked whether to stop, waits until the other has come
+    // as far or has ended: two runs that took the same entry would work on it together.
+    std::mutex mutex;
+    std::condition_variable changed;
+    int arrived = 0, ended = 0;
+    struct Run {
+        QList<RecoveredRecording> results;
+        QStringList log;
+        bool waited = false;
+    } runs[2];
+    const CaptureSettings settings = engine->settings();
+    auto recover = [&](Run* run) {
+        CrashRecovery recovery(journal, settings);
+        QObject::connect(&recovery, &CrashRecovery::log,
+                         [run](const QString& message) { run->log << message; });
+        run->results = recovery.run([&] {
+            if (!std::exchange(run->waited, true)) {
+                std::unique_lock lock(mutex);
+                ++arrived;
+                changed.notify_all();
+                changed.wait_for(lock, std::chrono::seconds(60),
+                                 [&] { return arrived == 2 || ended > 0; });
+            }
+            return false;
+        });
+        const std::lock_guard lock(mutex);
+        ++ended;
+        changed.notify_all();
+    };
+    QThread* first = QThread::create(recover, &runs[0]);
+    QThread* second = QThread::create(recover, &runs[1]);
+    first->start();
+    second->start();
+    const bool finished = first->wait(QDeadlineTimer(std::chrono::minutes(3))) &&
+                          second->wait(QDeadlineTimer(std::chrono::minutes(3)));
+    if (!finished) {
+        // Left running, they would use the engine and the folders after the test is gone.
+        first->wait();
+        second->wait();
+    }
+    delete first;
+    delete second;
+    ASSERT_TRUE(finished) << "a recovery did not finish";
+
+    QMap<QString, int> repaired;
+    for (const Run& run : runs) {
+        for (const RecoveredRecording& result : run.results) {
+            EXPECT_EQ(result.outcome, RecoveredRecording::Outcome::Recovered)
+                << result.file.toStdString() << ": " << result.detail.toStdString();
+            ++repaired[result.file];
+        }
+        for (const QString& message : run.log)
+            EXPECT_TRUE(message.endsWith(QLatin1String(" repaired"))) << message.toStdString();
+    }
+    for (const QString& file : files) {
+        EXPECT_EQ(repaired.value(file), 1) << file.toStdString();
+        const MediaInfo ff = ffprobe(file);
+        if (ff.available) {
+            ASSERT_TRUE(ff.ok) << ff.error.toStdString();
+            EXPECT_GE(ff.statedDuration, child.lastTime - 0.7) << file.toStdString();
+        }
+    }
+    EXPECT_EQ(repaired.size(), files.size());
+    EXPECT_EQ(checksum(live), liveBefore);
+    EXPECT_EQ(QDir(journal).entryList(QDir::Files),
+              QStringList{QFileInfo(liveEntryFile).fileName()});
+    for (const QString& name : QDir(folder()).entryList(QDir::Files | QDir::Hidden))
+        EXPECT_FALSE(name.startsWith(u'.')) << name.toStdString() << " left behind";
+}

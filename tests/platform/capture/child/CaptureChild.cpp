@@ -1,16 +1,19 @@
 // capture_child devices [--test-devices]
 // Prints the video devices, then the audio devices, one name a line.
-// capture_child record <folder> <avi-raw|avi-mjpeg|avi-after|avi-after-killed>
+// capture_child record <folder>
+//               <avi-raw|avi-mjpeg|avi-after|avi-after-killed|asf|asf-after|asf-after-killed>
 //               [file-size-limit-bytes]
 // Records the simulated camera into <folder> and reports on stdout, one line each:
 //   started <file>        the recording runs
 //   time <seconds>        recorded so far, every 100 ms
 //   completed <0|1>       the recording ended (1: success); the process then exits 0
-// avi-after compresses after recording (raw first pass, then the second pass, after which
-// the process exits); avi-after-killed stops its recording after 2 s and kills itself
-// (SIGKILL) as soon as the second pass has started, printing "second-pass <file>" first.
-// Recordings note their files in the recovery journal under $XDG_STATE_HOME.
-// With a file-size limit, writes beyond it fail (SIGXFSZ is ignored) like a full disk.
+// avi-after compresses after recording into JPEG video at quality 60 and MP3 sound (raw first
+// pass, then the second pass, after which the process exits); avi-after-killed stops its recording
+// after 2 s and kills itself (SIGKILL) as soon as the second pass has started, printing
+// "second-pass <file>" first. The asf modes record Windows Media into ASF, on the fly or
+// through the same second pass. Recordings note their files in the recovery journal under
+// $XDG_STATE_HOME. With a file-size limit, writes beyond it fail (SIGXFSZ is ignored) like a full
+// disk.
 #include "platform/capture/CaptureEngine.h"
 #include "platform/capture/output/EncoderRegistry.h"
 #include "platform/recovery/RecoveryJournal.h"
@@ -47,13 +50,14 @@ int main(int argc, char** argv) {
     CaptureEngine engine;
     engine.setJournalFolder(RecoveryJournal::defaultFolder());
     engine.setStoragePath(args[2]);
-    const bool afterRecording = args[3].startsWith(QLatin1String("avi-after"));
-    const bool killInSecondPass = args[3] == QLatin1String("avi-after-killed");
+    const QString mode = args[3];
+    const bool afterRecording = mode.contains(QLatin1String("-after"));
+    const bool killInSecondPass = mode.endsWith(QLatin1String("-after-killed"));
     CaptureSettings settings = engine.settings();
     settings.FrameRate = 30;
     settings.AudioRecording = true;
-    settings.RecordingMethod = rm_AVI;
-    if (args[3] == QLatin1String("avi-mjpeg")) {
+    settings.RecordingMethod = mode.startsWith(QLatin1String("asf")) ? rm_ASF : rm_AVI;
+    if (mode == QLatin1String("avi-mjpeg") || mode == QLatin1String("asf")) {
         settings.CompressionMode = cm_CompressOnTheFly;
         settings.CompressionType = ct_Video;
         settings.VideoCompressor = EncoderRegistry::indexOfVideo(QStringLiteral("jpegenc"));
@@ -61,6 +65,9 @@ int main(int argc, char** argv) {
         settings.CompressionMode = cm_CompressAfterRecording;
         settings.CompressionType = ct_AudioVideo;
         settings.VideoCompressor = EncoderRegistry::indexOfVideo(QStringLiteral("jpegenc"));
+        settings.AudioCompressor = EncoderRegistry::indexOfAudio(QStringLiteral("lamemp3enc"));
+        settings.EncoderProperties[QStringLiteral("jpegenc")][QStringLiteral("quality")] =
+            QStringLiteral("60");
     } else {
         settings.CompressionMode = cm_NoCompression;
     }
