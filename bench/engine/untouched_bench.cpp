@@ -1,6 +1,8 @@
 // untouched_bench [dv-seconds] [mjpeg-seconds]
 //   CPU per recorded frame of the untouched paths against the decode + re-encode paths,
 //   side by side in one process, on the simulated devices:
+// Each is measured with the picture shown, and again with it out of sight (the window
+// minimized), when the pictures are decoded only for what the file needs.
 //   - DV: the Test Camcorder (PAL DV, 25 fps, sound) playing its tape, recorded with native
 //     format on, then off (decoded and encoded to MJPEG on the fly, as before); then a short
 //     native recording whose frames are compared with the frames the camcorder sent (MD5 of
@@ -53,7 +55,7 @@ bool spin(const std::function<bool()>& done, int boundMs) {
         if (done() || clock.elapsed() > boundMs)
             loop.quit();
     });
-    check.start(10);
+    check.start(50);
     loop.exec();
     return done();
 }
@@ -66,9 +68,11 @@ struct Run {
     bool untouched = false;
 };
 
-// Previews for a moment (the stored pictures get made), then records for seconds.
-Run recordFor(CaptureEngine& engine, double seconds) {
+// Previews for a moment (the stored pictures get made), then records for seconds; with
+// shown false the picture is out of sight (the window minimized) while it records.
+Run recordFor(CaptureEngine& engine, double seconds, bool shown = true) {
     Run run;
+    engine.display()->setShown(true);
     bool previewing = false, started = false, completed = false;
     auto c1 =
         QObject::connect(&engine, &CaptureEngine::OnPreviewStarted, [&] { previewing = true; });
@@ -87,6 +91,7 @@ Run recordFor(CaptureEngine& engine, double seconds) {
         settle.start();
         spin([&] { return settle.elapsed() > 1500; }, 3000);
         engine.StopPreview();
+        engine.display()->setShown(shown);
         const double before = cpuSeconds();
         if (engine.StartRecording() && spin([&] { return started; }, 30000) &&
             spin([&] { return engine.RecordingTime() >= qint64(seconds * 1e7); },
@@ -97,6 +102,7 @@ Run recordFor(CaptureEngine& engine, double seconds) {
             spin([&] { return completed; }, 30000);
         }
     }
+    engine.display()->setShown(true);
     QObject::disconnect(c1);
     QObject::disconnect(c2);
     QObject::disconnect(c3);
@@ -150,6 +156,10 @@ void report(const char* name, const Run& run, qint64 frames, double fps) {
     (void)fps;
 }
 
+double perFrameRatio(const Run& a, qint64 aFrames, const Run& b, qint64 bFrames) {
+    return (a.cpu / std::max<qint64>(aFrames, 1)) / (b.cpu / std::max<qint64>(bFrames, 1));
+}
+
 int benchDV(double seconds, const QString& folder) {
     CaptureEngine engine;
     setCommon(engine, folder, QStringLiteral("Kavori Test Camcorder"));
@@ -161,9 +171,11 @@ int benchDV(double seconds, const QString& folder) {
     s.RecordingInNativeFormat = true;
     engine.setSettings(s);
     const Run native = recordFor(engine, seconds);
+    const Run nativeHidden = recordFor(engine, seconds, false);
     s.RecordingInNativeFormat = false;
     engine.setSettings(s);
     const Run decoded = recordFor(engine, seconds);
+    const Run decodedHidden = recordFor(engine, seconds, false);
     // The byte comparison has a recording of its own: keeping the sums costs the source an
     // MD5 per frame, which the measured runs should not carry.
     s.RecordingInNativeFormat = true;
@@ -172,23 +184,30 @@ int benchDV(double seconds, const QString& folder) {
     const Run compared = recordFor(engine, 3);
     const QList<QByteArray> sent = SimulatedCamcorder::sentChecksums();
     SimulatedCamcorder::keepChecksums(false);
-    if (!native.ok || !decoded.ok || !compared.ok || !native.untouched || decoded.untouched) {
+    if (!native.ok || !decoded.ok || !compared.ok || !nativeHidden.ok || !decodedHidden.ok ||
+        !native.untouched || decoded.untouched) {
         std::printf("DV: a recording failed\n");
         return 1;
     }
     const qint64 nativeFrames = framesIn(native.file);
     const qint64 decodedFrames = framesIn(decoded.file);
+    const qint64 nativeHiddenFrames = framesIn(nativeHidden.file);
+    const qint64 decodedHiddenFrames = framesIn(decodedHidden.file);
     const QList<QByteArray> recorded = packetSums(compared.file);
     const qsizetype first = recorded.isEmpty() ? -1 : sent.indexOf(recorded.first());
     bool identical = first >= 0 && first + recorded.size() <= sent.size();
     for (qsizetype i = 0; identical && i < recorded.size(); ++i)
         identical = recorded[i] == sent[first + i];
-    const double ratio =
-        (native.cpu / nativeFrames) / (decoded.cpu / std::max<qint64>(decodedFrames, 1));
     std::printf("DV, Test Camcorder PAL 720x576 25 fps with sound, %.0f s each:\n", seconds);
     report("native format on", native, nativeFrames, 25);
     report("native format off (MJPEG on the fly)", decoded, decodedFrames, 25);
-    std::printf("  ratio native / decoded: %.3f (target <= 0.2)\n", ratio);
+    std::printf("  ratio native / decoded, picture shown: %.3f (target <= 0.2)\n",
+                perFrameRatio(native, nativeFrames, decoded, decodedFrames));
+    report("native, window minimized", nativeHidden, nativeHiddenFrames, 25);
+    report("native off, window minimized", decodedHidden, decodedHiddenFrames, 25);
+    std::printf(
+        "  ratio native / decoded, window minimized: %.3f (target <= 0.2)\n",
+        perFrameRatio(nativeHidden, nativeHiddenFrames, decodedHidden, decodedHiddenFrames));
     std::printf("  native frames byte-identical to the camcorder's: %s (%lld frames compared)\n",
                 identical ? "yes" : "NO", (long long)recorded.size());
     return identical ? 0 : 1;
@@ -208,28 +227,41 @@ int benchMjpeg(double seconds, const QString& folder) {
         return 1;
     }
     const Run untouched = recordFor(engine, seconds);
+    const Run untouchedHidden = recordFor(engine, seconds, false);
     s.TextOverlay_Enabled = true;
     s.TextOverlay_String.clear();
     engine.setSettings(s);
     const Run decoded = recordFor(engine, seconds);
-    if (!untouched.ok || !decoded.ok || !untouched.untouched || decoded.untouched) {
+    const Run decodedHidden = recordFor(engine, seconds, false);
+    if (!untouched.ok || !decoded.ok || !untouchedHidden.ok || !decodedHidden.ok ||
+        !untouched.untouched || decoded.untouched) {
         std::printf("MJPEG: a recording failed\n");
         return 1;
     }
     const qint64 untouchedFrames = framesIn(untouched.file);
     const qint64 decodedFrames = framesIn(decoded.file);
+    const qint64 untouchedHiddenFrames = framesIn(untouchedHidden.file);
+    const qint64 decodedHiddenFrames = framesIn(decodedHidden.file);
     const qint64 untouchedExpected = qint64(untouched.seconds * 30 + 0.5);
     const qint64 decodedExpected = qint64(decoded.seconds * 30 + 0.5);
-    const double ratio =
-        (untouched.cpu / untouchedFrames) / (decoded.cpu / std::max<qint64>(decodedFrames, 1));
+    const qint64 hiddenExpected = qint64(untouchedHidden.seconds * 30 + 0.5);
     std::printf("MJPEG, Test Camera 1920x1080 30 fps, %.0f s each:\n", seconds);
     report("camera's pictures untouched", untouched, untouchedFrames, 30);
     report("decoded and encoded again", decoded, decodedFrames, 30);
-    std::printf("  ratio untouched / decoded: %.3f (target <= 0.3)\n", ratio);
-    std::printf("  frames dropped: untouched %lld (target 0), decoded %lld\n",
+    std::printf("  ratio untouched / decoded, picture shown: %.3f (target <= 0.3)\n",
+                perFrameRatio(untouched, untouchedFrames, decoded, decodedFrames));
+    report("untouched, window minimized", untouchedHidden, untouchedHiddenFrames, 30);
+    report("decoded, window minimized", decodedHidden, decodedHiddenFrames, 30);
+    std::printf(
+        "  ratio untouched / decoded, window minimized: %.3f (target <= 0.3)\n",
+        perFrameRatio(untouchedHidden, untouchedHiddenFrames, decodedHidden, decodedHiddenFrames));
+    std::printf("  frames dropped: untouched %lld and %lld minimized (target 0), decoded %lld\n",
                 (long long)(untouchedExpected - untouchedFrames),
+                (long long)(hiddenExpected - untouchedHiddenFrames),
                 (long long)(decodedExpected - decodedFrames));
-    return untouchedExpected - untouchedFrames <= 0 ? 0 : 1;
+    return untouchedExpected - untouchedFrames <= 0 && hiddenExpected - untouchedHiddenFrames <= 0
+               ? 0
+               : 1;
 }
 
 } // namespace

@@ -156,6 +156,9 @@ public:
     // The running recording's length and lost frames; after it ended, those of the last
     // recording (not recording) until the next one starts. Cheap: the program polls it.
     RecordingStatus recordingStatus() const;
+    // Frames the running stream has not decoded or drawn because nothing but the screen
+    // needed them while the picture was out of sight (display()->isShown() false).
+    qint64 PicturesSkippedUnseen() const;
 
     // ---- Frames to files ----
     TFrameGrabber FrameGrabber() const;

@@ -429,6 +429,11 @@ qint64 CaptureEngine::RecordingTime() const {
     return d->recording ? d->recording->runningTime() / 100 : 0;
 }
 
+qint64 CaptureEngine::PicturesSkippedUnseen() const {
+    const CapturePipeline* running = d->recording ? d->recording.get() : d->preview.get();
+    return running ? running->picturesHeldBack() : 0;
+}
+
 RecordingStatus CaptureEngine::recordingStatus() const {
     RecordingStatus status;
     status.recording = d->recording != nullptr;

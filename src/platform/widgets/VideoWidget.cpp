@@ -2,6 +2,7 @@
 
 #include "platform/capture/pipeline/VideoDisplay.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -32,6 +33,7 @@ void VideoWidget::setDisplay(VideoDisplay* display) {
         connect(m_display, &VideoDisplay::frameAvailable, this, &VideoWidget::takeFrame);
         connect(m_display, &VideoDisplay::cleared, this, &VideoWidget::clearFrame);
         m_display->setTargetSize(size());
+        updateShown();
         takeFrame();
     }
     update();
@@ -73,6 +75,35 @@ void VideoWidget::resizeEvent(QResizeEvent* event) {
     if (m_display)
         m_display->setTargetSize(size());
     QWidget::resizeEvent(event);
+}
+
+void VideoWidget::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The widget may have moved into another window (full-screen video): watch the one it
+    // is in now for being minimized.
+    if (window() != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window();
+        m_watchedWindow->installEventFilter(this);
+    }
+    updateShown();
+}
+
+void VideoWidget::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    updateShown();
+}
+
+bool VideoWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_watchedWindow && event->type() == QEvent::WindowStateChange)
+        updateShown();
+    return QWidget::eventFilter(watched, event);
+}
+
+void VideoWidget::updateShown() {
+    if (m_display)
+        m_display->setShown(isVisible() && !window()->isMinimized());
 }
 
 void VideoWidget::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -36,8 +36,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Tells the display whether the picture can be seen: the widget visible in a window
+    // that is not minimized.
+    void updateShown();
     void takeFrame();
     void clearFrame();
     // The status's font and box for the area it is shown over.
@@ -47,4 +53,5 @@ private:
     QPointer<VideoDisplay> m_display;
     QImage m_frame;
     QString m_statusText;
+    QPointer<QWidget> m_watchedWindow;
 };

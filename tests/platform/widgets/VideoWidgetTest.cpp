@@ -174,3 +174,36 @@ TEST(VideoWidget, StatusIsDrawnLegiblyOverTheFrameAndNeverIntoIt) {
 }
 
 } // namespace
+
+// The pipeline skips decoding what nobody can see: the widget tells the display whether its
+// picture is in sight, hidden with its page or its window minimized.
+TEST(VideoWidget, TellsTheDisplayWhenThePictureIsOutOfSight) {
+    VideoDisplay display;
+    QWidget window;
+    window.resize(200, 150);
+    auto* widget = new VideoWidget(&window);
+    widget->resize(160, 120);
+    widget->setDisplay(&display);
+    EXPECT_FALSE(display.isShown()) << "not shown before its window is";
+    window.show();
+    ASSERT_TRUE(testsupport::waitFor([&] { return window.isVisible(); }));
+    EXPECT_TRUE(display.isShown());
+    widget->hide();
+    EXPECT_FALSE(display.isShown());
+    widget->show();
+    EXPECT_TRUE(display.isShown());
+    window.showMinimized();
+    EXPECT_TRUE(testsupport::waitFor([&] { return !display.isShown(); }));
+    window.showNormal();
+    EXPECT_TRUE(testsupport::waitFor([&] { return display.isShown(); }));
+    // Moved into a window of its own (full-screen video), that window counts.
+    QWidget other;
+    widget->setParent(&other);
+    widget->show();
+    other.show();
+    EXPECT_TRUE(testsupport::waitFor([&] { return display.isShown(); }));
+    other.showMinimized();
+    EXPECT_TRUE(testsupport::waitFor([&] { return !display.isShown(); }));
+    widget->setParent(nullptr);
+    delete widget;
+}

@@ -63,6 +63,8 @@ public:
     // True when a burst was ended.
     bool endRunningBurst();
     bool burstArmed() const { return m_burstArmed.load(); }
+    // Any thread: a capture or burst waits for frames.
+    bool wantsFrames() const { return m_wanted.load(std::memory_order_relaxed); }
 
     // Frames not written because MaxQueuedFrames were already waiting for the writer.
     qint64 droppedFrames() const { return m_dropped.load(); }

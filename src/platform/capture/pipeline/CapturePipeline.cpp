@@ -138,6 +138,16 @@ std::unique_ptr<CapturePipeline> CapturePipeline::build(const PipelinePlan& plan
         p->m_drops->watchDisplay(p->m_display->queue(), p->m_display->sink());
     }
 
+    // The decoded pictures feed only the screen and frame grabs unless the file is encoded
+    // from them.
+    if (!plan.recording || (untouched && p->m_codedStage)) {
+        const GstPadPtr entry = p->m_codedStage
+                                    ? p->m_codedStage->decoderEntry()
+                                    : GstPadPtr(gst_element_get_static_pad(p->m_effects, "sink"));
+        if (entry)
+            p->m_pictureGate.attach(entry.get(), display, grabber);
+    }
+
     if (grabber) {
         const GstPadPtr pad(gst_element_get_static_pad(tee, "sink"));
         p->m_grabProbe =
@@ -185,6 +195,7 @@ void CapturePipeline::teardown() {
     m_running = false;
     // Probes and signal handlers go before the elements they point into.
     m_grabProbe.remove();
+    m_pictureGate.detach();
     if (m_drops)
         m_drops->detach();
 }

@@ -7,6 +7,7 @@
 #include "platform/capture/pipeline/CodedSourceStage.h"
 #include "platform/capture/pipeline/DisplayBranch.h"
 #include "platform/capture/pipeline/FrameDropMonitor.h"
+#include "platform/capture/pipeline/PreviewGate.h"
 #include "platform/devices/CaptureDevice.h"
 #include "platform/gst/Pipeline.h"
 
@@ -43,7 +44,9 @@ struct PipelinePlan {
 //     tee ! display branch (leaky, scaled down, appsink -> VideoDisplay)
 //     tee ! file branch (recording only) ! muxer ! filesink, with the audio source beside it
 // An untouched recording takes its video (and a DV stream's sound) from the coded source
-// stage instead, before anything is decoded or drawn.
+// stage instead, before anything is decoded or drawn. Where the decoded pictures only feed
+// the screen and frame grabs (a preview, an untouched recording), a gate before the picture
+// stages holds frames back while the display is not shown and no grab waits.
 // Frame grabs are taken where the tee receives its frames. Built, run and torn down on the
 // UI thread; its bus is read there too.
 class CapturePipeline {
@@ -96,6 +99,8 @@ public:
     GstElement* overlayStage() const { return m_overlay; }
     // The stage that decodes a DV or JPEG source; null for raw video.
     const CodedSourceStage* codedStage() const { return m_codedStage.get(); }
+    // Frames held back before the picture stages while nobody could see them.
+    qint64 picturesHeldBack() const { return m_pictureGate.heldBack(); }
 
 private:
     CapturePipeline() = default;
@@ -114,5 +119,6 @@ private:
     RecordingBranch m_recorder;
     std::unique_ptr<FrameDropMonitor> m_drops;
     PadProbe m_grabProbe;
+    PreviewGate m_pictureGate;
     bool m_running = false;
 };

@@ -66,6 +66,7 @@ CodedSourceStage::CodedSourceStage(SourceCoding coding, bool keepCoded) {
     addGhostPad(m_bin, inQueue, "sink");
     addGhostPad(m_bin, convert, "src");
     m_tee = tee;
+    m_decodeQueue = decodeQueue;
 
     const GstPadPtr teeSink(gst_element_get_static_pad(tee, "sink"));
     // The probe shares the counters, so they live as long as the pad does.
@@ -102,6 +103,10 @@ CodedSourceStage::~CodedSourceStage() {
     // The demuxer's handlers point here: they go first (the pipeline is at NULL by now).
     m_padAdded.disconnect();
     m_noMorePads.disconnect();
+}
+
+GstPadPtr CodedSourceStage::decoderEntry() const {
+    return GstPadPtr(m_decodeQueue ? gst_element_get_static_pad(m_decodeQueue, "sink") : nullptr);
 }
 
 void CodedSourceStage::onPadAdded(GstElement*, GstPad* pad, gpointer data) {

@@ -25,6 +25,9 @@ public:
     // Null when an element is missing. The pipeline adds it and takes its own reference.
     GstElement* bin() const { return m_bin; }
     bool hasAudio() const { return m_audioOut != nullptr; }
+    // The pad where frames enter the way to the decoder (after the tee, so the coded frames
+    // for the file never depend on it).
+    GstPadPtr decoderEntry() const;
 
     struct Counters {
         std::atomic<qint64> frames{0};
@@ -38,6 +41,7 @@ private:
 
     GstElement* m_bin = nullptr;
     GstElement* m_tee = nullptr;
+    GstElement* m_decodeQueue = nullptr;
     GstElement* m_audioOut = nullptr;
     std::shared_ptr<Counters> m_counters = std::make_shared<Counters>();
     SignalConnection m_padAdded;

@@ -28,6 +28,7 @@ DisplayBranch::DisplayBranch(VideoDisplay* display) : m_display(display) {
         return;
     const GstPadPtr pad(gst_element_get_static_pad(queue, "sink"));
     m_scaler.attach(pad.get(), filter, display->targetSize());
+    m_gate.attach(pad.get(), display, nullptr);
     m_sampleConnection =
         SignalConnection(sink, "new-sample", G_CALLBACK(&DisplayBranch::onNewSample), this);
     m_queue = queue;
@@ -37,6 +38,7 @@ DisplayBranch::DisplayBranch(VideoDisplay* display) : m_display(display) {
 
 DisplayBranch::~DisplayBranch() {
     m_scaler.detach();
+    m_gate.detach();
     m_sampleConnection.disconnect();
 }
 

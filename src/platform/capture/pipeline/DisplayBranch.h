@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/capture/pipeline/DisplayScaler.h"
+#include "platform/capture/pipeline/PreviewGate.h"
 #include "platform/gst/GstPtr.h"
 
 #include <QMetaObject>
@@ -12,7 +13,8 @@ class VideoDisplay;
 // The display branch behind the tee: a leaky queue holding one frame, then the frame scaled
 // down (aspect kept) to fit the display's target size while still in the source's format,
 // converted to BGRx, and handed to the VideoDisplay by an appsink that keeps only the
-// newest frame. It never holds up the branches beside it.
+// newest frame. It never holds up the branches beside it, and while the display is not shown
+// its frames are not scaled or converted at all.
 class DisplayBranch {
 public:
     explicit DisplayBranch(VideoDisplay* display);
@@ -41,5 +43,6 @@ private:
     GstElement* m_sink = nullptr;  // owned by the bin
     QString m_error;
     DisplayScaler m_scaler;
+    PreviewGate m_gate;
     SignalConnection m_sampleConnection;
 };

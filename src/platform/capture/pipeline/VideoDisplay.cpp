@@ -52,3 +52,7 @@ void VideoDisplay::setTargetSize(const QSize& size) {
     }
     emit targetSizeChanged(size);
 }
+
+void VideoDisplay::setShown(bool shown) {
+    m_shown.store(shown, std::memory_order_relaxed);
+}

@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QSize>
+#include <atomic>
 
 // The newest frame to show, handed from the streaming thread to the UI thread. Only one
 // frame is ever in flight: a frame that arrives before the widget took the previous one
@@ -25,6 +26,12 @@ public:
     QSize targetSize() const;
     void setTargetSize(const QSize& size);
 
+    // Whether anybody can see the frames (the window is not minimized, the picture not
+    // hidden). While not, the pipeline skips decoding and converting what only the screen
+    // would use. Set on the UI thread, read on streaming threads; shown at first.
+    bool isShown() const { return m_shown.load(std::memory_order_relaxed); }
+    void setShown(bool shown);
+
 signals:
     void frameAvailable(); // queued to the UI thread
     void cleared();
@@ -35,4 +42,5 @@ private:
     QImage m_pending;
     bool m_signalPending = false;
     QSize m_targetSize{640, 480};
+    std::atomic<bool> m_shown{true};
 };
