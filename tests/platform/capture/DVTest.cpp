@@ -217,6 +217,51 @@ TEST_F(DVTest, NativeFormatOffRecordsTheConfiguredCodec) {
     EXPECT_EQ(ff.width, 720);
 }
 
+// The camcorder's frames are interlaced. Encoders that cannot code fields take them as woven
+// frames; MPEG-4 codes the fields. Either way the recording runs and holds its frames.
+struct DecodedDVCase {
+    const char* name;
+    TRecordingMethod method;
+    const char* encoder; // empty: the method's own
+    const char* codec;   // what ffprobe reads
+};
+
+class DecodedDV : public DVTest, public ::testing::WithParamInterface<DecodedDVCase> {};
+
+TEST_P(DecodedDV, InterlacedFramesRecordWithEveryKindOfEncoder) {
+    const DecodedDVCase& c = GetParam();
+    CaptureSettings settings = engine->settings();
+    settings.RecordingInNativeFormat = false;
+    settings.RecordingMethod = c.method;
+    settings.CompressionMode = cm_CompressOnTheFly;
+    settings.CompressionType = ct_Video;
+    if (*c.encoder) {
+        settings.VideoCompressor = EncoderRegistry::indexOfVideo(QString::fromLatin1(c.encoder));
+        if (settings.VideoCompressor < 0)
+            GTEST_SKIP() << c.encoder << " is not installed";
+    }
+    engine->setSettings(settings);
+    const Recorded r = record(1.0);
+    ASSERT_TRUE(r.success);
+    const MediaInfo ff = ffprobe(r.fileName);
+    if (!ff.available)
+        GTEST_SKIP() << "ffprobe is not installed";
+    ASSERT_TRUE(ff.ok) << ff.error.toStdString();
+    EXPECT_EQ(ff.videoCodec.toStdString(), c.codec);
+    EXPECT_EQ(ff.width, 720);
+    EXPECT_EQ(ff.height, 576);
+    EXPECT_NEAR(double(ff.videoFrames), videoSpan(r.fileName) * 25, 3);
+    EXPECT_GE(ff.videoFrames, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, DecodedDV,
+                         ::testing::Values(DecodedDVCase{"Asf", rm_ASF, "", "wmv2"},
+                                           DecodedDVCase{"MsMpeg4", rm_AVI, "avenc_msmpeg4",
+                                                         "msmpeg4v3"},
+                                           DecodedDVCase{"Mpeg4", rm_AVI, "avenc_mpeg4", "mpeg4"},
+                                           DecodedDVCase{"Jpeg", rm_AVI, "jpegenc", "mjpeg"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DVTest, DamagedBlocksAreRecordedAsSentAndCounted) {
     ASSERT_TRUE(startPreview());
     ASSERT_TRUE(engine->SendDVCommand(0));

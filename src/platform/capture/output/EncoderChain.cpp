@@ -390,6 +390,44 @@ bool writesJpeg(GstElement* encoder) {
     return jpeg;
 }
 
+// libav's encoders built on its MPEG video core refuse interlaced input outright ("interlacing
+// not supported by codec"), all but MPEG-4 and MPEG-2, which code the fields. A DV camcorder
+// and most capture cards send interlaced frames: these encoders take them as the frames they
+// are, woven, as a codec without field coding stores them anyway (the ASF deinterlace mode is
+// there to turn them into progressive pictures first).
+bool refusesInterlaced(const QString& factory) {
+    return factory.startsWith(QLatin1String("avenc_")) && factory != QLatin1String("avenc_mpeg4") &&
+           factory != QLatin1String("avenc_mpeg2video");
+}
+
+GstPadProbeReturn declareProgressive(GstPad*, GstPadProbeInfo* info, gpointer) {
+    // Streaming thread, before the caps reach the encoder.
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS)
+        return GST_PAD_PROBE_OK;
+    GstCaps* caps = nullptr;
+    gst_event_parse_caps(event, &caps);
+    const GstStructure* structure = caps ? gst_caps_get_structure(caps, 0) : nullptr;
+    const gchar* mode = structure ? gst_structure_get_string(structure, "interlace-mode") : nullptr;
+    if (!mode || g_str_equal(mode, "progressive"))
+        return GST_PAD_PROBE_OK;
+    const GstCapsPtr changed(gst_caps_copy(caps));
+    gst_caps_set_simple(changed.get(), "interlace-mode", G_TYPE_STRING, "progressive", nullptr);
+    gst_structure_remove_field(gst_caps_get_structure(changed.get(), 0), "field-order");
+    GstEvent* replacement = gst_event_new_caps(changed.get());
+    gst_event_set_seqnum(replacement, gst_event_get_seqnum(event));
+    gst_event_unref(event);
+    GST_PAD_PROBE_INFO_DATA(info) = replacement;
+    return GST_PAD_PROBE_OK;
+}
+
+// The encoder is told its frames are progressive.
+void declareProgressiveAt(GstElement* encoder) {
+    const GstPadPtr pad(gst_element_get_static_pad(encoder, "sink"));
+    gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, declareProgressive, nullptr,
+                      nullptr);
+}
+
 // Adds the level keeping to the sink pad of an encoder (or of whatever takes raw video);
 // the state lives with the pad.
 void keepLevelsAt(GstElement* element, bool fullRange) {
@@ -454,6 +492,8 @@ GstElementPtr videoEncoder(const QString& factory, const CaptureSettings& settin
     // What the user set in the encoder's own settings comes last.
     EncoderProperties::apply(encoder, settings.EncoderProperties.value(factory));
     keepLevelsAt(encoder, writesJpeg(encoder));
+    if (refusesInterlaced(factory))
+        declareProgressiveAt(encoder);
     restampOutput(encoder);
     return chain.intoBin(error);
 }
