@@ -43,6 +43,8 @@ QString FaultText(RecordingFault fault, const QString& folder) {
         return MSG_MAIN_DISKFULL;
     case RecordingFault::WriteFailed:
         return MSG_MAIN_WRITEFAILED;
+    case RecordingFault::FormatRefused:
+        return MSG_MAIN_FORMATREFUSED;
     case RecordingFault::DeviceFailed:
     case RecordingFault::None:
         break;

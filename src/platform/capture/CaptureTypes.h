@@ -44,6 +44,7 @@ enum class RecordingFault {
     DeviceLost,        // the device stopped delivering
     DiskFull,          // no room is left for the file
     WriteFailed,       // the file could not be written further
+    FormatRefused,     // the encoder or muxer does not take the stream as the device sends it
 };
 Q_DECLARE_METATYPE(RecordingFault)
 

@@ -92,6 +92,33 @@ TEST_F(CaptureTest, DeviceLostWhileRecordingFinishesThePlayableFile) {
     EXPECT_TRUE(engine->StartPreview());
 }
 
+// H.263 takes only a few picture sizes, none of them 320 x 240: the encoder refuses the stream,
+// which stops the source too. That is the chosen codec, said so, not a lost device.
+TEST_F(CaptureTest, ACodecRefusingThePictureIsNotALostDevice) {
+    CaptureSettings settings = engine->settings();
+    settings.CompressionMode = cm_CompressOnTheFly;
+    settings.CompressionType = ct_Video;
+    settings.VideoCompressor = EncoderRegistry::indexOfVideo(QStringLiteral("avenc_h263"));
+    if (settings.VideoCompressor < 0)
+        GTEST_SKIP() << "avenc_h263 is not installed";
+    engine->setSettings(settings);
+
+    QSignalSpy lost(engine.get(), &CaptureEngine::OnDeviceLost);
+    QSignalSpy startFailed(engine.get(), &CaptureEngine::OnRecordingStartFailed);
+    QSignalSpy fault(engine.get(), &CaptureEngine::OnRecordingFault);
+    ASSERT_TRUE(engine->StartRecording());
+    ASSERT_TRUE(testsupport::waitFor([&] { return startFailed.count() + fault.count() > 0; }));
+    const QList<QVariant> said = startFailed.isEmpty() ? fault.at(0) : startFailed.at(0);
+    EXPECT_EQ(said.at(1).value<RecordingFault>(), RecordingFault::FormatRefused);
+    EXPECT_EQ(lost.count(), 0);
+    EXPECT_FALSE(engine->IsRecording());
+    // Another codec records on the same device.
+    settings.VideoCompressor = EncoderRegistry::indexOfVideo(QStringLiteral("jpegenc"));
+    engine->setSettings(settings);
+    const Recorded r = record(0.5);
+    EXPECT_TRUE(r.success);
+}
+
 TEST_F(CaptureTest, DeviceLostWhilePreviewingStopsThePreview) {
     SimulatedDevices::setFailAfterFrames(10);
     QSignalSpy lost(engine.get(), &CaptureEngine::OnDeviceLost);
