@@ -203,8 +203,12 @@ bool CaptureEngine::Private::stopRecording(RecordingFault fault, const QString& 
     const qint64 recorded = recording->runningTime() / 100;
     lastRecordedTime = recorded;
     QString error = reason;
+    // A stream that failed before it ran has no recording to finish (its file goes): it is
+    // not waited for as long as a running one.
+    const bool failedStart = fault != RecordingFault::None && !ran;
     const bool clean =
-        recording->finish(fileFault ? brokenFileEndBound : recordingEndBound, &error) &&
+        recording->finish(fileFault || failedStart ? brokenFileEndBound : recordingEndBound,
+                          &error) &&
         fault == RecordingFault::None;
     if (const CodedSourceStage* stage = recording->codedStage()) {
         lastBrokenBlocks = stage->counters().brokenBlocks.load();
