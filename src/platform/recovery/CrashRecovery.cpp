@@ -2,6 +2,7 @@
 
 #include "platform/capture/output/Reencoder.h"
 #include "platform/recovery/RecordingRepair.h"
+#include "platform/recovery/RecoveryFiles.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -13,24 +14,9 @@
 
 namespace {
 
-bool isRegularFile(const QString& file) {
-    struct stat info;
-    return ::lstat(QFile::encodeName(file).constData(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-bool existsAtAll(const QString& file) {
-    struct stat info;
-    return ::lstat(QFile::encodeName(file).constData(), &info) == 0;
-}
-
-bool syncToDisk(const QString& file) {
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
+using RecoveryFiles::existsAtAll;
+using RecoveryFiles::isRegularFile;
+using RecoveryFiles::syncToDisk;
 
 // Renames without replacing: link() fails on an existing name, where rename() would replace it.
 bool renameToFree(const QString& from, const QString& to) {

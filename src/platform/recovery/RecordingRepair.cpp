@@ -2,6 +2,7 @@
 
 #include "platform/gst/ElementChain.h"
 #include "platform/recovery/AsfRepair.h"
+#include "platform/recovery/RecoveryFiles.h"
 #include "platform/recovery/RepairCopy.h"
 
 #include <QElapsedTimer>
@@ -13,6 +14,8 @@
 #include <sys/stat.h>
 
 namespace {
+
+using RecoveryFiles::isRegularFile;
 
 enum class Container { Unknown, Avi, Asf };
 
@@ -29,12 +32,6 @@ Container containerOf(const QString& file) {
     if (head.size() == 16 && head == QByteArray(asfHeader, 16))
         return Container::Asf;
     return Container::Unknown;
-}
-
-// A regular file itself, not a link to one elsewhere.
-bool isRegularFile(const QString& file) {
-    struct stat info;
-    return ::lstat(QFile::encodeName(file).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // What went through the copy, counted on the demuxer's streaming thread.

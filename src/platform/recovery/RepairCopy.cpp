@@ -1,5 +1,7 @@
 #include "platform/recovery/RepairCopy.h"
 
+#include "platform/recovery/RecoveryFiles.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -9,28 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-bool isRegularFile(const QString& file) {
-    struct stat info;
-    return ::lstat(QFile::encodeName(file).constData(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-bool existsAtAll(const QString& file) {
-    struct stat info;
-    return ::lstat(QFile::encodeName(file).constData(), &info) == 0;
-}
-
-bool syncToDisk(const QString& file) {
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
-} // namespace
+using RecoveryFiles::existsAtAll;
+using RecoveryFiles::isRegularFile;
+using RecoveryFiles::syncToDisk;
 
 RepairCopy::RepairCopy(const QString& original) : m_original(original) {
     const QFileInfo info(original);
