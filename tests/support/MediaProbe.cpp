@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
 #include <gst/pbutils/pbutils.h>
@@ -179,6 +180,44 @@ QList<QByteArray> videoPacketChecksums(const QString& fileName) {
             sums << QByteArray::fromHex(fields.last().trimmed());
     }
     return sums;
+}
+
+QByteArray pcmSamples(const QString& fileName, bool fromDVFrames) {
+    const QString tool = testsupport::findTool(QStringLiteral("ffmpeg"));
+    if (tool.isEmpty())
+        return {};
+    const auto run = [&tool](const QStringList& arguments, QByteArray* out) {
+        QProcess process;
+        process.start(tool, QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-nostats"),
+                                        QStringLiteral("-loglevel"), QStringLiteral("error")} +
+                                arguments);
+        if (!process.waitForFinished(60000) || process.exitCode() != 0)
+            return false;
+        if (out)
+            *out = process.readAllStandardOutput();
+        return true;
+    };
+    QString input = fileName;
+    QStringList format;
+    QTemporaryDir dir;
+    if (fromDVFrames) {
+        // The video packets copied out one after another are the DV stream as it came.
+        input = dir.filePath(QStringLiteral("frames.dv"));
+        if (!dir.isValid() ||
+            !run({QStringLiteral("-i"), fileName, QStringLiteral("-map"), QStringLiteral("0:v:0"),
+                  QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"),
+                  QStringLiteral("rawvideo"), input},
+                 nullptr))
+            return {};
+        format = QStringList{QStringLiteral("-f"), QStringLiteral("dv")};
+    }
+    QByteArray samples;
+    if (!run(format + QStringList{QStringLiteral("-i"), input, QStringLiteral("-map"),
+                                  QStringLiteral("0:a:0"), QStringLiteral("-f"),
+                                  QStringLiteral("s16le"), QStringLiteral("-")},
+             &samples))
+        return {};
+    return samples;
 }
 
 double seekedVideoTime(const QString& fileName, double seconds) {

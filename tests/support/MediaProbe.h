@@ -42,3 +42,9 @@ double seekedVideoTime(const QString& fileName, double seconds);
 // The MD5 sum of every video packet of the file as stored, in order, by ffmpeg (stream copy,
 // nothing decoded); empty when ffmpeg is missing or fails.
 QList<QByteArray> videoPacketChecksums(const QString& fileName);
+
+// The samples of the file's first audio stream as 16-bit little-endian PCM, by ffmpeg; with
+// fromDVFrames, the sound carried inside the DV frames of its first video stream instead (the
+// stored frames as they are, read by ffmpeg's DV reader). Empty when ffmpeg is missing or
+// fails.
+QByteArray pcmSamples(const QString& fileName, bool fromDVFrames = false);

@@ -196,6 +196,65 @@ TEST_F(DVTest, NativeRecordingStoresTheCamcordersFramesUntouched) {
     EXPECT_EQ(engine->DVBrokenBlocks(), 0);
 }
 
+// A native recording keeps the camcorder's sound as it came, as it keeps the frames: 16-bit
+// PCM at the camcorder's rate, sample for sample what the frames carry, whatever the
+// compression mode and the sound format set for other devices.
+struct NativeSoundCase {
+    const char* name;
+    TCompressionMode mode;
+    TAudioFormat format;
+};
+
+class NativeDVSound : public DVTest, public ::testing::WithParamInterface<NativeSoundCase> {};
+
+TEST_P(NativeDVSound, IsTheCamcordersPcmAsItCame) {
+    const NativeSoundCase& c = GetParam();
+    CaptureSettings settings = engine->settings();
+    settings.CompressionMode = c.mode;
+    settings.CompressionType = ct_AudioVideo;
+    settings.AudioFormat = c.format;
+    engine->setSettings(settings);
+    tape->send({Avc::Play, Avc::PlayForward}); // the tape's sound plays
+    bool untouched = false;
+    QObject::connect(engine.get(), &CaptureEngine::OnRecordingStarted,
+                     [&] { untouched = engine->IsRecordingUntouched(); });
+    const Recorded r = record(2.0);
+    ASSERT_TRUE(r.success);
+    EXPECT_TRUE(untouched);
+    EXPECT_FALSE(engine->IsReencoding());
+
+    const MediaInfo ff = ffprobe(r.fileName);
+    if (!ff.available)
+        GTEST_SKIP() << "ffprobe is not installed";
+    ASSERT_TRUE(ff.ok) << ff.error.toStdString();
+    EXPECT_EQ(ff.videoCodec.toStdString(), "dvvideo");
+    EXPECT_EQ(ff.audioCodec.toStdString(), "pcm_s16le");
+    EXPECT_EQ(ff.sampleRate, 48000);
+    EXPECT_EQ(ff.channels, 2);
+
+    const QByteArray stored = pcmSamples(r.fileName);
+    const QByteArray carried = pcmSamples(r.fileName, true);
+    ASSERT_FALSE(carried.isEmpty());
+    // One frame's sound: 1920 stereo samples. The sound track starts with the first frame
+    // and may end a frame short of the last.
+    const qsizetype frame = 1920 * 4;
+    ASSERT_GE(stored.size(), carried.size() - frame);
+    ASSERT_LE(stored.size(), carried.size());
+    EXPECT_TRUE(stored == carried.left(stored.size())) << "the stored sound is not the frames'";
+    // Not silence: the tape plays its tone.
+    EXPECT_NE(stored.count('\0'), stored.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CompressionModes, NativeDVSound,
+    ::testing::Values(NativeSoundCase{"OnTheFly", cm_CompressOnTheFly, af_default},
+                      NativeSoundCase{"OnTheFlyEightBitMono", cm_CompressOnTheFly, af_22050_8b_1ch},
+                      NativeSoundCase{"AfterRecording", cm_CompressAfterRecording, af_default},
+                      NativeSoundCase{"AfterRecordingEightBitMono", cm_CompressAfterRecording,
+                                      af_22050_8b_1ch},
+                      NativeSoundCase{"NoCompression", cm_NoCompression, af_default}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DVTest, NativeFormatOffRecordsTheConfiguredCodec) {
     CaptureSettings settings = engine->settings();
     settings.RecordingInNativeFormat = false;

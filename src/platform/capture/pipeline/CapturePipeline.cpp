@@ -122,6 +122,12 @@ std::unique_ptr<CapturePipeline> CapturePipeline::build(const PipelinePlan& plan
         }
         RecordingFormat format = *plan.recording;
         format.untouchedVideo = untouched && stage;
+        if (sourceSound) {
+            // The DV stream's own sound (16-bit PCM at the camcorder's rate) is kept as it
+            // came, like its frames: no encoder, no other rate or sample size.
+            format.compressAudio = false;
+            format.audioFormat = af_default;
+        }
         GstElement* videoFrom = format.untouchedVideo ? stage : tee;
         const char* videoPad = format.untouchedVideo ? "coded" : "src_%u";
         GstElement* audioFrom = sourceSound ? stage : p->m_audioSource;
