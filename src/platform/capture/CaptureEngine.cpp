@@ -9,9 +9,9 @@ CaptureEngine::Private::Private(CaptureEngine* owner) : q(owner) {
     grabber = new SnapshotGrabber(&namer, q);
     reencoder = new Reencoder(q);
     tuner = new TVTuner(q);
-    transportTimer = new QTimer(q);
-    transportTimer->setInterval(500);
-    QObject::connect(transportTimer, &QTimer::timeout, q, [this] { pollTransport(); });
+    transportPoller = new TapeStatusPoller(q);
+    QObject::connect(transportPoller, &TapeStatusPoller::statusRead, q,
+                     [this](const TapeStatus& status) { applyTapeStatus(status); });
 }
 
 CaptureEngine::Private::~Private() {

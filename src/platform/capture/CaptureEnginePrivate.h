@@ -8,6 +8,7 @@
 #include "platform/capture/player/PlayerPipeline.h"
 #include "platform/devices/DeviceEnumerator.h"
 #include "platform/devices/MixerCaptureInputs.h"
+#include "platform/devices/TapeStatusPoller.h"
 #include "platform/devices/TapeTransport.h"
 #include "platform/recovery/RecoveryJournal.h"
 
@@ -74,8 +75,10 @@ public:
     bool recordsUntouchedNow() const;
 
     // DV transport (CaptureEngineTransport.cpp)
-    std::shared_ptr<TapeTransport> transport() const; // null without a tape transport
-    void pollTransport();
+    // The selected device's transport (one object while the device stays selected); null
+    // without a tape transport.
+    std::shared_ptr<TapeTransport> transport();
+    void applyTapeStatus(const TapeStatus& status); // UI thread, as each reading arrives
     void updateTransportPolling();
 
     // Events raised from inside a call reach the program afterwards, from the event loop,
@@ -127,7 +130,9 @@ public:
     PlayerPipeline* player = nullptr; // child of q, made by the first OpenPlayer
     PadProbe playerGrabProbe;         // the frame grabber on the playing file's frames
 
-    QTimer* transportTimer = nullptr; // child of q
+    TapeStatusPoller* transportPoller = nullptr; // child of q
+    std::shared_ptr<TapeTransport> tape;         // of tapeDevice
+    QString tapeDevice;
     TapeStatus tapeStatus;
     qint64 lastBrokenBlocks = 0;
 

@@ -17,22 +17,32 @@ QString timeCodeText(const TapeStatus& status) {
 
 } // namespace
 
-std::shared_ptr<TapeTransport> CaptureEngine::Private::transport() const {
+std::shared_ptr<TapeTransport> CaptureEngine::Private::transport() {
     const CaptureDevice* device = videoDevice();
-    if (!device || device->kind != DeviceKind::DVCamcorder)
+    if (!device || device->kind != DeviceKind::DVCamcorder) {
+        tape.reset();
+        tapeDevice.clear();
         return nullptr;
+    }
+    // One transport object for the device: it keeps its connection to the camcorder (and
+    // what it learnt of the transport's states) from one reading to the next.
+    const QString id = device->source == CaptureDevice::Source::DV1394
+                           ? QStringLiteral("dv1394:%1").arg(device->guid)
+                           : QStringLiteral("simulated:%1").arg(int(device->simulated));
+    if (tape && tapeDevice == id)
+        return tape;
+    tape.reset();
+    tapeDevice = id;
     if (device->source == CaptureDevice::Source::DV1394)
-        return std::make_shared<AvcTapeTransport>(device->guid);
-    if (device->source == CaptureDevice::Source::Simulated &&
-        device->simulated == SimulatedDevices::Id::Camcorder)
-        return SimulatedTape::instance();
-    return nullptr;
+        tape = std::make_shared<AvcTapeTransport>(device->guid);
+    else if (device->source == CaptureDevice::Source::Simulated &&
+             device->simulated == SimulatedDevices::Id::Camcorder)
+        tape = SimulatedTape::instance();
+    return tape;
 }
 
-// UI thread: every half second while a DV camcorder streams, and after each command.
-void CaptureEngine::Private::pollTransport() {
-    const auto tape = transport();
-    const TapeStatus status = tape ? tape->status() : TapeStatus();
+// UI thread: each status reading as it comes in from the poller's worker.
+void CaptureEngine::Private::applyTapeStatus(const TapeStatus& status) {
     if (status == tapeStatus)
         return;
     const bool ended = status.atEnd && !tapeStatus.atEnd;
@@ -44,13 +54,13 @@ void CaptureEngine::Private::pollTransport() {
         stopRecording(RecordingFault::None, QStringLiteral("the tape ended"));
 }
 
+// While a DV camcorder streams, its transport is read every half second and after each
+// command, on a worker thread.
 void CaptureEngine::Private::updateTransportPolling() {
-    const bool wanted = (preview || recording) && transport();
-    if (wanted && !transportTimer->isActive()) {
-        transportTimer->start();
-        pollTransport();
-    } else if (!wanted) {
-        transportTimer->stop();
+    const bool wanted = preview || recording;
+    const auto tapeNow = wanted ? transport() : nullptr;
+    if (tapeNow != transportPoller->transport()) {
+        transportPoller->setTransport(tapeNow);
         tapeStatus = TapeStatus();
     }
 }
@@ -75,8 +85,7 @@ bool CaptureEngine::SendDVCommand(int commandIndex) {
             break;
         }
     }
-    if (d->transportTimer->isActive())
-        d->pollTransport();
+    d->transportPoller->pollNow();
     return accepted;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/devices/SimulatedTape.h"
 
 #include <cmath>
+#include <thread>
 
 std::shared_ptr<SimulatedTape> SimulatedTape::instance() {
     static const auto tape = std::make_shared<SimulatedTape>();
@@ -79,7 +80,19 @@ bool SimulatedTape::send(const AvcVcrCommand& command) {
     return true;
 }
 
+void SimulatedTape::setStatusDelay(std::chrono::milliseconds delay) {
+    m_statusDelayMs = delay.count();
+}
+
+int SimulatedTape::statusReadings() const {
+    return m_statusReadings.load();
+}
+
 TapeStatus SimulatedTape::status() {
+    ++m_statusReadings;
+    // The slow answer holds up the reader only, never the streaming thread's tape head.
+    if (const qint64 delay = m_statusDelayMs.load(); delay > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     std::lock_guard lock(m_lock);
     advance(Clock::now());
     TapeStatus status;
@@ -105,6 +118,7 @@ void SimulatedTape::reset(qint64 position, qint64 length) {
     m_atEnd = false;
     m_since = Clock::now();
     m_received.clear();
+    m_statusReadings = 0;
 }
 
 QList<AvcVcrCommand> SimulatedTape::received() const {

@@ -48,6 +48,7 @@ QString describeTapeMode(const AvcVcrCommand& mode) {
         case WindStop:
             return QStringLiteral("stop");
         case WindRewind:
+        case WindHighSpeedRewind:
             return QStringLiteral("rewind");
         case WindFastForward:
             return QStringLiteral("fast forward");

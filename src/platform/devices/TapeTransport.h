@@ -28,6 +28,7 @@ constexpr quint8 PlayForward = 0x75;
 constexpr quint8 PlayForwardPause = 0x7d;
 constexpr quint8 RecordRecord = 0x75;
 constexpr quint8 RecordPause = 0x7d;
+constexpr quint8 WindHighSpeedRewind = 0x45;
 constexpr quint8 WindStop = 0x60;
 constexpr quint8 WindRewind = 0x65;
 constexpr quint8 WindFastForward = 0x75;
@@ -56,7 +57,9 @@ struct TapeStatus {
 // A short name of a transport mode ("play", "stop", "fast forward", ...).
 QString describeTapeMode(const AvcVcrCommand& mode);
 
-// One camcorder's transport. Implementations are used from the UI thread.
+// One camcorder's transport. Commands come from the UI thread; the status is read on a worker
+// thread (a camcorder can take seconds to answer), so implementations take both from any
+// thread, one call at a time.
 class TapeTransport {
 public:
     virtual ~TapeTransport() = default;

@@ -9,6 +9,9 @@
 #include "platform/devices/SimulatedTape.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 namespace {
 
 // An engine on the Test Camcorder with native format on, its tape at a known place.
@@ -163,11 +166,44 @@ TEST_F(DVTest, TimeCodeRunsWithPlayAndHoldsOnStop) {
     ASSERT_TRUE(testsupport::waitFor(
         [&] { return engine->DVTimeCode() >= QStringLiteral("00:00:41:00"); }));
     ASSERT_TRUE(engine->SendDVCommand(1));
+    ASSERT_TRUE(stateBecomes(QStringLiteral("stop")));
     const QString stopped = engine->DVTimeCode();
     QSignalSpy changed(engine.get(), &CaptureEngine::OnDVTransportChanged);
     ASSERT_FALSE(
         testsupport::waitFor([&] { return changed.count() > 0; }, std::chrono::milliseconds(1500)));
     EXPECT_EQ(engine->DVTimeCode(), stopped);
+}
+
+// A camcorder that takes seconds to answer the status inquiry holds up nothing but the
+// readings: the event loop keeps turning while the preview runs, and the state still arrives.
+TEST_F(DVTest, ASlowTransportNeverHoldsUpTheEventLoop) {
+    tape->setStatusDelay(std::chrono::milliseconds(4000));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    ASSERT_TRUE(startPreview());
+    // From here on, the longest time between two turns of the event loop.
+    QElapsedTimer sinceLast;
+    qint64 longestGap = 0;
+    QTimer ticker;
+    ticker.setInterval(20);
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&] { longestGap = qMax(longestGap, sinceLast.restart()); });
+    sinceLast.start();
+    ticker.start();
+    const bool read = stateBecomes(QStringLiteral("stop"));
+    // A command meanwhile is taken at once; its state comes with a later reading.
+    EXPECT_TRUE(engine->SendDVCommand(0));
+    EXPECT_EQ(tape->received(), (QList<AvcVcrCommand>{{Avc::Play, Avc::PlayForward}}));
+    const bool readAgain = stateBecomes(QStringLiteral("play"));
+    ticker.stop();
+    longestGap = qMax(longestGap, sinceLast.elapsed());
+    tape->setStatusDelay(std::chrono::milliseconds(0));
+    EXPECT_TRUE(read);
+    EXPECT_TRUE(readAgain);
+    EXPECT_LT(longestGap, 2000) << "the event loop stood still for " << longestGap << " ms";
+    // The slow readings never pile up: one at a time, each taking its four seconds.
+    EXPECT_LE(tape->statusReadings(), elapsed.elapsed() / 4000 + 2);
+    EXPECT_TRUE(engine->IsPreviewing());
 }
 
 TEST_F(DVTest, NativeRecordingStoresTheCamcordersFramesUntouched) {
