@@ -9,6 +9,7 @@
 #include "platform/devices/DeviceEnumerator.h"
 #include "platform/devices/MixerCaptureInputs.h"
 #include "platform/devices/TapeTransport.h"
+#include "platform/devices/V4L2FormatChoice.h"
 #include "platform/recovery/RecoveryJournal.h"
 
 #include <QPointer>
@@ -72,6 +73,11 @@ public:
     // Whether a recording of the selected device with the current settings stores the
     // source's frames untouched.
     bool recordsUntouchedNow() const;
+    // The pixel format the stream asks the device for: the one chosen, else the one the
+    // "default" subtype stands for at the chosen size and frame rate (0: the device's own).
+    quint32 streamPixelFormat() const;
+    // Notes the size and subtype now chosen as the selected device's, in the settings.
+    void rememberVideoFormat();
 
     // DV transport (CaptureEngineTransport.cpp)
     std::shared_ptr<TapeTransport> transport() const; // null without a tape transport
