@@ -67,6 +67,7 @@ CaptureEngine::CaptureEngine(QObject* parent)
                 info.FramesTotal = qint64(total / 1e9 * fps + 0.5);
                 emit OnReencodingProgress(info);
             });
+    connect(d->reencoder, &Reencoder::failed, this, &CaptureEngine::OnReencodingFailed);
     connect(d->reencoder, &Reencoder::completed, this,
             [this](const QString& source, const QString& destination, bool success) {
                 d->namer.release(destination);

@@ -243,6 +243,11 @@ signals:
     void OnRecordingFault(const QString& FileName, RecordingFault Fault, qint64 RecordedTime);
     void OnReencodingStarted(const QString& SourceFile, const QString& DestFile);
     void OnReencodingProgress(const TReencodingProgress& ProgressInfo);
+    // The second pass failed (also when it could not start): why, as a fault where one fits
+    // (DiskFull, WriteFailed, FormatRefused; else None) and in the engine's words. Raised
+    // before the OnReencodingCompleted that reports the failure; SourceFile is still there.
+    void OnReencodingFailed(const QString& SourceFile, const QString& DestFile,
+                            RecordingFault Fault, const QString& Reason);
     void OnReencodingCompleted(const QString& SourceFile, const QString& DestFile, bool Success);
     void OnFrameCaptureCompleted(const QString& FileName, TFrameCaptureDest DestType, bool Success);
     void OnPlayerOpened();

@@ -35,8 +35,21 @@ void CaptureEngine::Private::openDeviceControls() {
     }
     if (node)
         controls = std::make_unique<V4L2Device>(node);
-    // The format chosen for the previous device stays only when this one offers it too.
-    if (controls) {
+    // The format chosen for this device before (also in an earlier run) comes back, as far
+    // as the device still offers it; else the one chosen for the previous device stays only
+    // when this one offers it too.
+    const auto stored = device && controls ? settings.VideoFormats.constFind(device->name)
+                                           : settings.VideoFormats.cend();
+    if (stored != settings.VideoFormats.cend()) {
+        pixelFormat = 0;
+        for (const V4L2PixelFormat& f : controls->pixelFormats())
+            if (f.fourccText() == stored->subtype)
+                pixelFormat = f.fourcc;
+        const QStringList parts = stored->size.split(QLatin1Char('x'));
+        const QSize size(parts.value(0).toInt(), parts.value(1).toInt());
+        videoSize =
+            parts.size() == 2 && controls->frameSizes(pixelFormat).contains(size) ? size : QSize();
+    } else if (controls) {
         bool formatOffered = !pixelFormat;
         for (const V4L2PixelFormat& f : controls->pixelFormats())
             formatOffered = formatOffered || f.fourcc == pixelFormat;
@@ -50,6 +63,23 @@ void CaptureEngine::Private::openDeviceControls() {
     cameraAuto = controls && cameraSet.readAuto(*controls);
     qualityAuto = controls && qualitySet.readAuto(*controls);
     tuner->setDevice(controls && controls->hasTuner() ? node : nullptr);
+}
+
+void CaptureEngine::Private::rememberVideoFormat() {
+    const CaptureDevice* device = videoDevice();
+    if (!device)
+        return;
+    QString subtype = QStringLiteral("default");
+    if (controls)
+        for (const V4L2PixelFormat& f : controls->pixelFormats())
+            if (f.fourcc == pixelFormat)
+                subtype = f.fourccText();
+    auto& formats = settings.VideoFormats;
+    if (!formats.contains(device->name) && formats.size() >= MaxVideoFormats)
+        formats.erase(formats.begin());
+    formats.insert(
+        device->name,
+        {videoSize.isValid() ? sizeText(videoSize) : QStringLiteral("default"), subtype});
 }
 
 void CaptureEngine::Private::openAudioControls() {
@@ -184,13 +214,15 @@ void CaptureEngine::setVideoSizeIndex(int index) {
     }
     if (size == d->videoSize)
         return;
-    d->restartingPreview([&] {
+    const bool changed = d->restartingPreview([&] {
         d->videoSize = size;
         // A size the chosen format does not offer takes whichever format offers it.
         if (size.isValid() && d->pixelFormat && d->controls &&
             !d->controls->frameSizes(d->pixelFormat).contains(size))
             d->pixelFormat = 0;
     });
+    if (changed)
+        d->rememberVideoFormat();
 }
 
 QStringList CaptureEngine::VideoSubtypes() const {
@@ -224,12 +256,14 @@ void CaptureEngine::setVideoSubtype(int index) {
     const quint32 fourcc = index == 0 ? 0 : formats[index - 1].fourcc;
     if (fourcc == d->pixelFormat)
         return;
-    d->restartingPreview([&] {
+    const bool changed = d->restartingPreview([&] {
         d->pixelFormat = fourcc;
         // A size the new format does not offer goes back to the device's own.
         if (d->videoSize.isValid() && !d->controls->frameSizes(fourcc).contains(d->videoSize))
             d->videoSize = QSize();
     });
+    if (changed)
+        d->rememberVideoFormat();
 }
 
 QStringList CaptureEngine::AnalogVideoStandards() const {

@@ -10,6 +10,7 @@
 #include "platform/devices/MixerCaptureInputs.h"
 #include "platform/devices/TapeStatusPoller.h"
 #include "platform/devices/TapeTransport.h"
+#include "platform/devices/V4L2FormatChoice.h"
 #include "platform/recovery/RecoveryJournal.h"
 
 #include <QPointer>
@@ -73,6 +74,11 @@ public:
     // Whether a recording of the selected device with the current settings stores the
     // source's frames untouched.
     bool recordsUntouchedNow() const;
+    // The pixel format the stream asks the device for: the one chosen, else the one the
+    // "default" subtype stands for at the chosen size and frame rate (0: the device's own).
+    quint32 streamPixelFormat() const;
+    // Notes the size and subtype now chosen as the selected device's, in the settings.
+    void rememberVideoFormat();
 
     // DV transport (CaptureEngineTransport.cpp)
     // The selected device's transport (one object while the device stays selected); null

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
@@ -15,15 +16,25 @@ PipelinePlan CaptureEngine::Private::basePlan() const {
     PipelinePlan plan;
     plan.video = *videoDevice();
     plan.size = videoSize;
-    plan.pixelFormat = pixelFormat;
+    plan.pixelFormat = streamPixelFormat();
     // A real device keeps its own rate unless it offers the one asked for at the chosen
     // format and size: forcing one it does not offer would fail. The simulated devices
     // follow the setting, within the rates a camera could offer.
     if (plan.video.source == CaptureDevice::Source::Simulated) {
         if (settings.FrameRate >= MinFrameRate && settings.FrameRate <= MaxFrameRate)
             plan.frameRate = settings.FrameRate;
-    } else if (controls && pixelFormat && videoSize.isValid()) {
-        for (double rate : controls->frameRates(pixelFormat, videoSize))
+        // Not faster than the simulated camera offers the format at that size (its raw
+        // frames are bound by the bandwidth of the bus, as a webcam's are).
+        if (controls && plan.pixelFormat && videoSize.isValid()) {
+            const QList<double> rates = controls->frameRates(plan.pixelFormat, videoSize);
+            if (!rates.isEmpty()) {
+                const double fastest = *std::max_element(rates.begin(), rates.end());
+                if (plan.frameRate <= 0 || plan.frameRate > fastest + 0.01)
+                    plan.frameRate = fastest;
+            }
+        }
+    } else if (controls && plan.pixelFormat && videoSize.isValid()) {
+        for (double rate : controls->frameRates(plan.pixelFormat, videoSize))
             if (std::abs(rate - settings.FrameRate) < 0.01)
                 plan.frameRate = rate;
     }
@@ -111,8 +122,14 @@ bool CaptureEngine::Private::failStart(RecordingFault fault, const QString& name
 
 bool CaptureEngine::Private::recordsUntouchedNow() const {
     const CaptureDevice* device = videoDevice();
-    return device && recordsUntouched(sourceCodingOf(*device, pixelFormat), settings,
+    return device && recordsUntouched(sourceCodingOf(*device, streamPixelFormat()), settings,
                                       drawsOnFrames(settings, bool(overlayHandler)));
+}
+
+quint32 CaptureEngine::Private::streamPixelFormat() const {
+    if (pixelFormat || !controls)
+        return pixelFormat;
+    return defaultPixelFormat(*controls, videoSize, settings.FrameRate);
 }
 
 bool CaptureEngine::Private::startRecording() {
@@ -125,9 +142,14 @@ bool CaptureEngine::Private::startRecording() {
         settings.RecordingMethod == rm_ASF ? QStringLiteral("asf") : QStringLiteral("avi");
     const QString name =
         namer.next(storagePath, settings.AutoFilePrefix, settings.AutoFileName, extension);
-    // Untouched frames are the file's final form: they are not compressed again.
+    // Untouched frames that are already the file's final form are not compressed again; a
+    // second pass over other untouched frames copies or decodes them as the codec asks.
     const bool untouched = recordsUntouchedNow();
-    const bool secondPass = settings.CompressionMode == cm_CompressAfterRecording && !untouched;
+    const CaptureDevice* device = videoDevice();
+    const bool alreadyFinal =
+        untouched && untouchedIsFinal(sourceCodingOf(*device, streamPixelFormat()), settings,
+                                      settings.AudioRecording && audioDevice());
+    const bool secondPass = settings.CompressionMode == cm_CompressAfterRecording && !alreadyFinal;
     QString file = name;
     if (secondPass) {
         // The raw first pass sits beside the name the program knows; the second pass writes
@@ -298,12 +320,13 @@ void CaptureEngine::Private::startSecondPass(const QString& source, const QStrin
                          reencoder->start(source, destination,
                                           RecordingFormat::secondPass(settings), settings, &error);
     if (!started) {
-        log(QStringLiteral("second pass of %1: %2")
-                .arg(source, error.isEmpty() ? QStringLiteral("nothing recorded") : error));
+        const QString reason = error.isEmpty() ? QStringLiteral("nothing recorded") : error;
+        log(QStringLiteral("second pass of %1: %2").arg(source, reason));
         if (entry == secondPassEntry)
             secondPassEntry.clear();
-        post([this, source, destination, entry] {
+        post([this, source, destination, entry, reason] {
             namer.release(destination);
+            emit q->OnReencodingFailed(source, destination, RecordingFault::None, reason);
             emit q->OnReencodingCompleted(source, destination, false);
             journal.remove(entry);
         });

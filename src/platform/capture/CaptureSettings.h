@@ -86,9 +86,20 @@ constexpr int MaxBurstInterval = 1000;
 constexpr double MinFrameRate = 1.0;
 constexpr double MaxFrameRate = 240.0;
 
+// The stream format chosen for one video device: its size ("1920x1080") and subtype (a
+// fourcc such as "MJPG"); "default" for either leaves it to the device.
+struct VideoFormatChoice {
+    QString size;
+    QString subtype;
+    bool operator==(const VideoFormatChoice&) const = default;
+};
+constexpr int MaxVideoFormats = 64; // devices remembered
+
 struct CaptureSettings {
     // Device
-    double FrameRate = 29.97;    // 0: the device's own; else MinFrameRate..MaxFrameRate
+    double FrameRate = 29.97; // 0: the device's own; else MinFrameRate..MaxFrameRate
+    // By video device name: the format chosen for it, taken again when it is selected.
+    QMap<QString, VideoFormatChoice> VideoFormats;
     int AudioInputLevel = 32768; // 0..65535
     int AudioInputBalance = 0;   // -32768..32767
     int TVInputType = 0;         // 0 cable, 1 antenna

@@ -14,6 +14,9 @@ std::atomic<int> regionInputType{1};
 
 using Control = VirtualV4L2Table::Control;
 
+// Three 1024-byte isochronous packets per 125 us microframe.
+constexpr qint64 usb2BytesPerSecond = 3 * 1024 * 8000;
+
 VirtualV4L2Table cameraTable() {
     VirtualV4L2Table t;
     t.card = "Kavori Test Camera";
@@ -42,10 +45,14 @@ VirtualV4L2Table cameraTable() {
     };
     t.inputs = {{"Camera 1", V4L2_INPUT_TYPE_CAMERA, 0}};
     t.formats = {
+        // Raw frames go through a USB 2 bus, as a webcam's do: about 24.5 MB/s of
+        // isochronous bandwidth, so 640 x 480 reaches 30 fps, 1280 x 720 10 fps and
+        // 1920 x 1080 5 fps. Motion-JPEG reaches 30 fps at every size.
         {V4L2_PIX_FMT_YUYV,
          "YUYV 4:2:2",
-         {QSize(160, 120), QSize(320, 240), QSize(640, 480), QSize(1280, 720)},
-         {30, 15}},
+         {QSize(160, 120), QSize(320, 240), QSize(640, 480), QSize(1280, 720), QSize(1920, 1080)},
+         {30, 15, 10, 5},
+         usb2BytesPerSecond},
         {V4L2_PIX_FMT_MJPEG,
          "Motion-JPEG",
          {QSize(640, 480), QSize(1280, 720), QSize(1920, 1080)},

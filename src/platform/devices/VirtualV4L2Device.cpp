@@ -42,6 +42,19 @@ constexpr quint32 TunerUnitHz = 62500;
 
 } // namespace
 
+QList<int> VirtualV4L2Table::Format::ratesAt(QSize size) const {
+    if (busBytesPerSecond <= 0 || rates.isEmpty())
+        return rates;
+    const qint64 frameBytes = qint64(size.width()) * size.height() * bytesPerPixel;
+    QList<int> fitting;
+    for (int rate : rates)
+        if (frameBytes * rate <= busBytesPerSecond)
+            fitting << rate;
+    if (fitting.isEmpty())
+        fitting << *std::min_element(rates.begin(), rates.end());
+    return fitting;
+}
+
 VirtualV4L2Device::VirtualV4L2Device(VirtualV4L2Table table, std::chrono::milliseconds settle)
     : m_table(std::move(table)), m_settle(settle) {
     reset();
@@ -227,10 +240,11 @@ int VirtualV4L2Device::doIoctl(unsigned long request, void* arg) {
             if (f.fourcc != ival->pixel_format ||
                 !f.sizes.contains(QSize(int(ival->width), int(ival->height))))
                 continue;
-            if (ival->index >= quint32(f.rates.size()))
+            const QList<int> rates = f.ratesAt(QSize(int(ival->width), int(ival->height)));
+            if (ival->index >= quint32(rates.size()))
                 return EINVAL;
             ival->type = V4L2_FRMIVAL_TYPE_DISCRETE;
-            ival->discrete = {1, quint32(f.rates[int(ival->index)])};
+            ival->discrete = {1, quint32(rates[int(ival->index)])};
             return 0;
         }
         return EINVAL;

@@ -37,7 +37,12 @@ struct VirtualV4L2Table {
         quint32 fourcc = 0;
         QByteArray description;
         QList<QSize> sizes;
-        QList<int> rates; // frames per second, offered at every size
+        QList<int> rates; // frames per second, offered at every size ...
+        // ... that the bus carries: a raw format's frames at a rate must fit into this many
+        // bytes per second (0: no bound); a size that fits none keeps the slowest rate.
+        qint64 busBytesPerSecond = 0;
+        int bytesPerPixel = 2;
+        QList<int> ratesAt(QSize size) const;
     };
 
     QByteArray card;

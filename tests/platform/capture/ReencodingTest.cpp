@@ -5,8 +5,10 @@
 #include "platform/capture/output/Reencoder.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <sys/mount.h>
 
 TEST_F(CaptureTest, SecondPassCompressesReportsProgressAndRemovesTheRawFile) {
     CaptureSettings settings = engine->settings();
@@ -96,11 +98,16 @@ TEST_P(FailedSecondPass, KeepsTheSourceAndReportsFailure) {
     Reencoder reencoder;
     reencoder.setStallTimeout(std::chrono::seconds(3));
     QSignalSpy completed(&reencoder, &Reencoder::completed);
+    QSignalSpy failed(&reencoder, &Reencoder::failed);
     QString error;
     if (reencoder.start(source, destination, RecordingFormat::secondPass(settings), settings,
                         &error)) {
         ASSERT_TRUE(testsupport::waitFor([&] { return completed.count() == 1; }));
         EXPECT_FALSE(completed.at(0).at(2).toBool());
+        // Why, before the completion: which file, and a reason.
+        ASSERT_EQ(failed.count(), 1);
+        EXPECT_EQ(failed.at(0).at(0).toString(), source);
+        EXPECT_FALSE(failed.at(0).at(3).toString().isEmpty());
     } else {
         EXPECT_FALSE(error.isEmpty());
         EXPECT_TRUE(completed.isEmpty());
@@ -115,3 +122,125 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenCase{"Garbage", QByteArray(70000, 'x')},
                       BrokenCase{"Missing", QByteArray()}),
     [](const auto& info) { return std::string(info.param.label); });
+
+namespace {
+
+// A first pass as a live recording leaves it: raw I420 video at size, 30 fps, and PCM sound
+// written as the muxer got them, the sound ahead of the pictures in the file. Made by
+// GStreamer's own elements, one second long.
+bool writeRawFirstPass(const QString& file, QSize size) {
+    const QByteArray description =
+        "videotestsrc num-buffers=30 ! video/x-raw,format=I420,width=" +
+        QByteArray::number(size.width()) + ",height=" + QByteArray::number(size.height()) +
+        ",framerate=30/1 ! queue ! avimux name=mux ! filesink location=\"" +
+        QFile::encodeName(file) +
+        "\" audiotestsrc num-buffers=44 samplesperbuffer=1024 ! "
+        "audio/x-raw,format=S16LE,rate=44100,channels=2 ! queue ! mux.";
+    GError* parseError = nullptr;
+    const GstElementPtr pipeline = gstRef(gst_parse_launch(description.constData(), &parseError));
+    const GErrorPtr failure(parseError);
+    if (failure || !pipeline)
+        return false;
+    gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
+    const GstBusPtr bus(gst_element_get_bus(pipeline.get()));
+    const GstMessagePtr message(gst_bus_timed_pop_filtered(
+        bus.get(), 60 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+    return message && GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_EOS;
+}
+
+} // namespace
+
+// Every size a capture device offers compresses after recording, full HD raw frames with
+// sound included (their second pass used to stand still until it was given up).
+TEST(SecondPass, CompressesEverySizeWithSound) {
+    const QSize sizes[] = {{320, 240}, {1280, 720}, {1920, 1080}};
+    CaptureSettings settings;
+    settings.CompressionMode = cm_CompressAfterRecording;
+    settings.CompressionType = ct_Video;
+    settings.VideoCompressor = EncoderRegistry::indexOfVideo(QStringLiteral("jpegenc"));
+    for (const QSize size : sizes) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        QTemporaryDir dir;
+        const QString source = dir.path() + QStringLiteral("/File_raw.avi");
+        const QString destination = dir.path() + QStringLiteral("/File.avi");
+        ASSERT_TRUE(writeRawFirstPass(source, size));
+        Reencoder reencoder;
+        QSignalSpy completed(&reencoder, &Reencoder::completed);
+        QSignalSpy failed(&reencoder, &Reencoder::failed);
+        QString error;
+        ASSERT_TRUE(reencoder.start(source, destination, RecordingFormat::secondPass(settings),
+                                    settings, &error))
+            << error.toStdString();
+        ASSERT_TRUE(
+            testsupport::waitFor([&] { return completed.count() == 1; }, std::chrono::seconds(90)));
+        EXPECT_TRUE(completed.at(0).at(2).toBool());
+        EXPECT_TRUE(failed.isEmpty());
+        const MediaInfo ff = ffprobe(destination);
+        if (!ff.available)
+            continue;
+        ASSERT_TRUE(ff.ok) << ff.error.toStdString();
+        EXPECT_EQ(ff.videoCodec, QStringLiteral("mjpeg"));
+        EXPECT_EQ(ff.width, size.width());
+        EXPECT_EQ(ff.height, size.height());
+        EXPECT_EQ(ff.videoFrames, 30);
+        EXPECT_EQ(ff.audioCodec, QStringLiteral("pcm_s16le"));
+    }
+}
+
+namespace {
+
+// A small tmpfs over a folder for one test; mounting needs root, without it ok() is false.
+class SmallDisk {
+public:
+    SmallDisk(const QString& folder, const char* size) : m_folder(QFile::encodeName(folder)) {
+        QDir().mkpath(folder);
+        const QByteArray options = QByteArray("size=") + size;
+        m_ok = ::mount("tmpfs", m_folder.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                       options.constData()) == 0;
+    }
+    ~SmallDisk() {
+        if (m_ok)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    QByteArray m_folder;
+    bool m_ok = false;
+};
+
+} // namespace
+
+// The disk fills while the second pass writes: it fails as a full disk, and says which file
+// it leaves (the first pass, complete) and that the disk is full. A full-HD camera's pictures
+// are copied into the final file while the sound is compressed, so the second pass needs
+// about as much room again as the first pass took: the disk holds the one, not both.
+TEST_F(CaptureTest, DiskFullDuringTheSecondPassIsReportedAndKeepsTheFirstPass) {
+    const QString storage = folder() + QStringLiteral("small/");
+    const SmallDisk disk(storage, "9m"); // two seconds of first pass take about 6 MB
+    if (!disk.ok())
+        GTEST_SKIP() << "mounting a small file system needs root";
+    engine->setStoragePath(storage);
+    CaptureSettings settings; // the defaults: compression after recording, sound on
+    settings.VideoCompressor = EncoderRegistry::indexOfVideo(QStringLiteral("jpegenc"));
+    settings.AudioCompressor = EncoderRegistry::indexOfAudio(QStringLiteral("lamemp3enc"));
+    engine->setSettings(settings);
+    selectAudio(QStringLiteral("Kavori Test Microphone"));
+    engine->setVideoSize(QSize(1920, 1080));
+    QSignalSpy failed(engine.get(), &CaptureEngine::OnReencodingFailed);
+    QSignalSpy completed(engine.get(), &CaptureEngine::OnReencodingCompleted);
+    const Recorded rec = record(2.0);
+    ASSERT_TRUE(rec.success);
+    ASSERT_TRUE(
+        testsupport::waitFor([&] { return completed.count() == 1; }, std::chrono::seconds(60)));
+    EXPECT_FALSE(completed.at(0).at(2).toBool());
+    ASSERT_EQ(failed.count(), 1);
+    const QString source = failed.at(0).at(0).toString();
+    EXPECT_EQ(failed.at(0).at(1).toString(), rec.fileName);
+    EXPECT_EQ(failed.at(0).at(2).value<RecordingFault>(), RecordingFault::DiskFull);
+    EXPECT_FALSE(QFileInfo::exists(rec.fileName)); // the incomplete result went
+    const MediaInfo gst = discover(source);
+    ASSERT_TRUE(gst.ok) << gst.error.toStdString();
+    EXPECT_GT(gst.duration, 1.8);
+}

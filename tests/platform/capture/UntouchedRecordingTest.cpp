@@ -5,7 +5,13 @@
 #include "platform/capture/output/UntouchedRecording.h"
 #include "support/TestSupport.h"
 
+#include "platform/devices/SimulatedMjpegCamera.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
 #include <linux/videodev2.h>
+#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -45,6 +51,23 @@ TEST(UntouchedRecordingRule, Table) {
          false},
         {"JPEG source, compression after recording", SourceCoding::Jpeg,
          with(mjpeg, [](CaptureSettings& s) { s.CompressionMode = cm_CompressAfterRecording; }),
+         false, true},
+        {"JPEG source, compression after recording to another codec", SourceCoding::Jpeg,
+         with(onTheFly("x264enc"),
+              [](CaptureSettings& s) { s.CompressionMode = cm_CompressAfterRecording; }),
+         false, true},
+        {"JPEG source, compression after recording to ASF", SourceCoding::Jpeg,
+         with(mjpeg,
+              [](CaptureSettings& s) {
+                  s.CompressionMode = cm_CompressAfterRecording;
+                  s.RecordingMethod = rm_ASF;
+              }),
+         false, true},
+        {"JPEG source, compression after recording, overlay drawn", SourceCoding::Jpeg,
+         with(mjpeg, [](CaptureSettings& s) { s.CompressionMode = cm_CompressAfterRecording; }),
+         true, false},
+        {"raw source, compression after recording", SourceCoding::Raw,
+         with(mjpeg, [](CaptureSettings& s) { s.CompressionMode = cm_CompressAfterRecording; }),
          false, false},
         {"JPEG source, ASF", SourceCoding::Jpeg,
          with(mjpeg, [](CaptureSettings& s) { s.RecordingMethod = rm_ASF; }), false, false},
@@ -60,6 +83,40 @@ TEST(UntouchedRecordingRule, Table) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(recordsUntouched(c.coding, c.settings, c.draws), c.untouched) << c.what;
+}
+
+// Whether untouched frames are the final file already, or a second pass still has work.
+TEST(UntouchedRecordingRule, FinalWithoutASecondPass) {
+    const auto after = [](const char* encoder, auto change) {
+        CaptureSettings s = onTheFly(encoder);
+        s.CompressionMode = cm_CompressAfterRecording;
+        s.AudioCompressor = EncoderRegistry::indexOfAudio(QStringLiteral("lamemp3enc"));
+        change(s);
+        return s;
+    };
+    const auto same = [](CaptureSettings&) {};
+    const struct {
+        const char* what;
+        SourceCoding coding;
+        CaptureSettings settings;
+        bool withSound;
+        bool final;
+    } cases[] = {
+        {"MJPEG, no sound", SourceCoding::Jpeg, after("jpegenc", same), false, true},
+        {"MJPEG, sound compressed", SourceCoding::Jpeg, after("jpegenc", same), true, false},
+        {"MJPEG, sound kept as PCM", SourceCoding::Jpeg,
+         after("jpegenc", [](CaptureSettings& s) { s.CompressionType = ct_Video; }), true, true},
+        {"MJPEG by libav, no sound", SourceCoding::Jpeg, after("avenc_mjpeg", same), false, true},
+        {"another codec", SourceCoding::Jpeg, after("x264enc", same), false, false},
+        {"MJPEG into ASF", SourceCoding::Jpeg,
+         after("jpegenc", [](CaptureSettings& s) { s.RecordingMethod = rm_ASF; }), false, false},
+        {"video left raw", SourceCoding::Jpeg,
+         after("jpegenc", [](CaptureSettings& s) { s.CompressionType = ct_Audio; }), false, false},
+        {"MJPEG on the fly", SourceCoding::Jpeg, onTheFly("jpegenc"), true, true},
+        {"DV", SourceCoding::DV, after("x264enc", same), true, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(untouchedIsFinal(c.coding, c.settings, c.withSound), c.final) << c.what;
 }
 
 TEST(UntouchedRecordingRule, WhatCountsAsDrawing) {
@@ -135,4 +192,113 @@ TEST_F(MjpegRecording, TextOverlayMakesItEncodeAgain) {
     ASSERT_TRUE(ff.ok) << ff.error.toStdString();
     EXPECT_EQ(ff.videoCodec, QStringLiteral("mjpeg"));
     EXPECT_EQ(ff.width, 1280);
+}
+
+namespace {
+
+struct PictureSums {
+    std::mutex lock;
+    QList<QByteArray> sums;
+};
+
+// Streaming thread of the source: one picture handed over.
+void keepPictureSum(GstElement*, GstBuffer* buffer, GstPad*, gpointer data) {
+    auto* state = static_cast<PictureSums*>(data);
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+        return;
+    const QByteArray sum = QCryptographicHash::hash(QByteArrayView(map.data, qsizetype(map.size)),
+                                                    QCryptographicHash::Md5);
+    gst_buffer_unmap(buffer, &map);
+    const std::lock_guard guard(state->lock);
+    state->sums.append(sum);
+}
+
+// MD5 of each picture the Test Camera sends at size: it loops over a second of pictures.
+QList<QByteArray> cameraPictures(QSize size) {
+    PictureSums state;
+    const GstElementPtr pipeline = gstRef(gst_pipeline_new(nullptr));
+    GstElement* source = SimulatedMjpegCamera::createSource(size, 30, 0);
+    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+    if (!source || !sink)
+        return {};
+    g_object_set(sink, "sync", FALSE, "signal-handoffs", TRUE, nullptr);
+    gst_bin_add_many(GST_BIN(pipeline.get()), source, sink, nullptr);
+    if (!gst_element_link(source, sink))
+        return {};
+    g_signal_connect(sink, "handoff", G_CALLBACK(&keepPictureSum), &state);
+    gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
+    testsupport::waitFor([&] {
+        const std::lock_guard guard(state.lock);
+        return state.sums.size() >= 30;
+    });
+    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+    const std::lock_guard guard(state.lock);
+    return state.sums.mid(0, 30);
+}
+
+} // namespace
+
+// A full-HD webcam on the default settings (compression after recording to MJPEG, sound
+// recorded and compressed, "default" subtype): the camera is asked for Motion-JPEG, the first
+// pass stores its pictures as they came (a fraction of the raw frames' bytes), and the second
+// pass copies them into the final file while it compresses the sound.
+TEST_F(CaptureTest, FullHdWebcamOnDefaultSettingsRecordsItsPicturesUntouched) {
+    CaptureSettings settings; // the defaults
+    settings.VideoCompressor = EncoderRegistry::indexOfVideo(QStringLiteral("jpegenc"));
+    settings.AudioCompressor = EncoderRegistry::indexOfAudio(QStringLiteral("lamemp3enc"));
+    ASSERT_EQ(settings.CompressionMode, cm_CompressAfterRecording);
+    ASSERT_TRUE(settings.AudioRecording);
+    engine->setSettings(settings);
+    selectAudio(QStringLiteral("Kavori Test Microphone"));
+    engine->setVideoSize(QSize(1920, 1080));
+    ASSERT_EQ(engine->VideoSubtype(), 0); // "default"
+
+    bool untouched = false;
+    QObject::connect(engine.get(), &CaptureEngine::OnRecordingStarted,
+                     [&] { untouched = engine->IsRecordingUntouched(); });
+    QString firstPass;
+    qint64 firstPassBytes = 0;
+    MediaInfo firstPassInfo;
+    QList<QByteArray> firstPassFrames;
+    QObject::connect(engine.get(), &CaptureEngine::OnReencodingStarted,
+                     [&](const QString& source, const QString&) {
+                         firstPass = source;
+                         firstPassBytes = QFileInfo(source).size();
+                         firstPassInfo = ffprobe(source);
+                         firstPassFrames = videoPacketChecksums(source);
+                     });
+    QSignalSpy completed(engine.get(), &CaptureEngine::OnReencodingCompleted);
+    const Recorded rec = record(2.0);
+    ASSERT_TRUE(rec.success);
+    EXPECT_TRUE(untouched);
+    ASSERT_TRUE(
+        testsupport::waitFor([&] { return completed.count() == 1; }, std::chrono::seconds(90)));
+    EXPECT_TRUE(completed.at(0).at(2).toBool());
+    ASSERT_FALSE(firstPass.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(firstPass));
+
+    // An eighth of the raw frames' bytes at most.
+    const double rawPerSecond = 1920.0 * 1080 * 1.5 * 30;
+    EXPECT_LT(firstPassBytes / rec.seconds, rawPerSecond / 8);
+    if (!firstPassInfo.available)
+        GTEST_SKIP() << "ffprobe is not installed";
+    ASSERT_TRUE(firstPassInfo.ok) << firstPassInfo.error.toStdString();
+    EXPECT_EQ(firstPassInfo.videoCodec, QStringLiteral("mjpeg"));
+    // Each stored picture is one the camera sent, byte for byte.
+    const QList<QByteArray> sent = cameraPictures(QSize(1920, 1080));
+    ASSERT_EQ(sent.size(), 30);
+    ASSERT_GE(firstPassFrames.size(), 50);
+    for (const QByteArray& frame : firstPassFrames)
+        ASSERT_TRUE(sent.contains(frame)) << "a stored picture the camera never sent";
+
+    const MediaInfo ff = ffprobe(rec.fileName);
+    ASSERT_TRUE(ff.ok) << ff.error.toStdString();
+    EXPECT_EQ(ff.videoCodec, QStringLiteral("mjpeg"));
+    EXPECT_EQ(ff.width, 1920);
+    EXPECT_EQ(ff.height, 1080);
+    EXPECT_EQ(ff.audioCodec, QStringLiteral("mp3"));
+    EXPECT_NEAR(ff.duration, rec.seconds, 0.2);
+    // Copied, not encoded again.
+    EXPECT_EQ(videoPacketChecksums(rec.fileName), firstPassFrames);
 }

@@ -5,6 +5,45 @@
 
 #include <QFile>
 
+namespace {
+
+// How much each stream may run ahead of the other between the demuxer and the muxer. The
+// muxer interleaves by time while the demuxer reads the file in its own order: a first pass
+// written live can hold its sound a good part of a second away from the pictures of the same
+// time. The bound is in time only: a byte or buffer count would hold only a few full-HD raw
+// frames and stop the demuxer before the sound the muxer waits for came out (a pass that
+// never moved).
+constexpr guint64 streamLead = 2 * GST_SECOND;
+
+bool isJpegEncoder(const QString& factory) {
+    return factory == QLatin1String("jpegenc") || factory == QLatin1String("avenc_mjpeg");
+}
+
+// Which fault a pipeline error stands for; None when none fits.
+RecordingFault faultOf(GstMessage* message, GstElement* sink) {
+    GError* parsed = nullptr;
+    gst_message_parse_error(message, &parsed, nullptr);
+    const GErrorPtr error(parsed);
+    if (!error)
+        return RecordingFault::None;
+    if (error->domain == GST_RESOURCE_ERROR && error->code == GST_RESOURCE_ERROR_NO_SPACE_LEFT)
+        return RecordingFault::DiskFull;
+    if (sink && GST_MESSAGE_SRC(message) == GST_OBJECT(sink) && error->domain == GST_RESOURCE_ERROR)
+        return RecordingFault::WriteFailed;
+    if (error->domain == GST_STREAM_ERROR &&
+        (error->code == GST_STREAM_ERROR_ENCODE || error->code == GST_STREAM_ERROR_FORMAT))
+        return RecordingFault::FormatRefused;
+    const GstStructure* details = nullptr;
+    gst_message_parse_error_details(message, &details);
+    int flow = GST_FLOW_OK;
+    if (details && gst_structure_get_int(details, "flow-return", &flow) &&
+        flow == GST_FLOW_NOT_NEGOTIATED)
+        return RecordingFault::FormatRefused;
+    return RecordingFault::None;
+}
+
+} // namespace
+
 Reencoder::Reencoder(QObject* parent) : QObject(parent) {
     m_timer.setInterval(100);
     connect(&m_timer, &QTimer::timeout, this, &Reencoder::poll);
@@ -36,6 +75,7 @@ bool Reencoder::start(const QString& source, const QString& destination,
     m_settings = settings;
     m_lastPercent = -1;
     m_linkFailed = false;
+    m_linkRefused = false;
     {
         const std::lock_guard lock(m_linkMutex);
         m_linkError.clear();
@@ -49,6 +89,14 @@ bool Reencoder::start(const QString& source, const QString& destination,
     GstElement* src = input.at(0);
     GstElement* decode = input.at(1);
     m_mux = output.at(0);
+    m_sink = output.at(1);
+    // Motion-JPEG comes out as the pictures themselves: copied when the destination takes
+    // them as they are, decoded in the stream's own branch otherwise.
+    {
+        const GstCapsPtr wanted(gst_caps_from_string("video/x-raw(ANY); audio/x-raw(ANY); "
+                                                     "image/jpeg"));
+        g_object_set(decode, "caps", wanted.get(), nullptr);
+    }
     g_object_set(src, "location", source.toLocal8Bit().constData(), nullptr);
     g_object_set(output.at(1), "location", destination.toLocal8Bit().constData(), nullptr);
     m_pipeline.reset(gstRef(gst_pipeline_new("kavori-reencoding")));
@@ -84,13 +132,18 @@ void Reencoder::linkStream(GstPad* pad) {
     if (!caps)
         caps.reset(gst_pad_query_caps(pad, nullptr));
     const gchar* media = gst_structure_get_name(gst_caps_get_structure(caps.get(), 0));
-    const bool video = g_str_has_prefix(media, "video/");
+    const bool jpeg = g_str_equal(media, "image/jpeg");
+    const bool video = jpeg || g_str_has_prefix(media, "video/");
     const bool audio = g_str_has_prefix(media, "audio/");
     if (!video && !audio)
         return;
     QString reason;
     GstElementPtr chain;
-    if (video)
+    const bool copy = jpeg && m_format.container == rm_AVI && m_format.compressVideo &&
+                      isJpegEncoder(m_format.videoEncoder);
+    if (copy)
+        chain = ElementChain::make({"identity"}, &reason).intoBin(&reason);
+    else if (video)
         chain = m_format.compressVideo
                     ? EncoderChain::videoEncoder(m_format.videoEncoder, m_settings, &reason)
                     : EncoderChain::rawVideo(&reason);
@@ -98,23 +151,35 @@ void Reencoder::linkStream(GstPad* pad) {
         chain = m_format.compressAudio
                     ? EncoderChain::audioEncoder(m_format.audioEncoder, m_settings, &reason)
                     : EncoderChain::rawAudio(m_format.audioFormat, &reason);
-    const ElementChain queues = ElementChain::make({"queue"}, &reason);
+    ElementChain queues = ElementChain::make(jpeg && !copy ? QList<QByteArray>{"queue", "jpegdec"}
+                                                           : QList<QByteArray>{"queue"},
+                                             &reason);
     if (!chain || queues.isEmpty()) {
         failLink(reason);
         return;
     }
     GstElement* queue = queues.first();
-    gst_bin_add_many(m_pipeline.bin(), queue, chain.get(), nullptr);
-    gst_element_link(queue, chain.get());
+    g_object_set(queue, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time", streamLead,
+                 nullptr);
+    GstElement* last = queues.last();
+    for (int i = 0; i < queues.size(); ++i)
+        gst_bin_add(m_pipeline.bin(), queues.at(i));
+    gst_bin_add(m_pipeline.bin(), chain.get());
+    for (int i = 1; i < queues.size(); ++i)
+        gst_element_link(queues.at(i - 1), queues.at(i));
+    gst_element_link(last, chain.get());
     const GstPadPtr muxPad(gst_element_request_pad_simple(m_mux, video ? "video_%u" : "audio_%u"));
     const GstPadPtr chainSrc(gst_element_get_static_pad(chain.get(), "src"));
     const GstPadPtr queueSink(gst_element_get_static_pad(queue, "sink"));
     bool ok = muxPad && gst_pad_link(chainSrc.get(), muxPad.get()) == GST_PAD_LINK_OK;
     gst_element_sync_state_with_parent(chain.get());
-    gst_element_sync_state_with_parent(queue);
+    for (int i = queues.size() - 1; i >= 0; --i)
+        gst_element_sync_state_with_parent(queues.at(i));
     ok = ok && gst_pad_link(pad, queueSink.get()) == GST_PAD_LINK_OK;
-    if (!ok)
+    if (!ok) {
+        m_linkRefused = true;
         failLink(QStringLiteral("a stream could not be encoded"));
+    }
 }
 
 void Reencoder::failLink(const QString& reason) {
@@ -136,10 +201,11 @@ QString Reencoder::linkError() {
 void Reencoder::onMessage(GstMessage* message) {
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_EOS:
-        finish(!m_linkFailed, m_linkFailed ? linkError() : QString());
+        finish(!m_linkFailed, m_linkFailed ? linkError() : QString(),
+               m_linkRefused ? RecordingFault::FormatRefused : RecordingFault::None);
         break;
     case GST_MESSAGE_ERROR:
-        finish(false, Pipeline::errorMessage(message));
+        finish(false, Pipeline::errorMessage(message), faultOf(message, m_sink));
         break;
     default:
         break;
@@ -176,6 +242,7 @@ void Reencoder::stopPipeline() {
     m_padAdded.disconnect();
     m_pipeline.reset();
     m_mux = nullptr;
+    m_sink = nullptr;
 }
 
 void Reencoder::cancel() {
@@ -183,7 +250,7 @@ void Reencoder::cancel() {
         finish(false, QStringLiteral("cancelled"));
 }
 
-void Reencoder::finish(bool success, const QString& reason) {
+void Reencoder::finish(bool success, const QString& reason, RecordingFault fault) {
     gint64 duration = 0;
     if (isRunning())
         gst_element_query_duration(m_pipeline.get(), GST_FORMAT_TIME, &duration);
@@ -195,6 +262,7 @@ void Reencoder::finish(bool success, const QString& reason) {
     } else {
         emit log(QStringLiteral("second pass of %1 failed: %2").arg(m_source, reason));
         QFile::remove(m_destination);
+        emit failed(m_source, m_destination, fault, reason);
     }
     emit completed(m_source, m_destination, success);
 }

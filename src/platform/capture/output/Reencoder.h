@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/capture/CaptureTypes.h"
 #include "platform/capture/output/RecordingBranch.h"
 #include "platform/gst/Pipeline.h"
 
@@ -11,9 +12,10 @@
 #include <chrono>
 #include <mutex>
 
-// The second pass of cm_CompressAfterRecording: decodes a finished raw recording and
-// encodes it into the destination as fast as the machine allows. Runs its own pipeline;
-// progress is read on the owning (UI) thread. The source is deleted only after the
+// The second pass of cm_CompressAfterRecording: decodes a finished first pass (raw video, or
+// the camera's own JPEG pictures) and encodes it into the destination as fast as the machine
+// allows; JPEG pictures bound for Motion-JPEG in AVI are copied as they are. Runs its own
+// pipeline; progress is read on the owning (UI) thread. The source is deleted only after the
 // destination was written completely (the muxer has finished it); a failed pass keeps the
 // source and removes the incomplete destination.
 class Reencoder : public QObject {
@@ -38,6 +40,11 @@ public:
 
 signals:
     void progress(int percent, qint64 done, qint64 total); // done/total in nanoseconds
+    // Before completed(false): why the pass failed, as a fault where one fits (a full disk,
+    // a file that could not be written, a stream the encoder refused; else None) and as
+    // the engine's own words.
+    void failed(const QString& source, const QString& destination, RecordingFault fault,
+                const QString& reason);
     void completed(const QString& source, const QString& destination, bool success);
     void log(const QString& message);
 
@@ -48,11 +55,12 @@ private:
     QString linkError();
     void onMessage(GstMessage* message);
     void poll();
-    void finish(bool success, const QString& reason);
+    void finish(bool success, const QString& reason, RecordingFault fault = RecordingFault::None);
     void stopPipeline();
 
     Pipeline m_pipeline;
-    GstElement* m_mux = nullptr; // owned by the pipeline
+    GstElement* m_mux = nullptr;  // owned by the pipeline
+    GstElement* m_sink = nullptr; // owned by the pipeline
     SignalConnection m_padAdded;
     QTimer m_timer;
     RecordingFormat m_format;
@@ -64,7 +72,8 @@ private:
     QElapsedTimer m_sinceProgress;
     std::chrono::milliseconds m_stallTimeout{15000};
     bool m_keepSource = false;
-    std::atomic<bool> m_linkFailed{false}; // set on the decoder's streaming thread
+    std::atomic<bool> m_linkFailed{false};  // set on the decoder's streaming thread
+    std::atomic<bool> m_linkRefused{false}; // an encoder refused a stream
     std::mutex m_linkMutex;
     QString m_linkError; // why a stream could not be linked; under m_linkMutex
 };

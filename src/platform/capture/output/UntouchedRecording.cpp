@@ -27,20 +27,49 @@ bool drawsOnFrames(const CaptureSettings& s, bool hasOverlayHandler) {
     return hasOverlayHandler || s.TextOverlay_Enabled || effects;
 }
 
+namespace {
+
+// The chosen video encoder makes Motion-JPEG.
+bool encodesJpeg(const CaptureSettings& s) {
+    const auto& encoders = EncoderRegistry::videoEncoders();
+    const QString factory = s.VideoCompressor >= 0 && s.VideoCompressor < encoders.size()
+                                ? encoders[s.VideoCompressor].factoryName
+                                : QStringLiteral("jpegenc");
+    return factory == QLatin1String("jpegenc") || factory == QLatin1String("avenc_mjpeg");
+}
+
+} // namespace
+
 bool recordsUntouched(SourceCoding coding, const CaptureSettings& s, bool draws) {
-    if (s.RecordingMethod != rm_AVI)
-        return false;
     switch (coding) {
     case SourceCoding::DV:
-        return s.RecordingInNativeFormat;
-    case SourceCoding::Jpeg: {
-        if (draws || s.CompressionMode != cm_CompressOnTheFly || s.CompressionType == ct_Audio)
+        return s.RecordingMethod == rm_AVI && s.RecordingInNativeFormat;
+    case SourceCoding::Jpeg:
+        if (draws)
             return false;
-        const auto& encoders = EncoderRegistry::videoEncoders();
-        const QString factory = s.VideoCompressor >= 0 && s.VideoCompressor < encoders.size()
-                                    ? encoders[s.VideoCompressor].factoryName
-                                    : QStringLiteral("jpegenc");
-        return factory == QLatin1String("jpegenc") || factory == QLatin1String("avenc_mjpeg");
+        // The first pass is an AVI whatever the final container.
+        if (s.CompressionMode == cm_CompressAfterRecording)
+            return true;
+        return s.RecordingMethod == rm_AVI && s.CompressionMode == cm_CompressOnTheFly &&
+               s.CompressionType != ct_Audio && encodesJpeg(s);
+    case SourceCoding::Raw:
+        break;
+    }
+    return false;
+}
+
+bool untouchedIsFinal(SourceCoding coding, const CaptureSettings& s, bool withSound) {
+    switch (coding) {
+    case SourceCoding::DV:
+        return true;
+    case SourceCoding::Jpeg: {
+        if (s.CompressionMode != cm_CompressAfterRecording)
+            return true;
+        const auto& audio = EncoderRegistry::audioEncoders();
+        const bool soundCompressed = withSound && s.CompressionType != ct_Video &&
+                                     s.AudioCompressor >= 0 && s.AudioCompressor < audio.size();
+        return s.RecordingMethod == rm_AVI && s.CompressionType != ct_Audio && encodesJpeg(s) &&
+               !soundCompressed;
     }
     case SourceCoding::Raw:
         break;

@@ -18,8 +18,15 @@ bool drawsOnFrames(const CaptureSettings& settings, bool hasOverlayHandler);
 // encoding them again:
 // - DV, with native format on and an AVI recording: always. What is drawn into the frames
 //   then reaches only the preview and the snapshots; the file is final (no second pass).
-// - JPEG, when the file would hold Motion-JPEG anyway (AVI, video compressed on the fly with
-//   a JPEG encoder) and nothing is drawn into the frames: the file is the same but for the
-//   work.
+// - JPEG, when nothing is drawn into the frames and either the file would hold Motion-JPEG
+//   anyway (AVI, video compressed on the fly with a JPEG encoder: the file is the same but
+//   for the work) or it is the first pass of a compression after recording (the pictures
+//   are a fraction of the raw frames, and the second pass decodes them when the final
+//   codec is another one).
 // Otherwise the frames are decoded and recorded as set.
 bool recordsUntouched(SourceCoding coding, const CaptureSettings& settings, bool drawsOnFrames);
+
+// Whether a recording of untouched frames is already the file the settings ask for, so a
+// compression after recording has nothing left to do: DV always; JPEG pictures when the
+// final file is Motion-JPEG in AVI and its sound (when sound is recorded) stays PCM.
+bool untouchedIsFinal(SourceCoding coding, const CaptureSettings& settings, bool withSound);
