@@ -47,6 +47,56 @@ template <typename F> void forEachSubcodePack(unsigned char* frame, std::size_t 
     }
 }
 
+// Calls f with the five bytes of each pack of the frame's video auxiliary (VAUX) blocks:
+// fifteen packs after the three ID bytes of each of the three blocks.
+template <typename F> void forEachVAuxPack(unsigned char* frame, std::size_t size, F&& f) {
+    const int sequences = int(size / (blocksPerSequence * blockSize));
+    for (int seq = 0; seq < sequences; ++seq) {
+        for (int b = 3; b <= 5; ++b) {
+            unsigned char* block = frame + (std::size_t(seq) * blocksPerSequence + b) * blockSize;
+            for (int p = 0; p < 15; ++p) {
+                if (!f(block + 3 + p * 5))
+                    return;
+            }
+        }
+    }
+}
+
+template <typename F> void forEachPack(unsigned char* frame, std::size_t size, F&& f) {
+    bool goOn = true;
+    const auto visit = [&](unsigned char* pack) { return goOn = f(pack); };
+    forEachSubcodePack(frame, size, visit);
+    if (goOn)
+        forEachVAuxPack(frame, size, visit);
+}
+
+constexpr unsigned char timeCodePack = 0x13;
+constexpr unsigned char recordingDatePack = 0x62;
+constexpr unsigned char recordingTimePack = 0x63;
+
+// Two-digit years: DV came out in 1995.
+int fullYear(int twoDigits) {
+    return twoDigits >= 90 ? 1900 + twoDigits : 2000 + twoDigits;
+}
+
+QDate dateOf(const unsigned char* pack) {
+    const int day = fromBcd((pack[2] >> 4) & 0x3, pack[2] & 0xf);
+    const int month = fromBcd((pack[3] >> 4) & 0x1, pack[3] & 0xf);
+    const int year = fromBcd((pack[4] >> 4) & 0xf, pack[4] & 0xf);
+    if ((pack[4] & 0xf) > 9 || (pack[4] >> 4) > 9)
+        return {};
+    return QDate(fullYear(year), month, day); // invalid for the "unknown" fill values
+}
+
+QTime timeOf(const unsigned char* pack) {
+    if ((pack[2] & 0x7f) == 0x7f || (pack[4] & 0x3f) == 0x3f)
+        return {};
+    const int seconds = fromBcd((pack[2] >> 4) & 0x7, pack[2] & 0xf);
+    const int minutes = fromBcd((pack[3] >> 4) & 0x7, pack[3] & 0xf);
+    const int hours = fromBcd((pack[4] >> 4) & 0x3, pack[4] & 0xf);
+    return QTime(hours, minutes, seconds);
+}
+
 } // namespace
 
 TimeCode TimeCode::fromFrames(qint64 frame, int framesPerSecond) {
@@ -70,7 +120,7 @@ bool setTimeCode(unsigned char* frame, std::size_t size, const TimeCode& t) {
         return false;
     bool found = false;
     forEachSubcodePack(frame, size, [&](unsigned char* pack) {
-        if (pack[0] != 0x13)
+        if (pack[0] != timeCodePack)
             return true;
         // The flag bits above each value (colour frame, drop frame, binary group flags)
         // are kept as the camcorder set them.
@@ -89,7 +139,7 @@ bool timeCodeOf(const unsigned char* frame, std::size_t size, TimeCode* t) {
         return false;
     bool found = false;
     forEachSubcodePack(const_cast<unsigned char*>(frame), size, [&](unsigned char* pack) {
-        if (pack[0] != 0x13 || pack[1] == 0xff)
+        if (pack[0] != timeCodePack || pack[1] == 0xff)
             return true;
         t->frames = fromBcd((pack[1] >> 4) & 0x3, pack[1] & 0xf);
         t->seconds = fromBcd((pack[2] >> 4) & 0x7, pack[2] & 0xf);
@@ -99,6 +149,71 @@ bool timeCodeOf(const unsigned char* frame, std::size_t size, TimeCode* t) {
         return false;
     });
     return found;
+}
+
+bool setRecordingTime(unsigned char* frame, std::size_t size, const QDateTime& recorded) {
+    if (!wholeFrame(size) || !recorded.isValid())
+        return false;
+    const QDate d = recorded.date();
+    const QTime t = recorded.time();
+    bool found = false;
+    forEachPack(frame, size, [&](unsigned char* pack) {
+        if (pack[0] == recordingDatePack) {
+            // The time zone byte is kept; the week day goes with the date.
+            pack[2] = 0xc0 | bcd(d.day());
+            pack[3] = ((d.dayOfWeek() % 7) << 5) | bcd(d.month());
+            pack[4] = bcd(d.year() % 100);
+            found = true;
+        } else if (pack[0] == recordingTimePack) {
+            // The frame count of the recording time is left unknown, as camcorders do.
+            pack[1] = 0xff;
+            pack[2] = 0x80 | bcd(t.second());
+            pack[3] = 0x80 | bcd(t.minute());
+            pack[4] = 0xc0 | bcd(t.hour());
+            found = true;
+        }
+        return true;
+    });
+    return found;
+}
+
+bool recordingTimeOf(const unsigned char* frame, std::size_t size, QDateTime* recorded) {
+    if (!wholeFrame(size))
+        return false;
+    QDate date;
+    QTime time;
+    forEachPack(const_cast<unsigned char*>(frame), size, [&](unsigned char* pack) {
+        if (pack[0] == recordingDatePack && !date.isValid())
+            date = dateOf(pack);
+        else if (pack[0] == recordingTimePack && !time.isValid())
+            time = timeOf(pack);
+        return !(date.isValid() && time.isValid());
+    });
+    if (!date.isValid() || !time.isValid())
+        return false;
+    *recorded = QDateTime(date, time, Qt::UTC);
+    return true;
+}
+
+int frameRateNumerator(std::size_t size) {
+    return size == palFrameSize ? 25 : size == ntscFrameSize ? 30000 : 0;
+}
+
+int frameRateDenominator(std::size_t size) {
+    return size == ntscFrameSize ? 1001 : 1;
+}
+
+bool dropFrameTimeCode(const unsigned char* frame, std::size_t size) {
+    if (size != ntscFrameSize)
+        return false;
+    bool drop = false;
+    forEachSubcodePack(const_cast<unsigned char*>(frame), size, [&](unsigned char* pack) {
+        if (pack[0] != timeCodePack || pack[1] == 0xff)
+            return true;
+        drop = (pack[1] & 0x40) != 0;
+        return false;
+    });
+    return drop;
 }
 
 int brokenBlocks(const unsigned char* frame, std::size_t size) {

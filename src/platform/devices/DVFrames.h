@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QtGlobal>
 #include <cstddef>
 
@@ -25,6 +26,19 @@ struct TimeCode {
 bool setTimeCode(unsigned char* frame, std::size_t size, const TimeCode& timeCode);
 // The time code of the frame's first time code pack; false when it has none.
 bool timeCodeOf(const unsigned char* frame, std::size_t size, TimeCode* timeCode);
+
+// The date and time the frame was recorded, as the camcorder's clock read then (its recording
+// date and time packs): a date and time without a zone, handed over as UTC so that nothing
+// shifts it. Writing fills every such pack of the frame's subcode and video auxiliary data;
+// false when it has none. Reading takes the first pack pair that holds a valid date and time.
+bool setRecordingTime(unsigned char* frame, std::size_t size, const QDateTime& recorded);
+bool recordingTimeOf(const unsigned char* frame, std::size_t size, QDateTime* recorded);
+
+// The frame rate of a whole DV frame by its size (25 or 30000/1001); 0 for anything else.
+int frameRateNumerator(std::size_t size);
+int frameRateDenominator(std::size_t size);
+// Whether the time code counts in drop-frame mode (525/60 only).
+bool dropFrameTimeCode(const unsigned char* frame, std::size_t size);
 
 // DIF blocks whose identification does not fit their place in the frame (a block damaged on
 // the tape or on the bus). A buffer that is no whole DV frame counts as one broken block.

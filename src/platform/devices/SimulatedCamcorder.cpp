@@ -99,6 +99,7 @@ GstBuffer* nextFrame(qint64 number) {
     memcpy(map.data, picture.constData(), size_t(picture.size()));
     DVFrames::setTimeCode(map.data, map.size,
                           DVFrames::TimeCode::fromFrames(head.position, framesPerSecond));
+    DVFrames::setRecordingTime(map.data, map.size, recordingTimeAt(head.position));
     const int every = damageEvery.load();
     if (every > 0 && number % every == 0)
         DVFrames::damageBlock(map.data, map.size, 7 + int(number % 100));
@@ -113,6 +114,11 @@ GstBuffer* nextFrame(qint64 number) {
 }
 
 } // namespace
+
+QDateTime recordingTimeAt(qint64 position) {
+    static const QDateTime start(QDate(2004, 7, 9), QTime(13, 5, 6), Qt::UTC);
+    return start.addSecs(qMax<qint64>(0, position) / framesPerSecond);
+}
 
 QString pictureLabel(const AvcVcrCommand& mode) {
     using namespace Avc;

@@ -3,6 +3,7 @@
 #include "platform/devices/TapeTransport.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <gst/gst.h>
@@ -11,7 +12,7 @@
 // DV system stream (PAL 720 x 576 at 25 frames a second, 48 kHz stereo PCM in the frames)
 // read from the tape of SimulatedTape::instance(). Its picture names the transport state
 // (play, stop, freeze, wind, cue, record) and the subcode of every frame carries the tape's
-// time code, which runs while the tape moves.
+// time code, which runs while the tape moves, and the date and time it was recorded.
 namespace SimulatedCamcorder {
 
 constexpr int width = 720;
@@ -21,6 +22,10 @@ constexpr int framesPerSecond = 25;
 // A live bin with one "src" pad: video/x-dv, systemstream=true. failAfter > 0: after that
 // many frames it fails like an unplugged camcorder.
 GstElement* createSource(int failAfter);
+
+// When the tape's frame at a position was recorded: the tape was filled in one take that
+// started on 9 July 2004 at 13:05:06 (a date and time without a zone, as UTC).
+QDateTime recordingTimeAt(qint64 position);
 
 // The words the picture shows for a transport mode.
 QString pictureLabel(const AvcVcrCommand& mode);

@@ -94,6 +94,35 @@ TEST(DVFramesTest, TimeCodeAndDamagedBlocksOfAFrame) {
     EXPECT_FALSE(DVFrames::setTimeCode(data, 1000, code));
 }
 
+// The recording date and time packs: written into every pack of the subcode and the video
+// auxiliary data, read back as written, for dates on both sides of 2000.
+TEST(DVFramesTest, RecordingDateAndTimeOfAFrame) {
+    QByteArray frame = palFrame();
+    auto* data = reinterpret_cast<unsigned char*>(frame.data());
+    const QDateTime cases[] = {
+        QDateTime(QDate(2004, 7, 9), QTime(13, 5, 6), Qt::UTC),
+        QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59), Qt::UTC),
+        QDateTime(QDate(2010, 1, 1), QTime(0, 0, 0), Qt::UTC),
+    };
+    for (const QDateTime& recorded : cases) {
+        SCOPED_TRACE(recorded.toString(Qt::ISODate).toStdString());
+        ASSERT_TRUE(DVFrames::setRecordingTime(data, DVFrames::palFrameSize, recorded));
+        QDateTime read;
+        ASSERT_TRUE(DVFrames::recordingTimeOf(data, DVFrames::palFrameSize, &read));
+        EXPECT_EQ(read, recorded);
+        EXPECT_EQ(DVFrames::brokenBlocks(data, DVFrames::palFrameSize), 0);
+    }
+    // Packs that say "unknown" give no date; a cut frame has none.
+    QByteArray unknown = frame;
+    auto* u = reinterpret_cast<unsigned char*>(unknown.data());
+    for (std::size_t at = 0; at + 5 <= DVFrames::palFrameSize; ++at)
+        if ((u[at] == 0x62 || u[at] == 0x63) && at % 80 >= 3)
+            memset(u + at + 1, 0xff, 4);
+    QDateTime read;
+    EXPECT_FALSE(DVFrames::recordingTimeOf(u, DVFrames::palFrameSize, &read));
+    EXPECT_FALSE(DVFrames::recordingTimeOf(data, 1000, &read));
+}
+
 // Each command of the DV menu reaches the tape as its AV/C commands, the engine reads the
 // new transport state back, and nothing else changes.
 TEST_F(DVTest, EveryCommandReachesTheTapeTransport) {

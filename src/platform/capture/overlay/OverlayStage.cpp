@@ -1,5 +1,6 @@
 #include "platform/capture/overlay/OverlayStage.h"
 
+#include "platform/capture/overlay/RecordingTimeMeta.h"
 #include "platform/capture/overlay/TextOverlay.h"
 #include "platform/capture/overlay/TextOverlayRenderer.h"
 #include "platform/gst/ElementChain.h"
@@ -491,6 +492,17 @@ TFrameInfo frameInfo(GstVideoFilter* filter, GstBuffer* source, int width, int h
     return info;
 }
 
+// The date and time the source recorded the frame (a DV camcorder's recording date), when the
+// frame carries it: the camcorder's clock reading, as it was written.
+QDateTime recordingTimeOf(GstBuffer* source) {
+    GstCaps* caps = recordingTimeCaps();
+    const GstReferenceTimestampMeta* meta = gst_buffer_get_reference_timestamp_meta(source, caps);
+    gst_caps_unref(caps);
+    if (!meta || !GST_CLOCK_TIME_IS_VALID(meta->timestamp))
+        return QDateTime();
+    return QDateTime::fromMSecsSinceEpoch(qint64(meta->timestamp / GST_MSECOND), Qt::UTC);
+}
+
 void drawOverlays(StageState* s, QPainter& dc, const StageConfig* config, const TFrameInfo& info,
                   GstBuffer* source, QSize frameSize) {
     if (config->handler)
@@ -502,7 +514,9 @@ void drawOverlays(StageState* s, QPainter& dc, const StageConfig* config, const 
     TextOverlayValues values;
     values.frameCount = info.FrameNumber;
     values.frameTime100ns = info.FrameTime;
-    values.dvTime = s->dvTime;
+    values.dvTime = recordingTimeOf(source);
+    if (!values.dvTime.isValid())
+        values.dvTime = s->dvTime;
     if (config->text->usesSystemTime())
         values.systemTime = QDateTime::currentDateTime();
     if (GstVideoTimeCodeMeta* meta = gst_buffer_get_video_time_code_meta(source)) {

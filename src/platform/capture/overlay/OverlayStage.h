@@ -12,8 +12,9 @@
 // program, no plugin file), in a bin. It draws into every frame, in
 // place, on the streaming thread: the greyscale and colour inversion of the video effects,
 // then the per-frame drawing handler (the main window's picture), then the text overlay
-// with its placeholders. Everything downstream (display, recording, snapshots) carries what it
-// drew. Frames keep their format: RGB frames are drawn on in place; frames in other formats
+// with its placeholders (a source's time code and recording date come with each frame as
+// metas, see RecordingTimeMeta.h). Everything downstream (display, recording, snapshots) carries
+// what it drew. Frames keep their format: RGB frames are drawn on in place; frames in other formats
 // (I420, YUY2, ...) are drawn on a BGRx copy converted back. With nothing to do it passes
 // frames through untouched, at no cost.
 //

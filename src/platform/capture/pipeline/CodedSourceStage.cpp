@@ -1,21 +1,66 @@
 #include "platform/capture/pipeline/CodedSourceStage.h"
 
+#include "platform/capture/overlay/RecordingTimeMeta.h"
 #include "platform/devices/DVFrames.h"
 #include "platform/gst/ElementChain.h"
+
+#include <gst/video/video.h>
 
 namespace {
 
 using SharedCounters = std::shared_ptr<CodedSourceStage::Counters>;
+
+// What a DV frame's subcode says of it.
+struct Subcode {
+    std::size_t frameSize = 0;
+    bool hasTimeCode = false;
+    bool dropFrame = false;
+    DVFrames::TimeCode timeCode;
+    QDateTime recorded; // invalid when the frame does not say
+};
+
+// The frame's time code and recording date as metas on the frame, which the decoder and the
+// picture stages pass on to the overlay's placeholders. The file branch takes the same buffer;
+// its muxer leaves metas out.
+void attachSubcode(GstPadProbeInfo* info, const Subcode& subcode) {
+    GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    if (subcode.hasTimeCode) {
+        const DVFrames::TimeCode& t = subcode.timeCode;
+        gst_buffer_add_video_time_code_meta_full(
+            buffer, guint(DVFrames::frameRateNumerator(subcode.frameSize)),
+            guint(DVFrames::frameRateDenominator(subcode.frameSize)), nullptr,
+            subcode.dropFrame ? GST_VIDEO_TIME_CODE_FLAGS_DROP_FRAME
+                              : GST_VIDEO_TIME_CODE_FLAGS_NONE,
+            guint(t.hours), guint(t.minutes), guint(t.seconds), guint(t.frames), 0);
+    }
+    if (subcode.recorded.isValid()) {
+        GstCaps* caps = recordingTimeCaps();
+        gst_buffer_add_reference_timestamp_meta(
+            buffer, caps, GstClockTime(subcode.recorded.toMSecsSinceEpoch()) * GST_MSECOND,
+            GST_CLOCK_TIME_NONE);
+        gst_caps_unref(caps);
+    }
+}
 
 GstPadProbeReturn checkDVFrame(GstPad*, GstPadProbeInfo* info, gpointer data) {
     // Streaming thread of the demuxer, once per DV frame.
     CodedSourceStage::Counters* counters = static_cast<SharedCounters*>(data)->get();
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     GstMapInfo map;
+    Subcode subcode;
     if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
         counters->brokenBlocks += DVFrames::brokenBlocks(map.data, map.size);
+        subcode.frameSize = map.size;
+        subcode.hasTimeCode = DVFrames::timeCodeOf(map.data, map.size, &subcode.timeCode);
+        subcode.dropFrame = DVFrames::dropFrameTimeCode(map.data, map.size);
+        if (!DVFrames::recordingTimeOf(map.data, map.size, &subcode.recorded) ||
+            subcode.recorded.toMSecsSinceEpoch() < 0)
+            subcode.recorded = QDateTime();
         gst_buffer_unmap(buffer, &map);
     }
+    if (subcode.hasTimeCode || subcode.recorded.isValid())
+        attachSubcode(info, subcode);
     ++counters->frames;
     return GST_PAD_PROBE_OK;
 }
