@@ -20,6 +20,21 @@ QByteArray posterOf(const QByteArray& video) {
 
 } // namespace
 
+std::optional<QString> FileOperations::NameForRename(const QString& oldName, const QString& typed) {
+    const FileKind kind = FileKindOf(oldName);
+    if (kind == FileKind::Other || !desktop::isPlainEntryName(typed) || typed.startsWith(u'.'))
+        return std::nullopt;
+    const FileKind typedKind = FileKindOf(typed);
+    if (typedKind == kind)
+        return typed;
+    // Another kind's ending would make a picture a video or the other way round.
+    if (typedKind != FileKind::Other)
+        return std::nullopt;
+    // Without an ending of its kind the file would drop out of the view, and a video's
+    // poster (the name less four characters, + ".jpg") would lose its base name.
+    return typed + oldName.right(4);
+}
+
 QByteArray FileOperations::ItemFile(int index) const {
     const ThumbnailView* view = FLibrary.imvViewer;
     if (index < 0 || index >= view->count())
@@ -91,17 +106,20 @@ void FileOperations::RenameCurrentFile() {
     const std::optional<QString> answer = FLibrary.prompts().rename(oldName);
     if (!answer || answer->compare(oldName, Qt::CaseInsensitive) == 0)
         return;
-    const QString newName = *answer;
     auto failed = [this] {
         FLibrary.prompts().warning(MSG_RENAME_RENAMEFAILED, MSG_APPLICATION_WARNING);
     };
     const FileKind kind = FileKindOf(oldName);
     if (kind == FileKind::Other)
         return;
-    if (!desktop::isPlainEntryName(newName)) {
+    const std::optional<QString> renamed = NameForRename(oldName, *answer);
+    if (!renamed) {
         failed();
         return;
     }
+    const QString newName = *renamed;
+    if (newName.compare(oldName, Qt::CaseInsensitive) == 0)
+        return;
     const QByteArray target = desktop::folderOf(path) + QFile::encodeName(newName);
     if (kind == FileKind::Image) {
         if (!desktop::renameNoReplace(path, target)) {

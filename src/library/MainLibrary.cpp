@@ -13,7 +13,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 
 MainLibrary::MainLibrary(TfrmMain& window, std::optional<LibraryPrompts> prompts)
@@ -107,6 +109,18 @@ void MainLibrary::AppendViewItem(const QString& pictureFile, const QString& capt
 
 void MainLibrary::ScrollViewToBottom() {
     imvViewer->scrollToEnd();
+}
+
+bool MainLibrary::ShowsFolderOf(const QString& file) {
+    const auto set = FolderSetOf(GlobalVars.Mode);
+    if (!set)
+        return false;
+    const QString folder = QDir::cleanPath(QFileInfo(file).absolutePath());
+    if (set->PathIndex == 0) {
+        const QString kind = QDir::cleanPath(set->Folder);
+        return folder == kind || folder.startsWith(kind + u'/');
+    }
+    return folder == QDir::cleanPath(set->PathIndex == 1 ? set->DefaultFolder : set->Path);
 }
 
 void MainLibrary::SetFilter(quint8 value) {

@@ -38,4 +38,7 @@ public:
     virtual void AppendViewItem(const QString& pictureFile, const QString& caption) = 0;
     // Scrolls the view to its end once pending events are handled, so the newest item shows.
     virtual void ScrollViewToBottom() = 0;
+    // Whether the view, as filled now, lists the files of the folder that holds this file
+    // (with All chosen: the kind folder and every folder below it).
+    virtual bool ShowsFolderOf(const QString& file) = 0;
 };

@@ -90,6 +90,7 @@ void Playback::tmrPlayMediaFilesTimer() {
         w.FPlayReady = true;
         w.FPlayIdle = true;
         w.tmrPlayMediaFiles->stop();
+        FToldUnplayable.clear();
     }
 }
 
@@ -144,6 +145,11 @@ void Playback::Unplayable(const QString& path) {
     FPlayingVideo.clear();
     w.FPlayReady = true;
     SetTransportState(1);
+    // A double click opens the file twice (the click's preview, then the run): the user
+    // hears about it once.
+    if (path == FToldUnplayable)
+        return;
+    FToldUnplayable = path;
     FLibrary.prompts().notify(FormatText(MSG_MAIN_CANNOTPLAYFILE, {QFileInfo(path).fileName()}));
 }
 
@@ -193,6 +199,8 @@ void Playback::VideoGrabberPlayerEndOfStream() {
 void Playback::imvViewerImageSelect(int) {
     TfrmMain& w = FLibrary.window();
     ThumbnailView* view = FLibrary.imvViewer;
+    // Another selection is another request: a file that cannot be played is told again.
+    FToldUnplayable.clear();
     if (GlobalVars.Mode != mdBF || view->selectedCount() != 1 || !w.FPlayIdle)
         return;
     const QByteArray file = FLibrary.files().ItemFile(view->selectedItems().constFirst());
@@ -248,6 +256,7 @@ void Playback::btnStopClick() {
     w.VideoGrabber->StopPlayer();
     w.FPlayReady = true;
     w.FPlayIdle = true;
+    FToldUnplayable.clear();
     SetTransportState(1);
 }
 

@@ -48,4 +48,5 @@ private:
     int FTransportState = 1;
     QString FPlayingVideo;        // the video the player has open, while one is
     QList<QByteArray> FPlayFiles; // FPlayList's files by their native bytes
+    QString FToldUnplayable;      // told it cannot be played, since the selection or run began
 };

@@ -33,25 +33,46 @@ bool isUsableFolder(const QString& folder) {
            desktop::isFolder(QFile::encodeName(folder));
 }
 
+// A name for a user folder: it stays in the kind folder, is not the reserved one, and is
+// not hidden (the list never shows hidden folders, so recordings would go where the list
+// does not say).
+bool isFolderName(const QString& name) {
+    return desktop::isPlainEntryName(name) && !name.startsWith(u'.') && name != kReservedFolder;
+}
+
 } // namespace
 
 void StorageFolders::FillFolderList(FolderSet set) {
     QComboBox* cmbPath = FLibrary.window().cmbPath;
-    const QSignalBlocker blocker(cmbPath);
-    cmbPath->clear();
-    cmbPath->addItem(IDS_MAIN_COMBO_PATH_0);
-    cmbPath->addItem(IDS_MAIN_COMBO_PATH_1);
-    if (!set.Folder.isEmpty() && QDir::isAbsolutePath(set.Folder))
-        for (const QString& name : SubFolderNames(set.Folder))
-            if (name != kReservedFolder)
-                cmbPath->addItem(name);
-    if (set.PathIndex < 0 || set.PathIndex >= cmbPath->count())
-        set.PathIndex = 0;
-    if (!isUsableFolder(set.Path)) {
-        set.PathIndex = 0;
-        set.Path = set.DefaultFolder;
+    {
+        const QSignalBlocker blocker(cmbPath);
+        cmbPath->clear();
+        cmbPath->addItem(IDS_MAIN_COMBO_PATH_0);
+        cmbPath->addItem(IDS_MAIN_COMBO_PATH_1);
+        if (!set.Folder.isEmpty() && QDir::isAbsolutePath(set.Folder))
+            for (const QString& name : SubFolderNames(set.Folder))
+                if (name != kReservedFolder)
+                    cmbPath->addItem(name);
+        // The entry comes from the folder recordings go to, never from the stored index
+        // alone: the file system's order changes when folders are made or renamed by other
+        // programs, and a folder that is not listed (hidden, gone) must not stay the target.
+        int index = -1;
+        if (isUsableFolder(set.Path)) {
+            const QString path = QDir::cleanPath(set.Path);
+            if (path == QDir::cleanPath(set.DefaultFolder))
+                index = set.PathIndex == 1 ? 1 : 0;
+            for (int i = 2; i < cmbPath->count() && index < 0; ++i)
+                if (QDir::cleanPath(set.Folder + cmbPath->itemText(i)) == path)
+                    index = i;
+        }
+        if (index < 0) {
+            index = 0;
+            set.Path = set.DefaultFolder;
+        }
+        set.PathIndex = index;
+        cmbPath->setCurrentIndex(index);
     }
-    cmbPath->setCurrentIndex(set.PathIndex);
+    ApplyFolderButtons();
 }
 
 void StorageFolders::ApplyFolderButtons() {
@@ -100,7 +121,7 @@ void StorageFolders::NewStorageFolder() {
         FLibrary.prompts().message(QStringLiteral("The Folder Name Existed"));
     }
     const QString path = set->Folder + name + u'/';
-    const bool made = desktop::isPlainEntryName(name) && isUsableFolder(set->Folder) &&
+    const bool made = isFolderName(name) && isUsableFolder(set->Folder) &&
                       (desktop::isFolder(QFile::encodeName(path)) || QDir().mkpath(path));
     if (!made) {
         FLibrary.prompts().error(MSG_MAIN_CREATEPATHFAILED, MSG_APPLICATION_ERROR);
@@ -119,6 +140,24 @@ void StorageFolders::NewStorageFolder() {
     FLibrary.ShowFolderFiles();
 }
 
+bool StorageFolders::IsWrittenInto(const QString& folder) const {
+    const CaptureEngine* engine = FLibrary.window().VideoGrabber;
+    // The second pass reads the raw recording and writes the final file beside it.
+    if (engine->IsReencoding())
+        return true;
+    if (!engine->IsRecording())
+        return false;
+    const QString file = QDir::cleanPath(engine->RecordingFileName());
+    return file.isEmpty() || file.startsWith(QDir::cleanPath(folder) + u'/');
+}
+
+bool StorageFolders::RefuseWhileWrittenInto(const QString& folder, const QString& name) {
+    if (!IsWrittenInto(folder))
+        return false;
+    FLibrary.prompts().message(FormatText(MSG_MAIN_FOLDERINUSE, {name}));
+    return true;
+}
+
 void StorageFolders::RenameStorageFolder() {
     const auto set = FolderSetOf(GlobalVars.Mode);
     TfrmMain& w = FLibrary.window();
@@ -126,16 +165,26 @@ void StorageFolders::RenameStorageFolder() {
     if (!set || index < 2)
         return;
     const QString oldName = w.cmbPath->itemText(index);
+    const QString oldFolder = set->Folder + oldName + u'/';
+    // The recording would be finished in a folder that no longer exists.
+    if (RefuseWhileWrittenInto(oldFolder, oldName))
+        return;
     const std::optional<QString> answer = FLibrary.prompts().rename(oldName);
     if (!answer || answer->compare(oldName, Qt::CaseInsensitive) == 0)
         return;
     const QString newName = *answer;
     const QString target = set->Folder + newName + u'/';
-    if (!desktop::isPlainEntryName(newName) || newName == kReservedFolder ||
-        !desktop::renameNoReplace(nativeFolder(set->Folder + oldName), nativeFolder(target))) {
+    if (!isFolderName(newName) ||
+        !desktop::renameNoReplace(nativeFolder(oldFolder), nativeFolder(target))) {
         FLibrary.prompts().message(QStringLiteral("Rename Failed!"));
         return;
     }
+    // Every set that records into the folder follows it (the kind's own set, and File
+    // Browse's copy of it).
+    for (int mode = mdDV; mode <= mdBF; ++mode)
+        if (const auto other = FolderSetOf(mode))
+            if (QDir::cleanPath(other->Path) == QDir::cleanPath(oldFolder))
+                other->Path = target;
     set->Path = target;
     w.VideoGrabber->setStoragePath(target);
     {
@@ -153,20 +202,14 @@ void StorageFolders::DeleteStorageFolder() {
     const int index = w.cmbPath->currentIndex();
     if (!set || index < 2)
         return;
-    // The folder a recording is being written into stays.
-    if (w.VideoGrabber->IsRecording())
-        return;
     const QString name = w.cmbPath->itemText(index);
-    const QByteArray folder = nativeFolder(set->Folder + name);
-    bool removed = false;
-    if (GlobalVars.Mode == mdDV) {
-        removed = desktop::removeFolderForGood(folder);
-    } else {
-        if (!FLibrary.prompts().confirm(FormatText(MSG_MAIN_TRASHFOLDER, {name})))
-            return;
-        removed = desktop::moveToTrash(folder);
-    }
-    if (!removed)
+    if (RefuseWhileWrittenInto(set->Folder + name + u'/', name))
+        return;
+    // Every kind asks first and keeps the folder restorable: a DV folder holds a tape's
+    // captures that cannot be made again.
+    if (!FLibrary.prompts().confirm(FormatText(MSG_MAIN_TRASHFOLDER, {name})))
+        return;
+    if (!desktop::moveToTrash(nativeFolder(set->Folder + name)))
         return;
     {
         const QSignalBlocker blocker(w.cmbPath);
@@ -194,6 +237,8 @@ void StorageFolders::SelectBrowseKind(int kind) {
     w.VideoGrabber->setStoragePath(browse->Path);
     ApplyFolderButtons();
     FLibrary.ClearView();
-    FLibrary.ShowFolderFiles(*browse, own->Filter);
-    FLibrary.ShowFilterButtons(own->Filter);
+    // File Browse keeps its own filter, so the buttons, a refresh and a folder change all
+    // agree with what the view shows.
+    FLibrary.ShowFolderFiles(*browse, browse->Filter);
+    FLibrary.ShowFilterButtons(browse->Filter);
 }

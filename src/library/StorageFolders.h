@@ -7,13 +7,17 @@ struct FolderSet;
 
 // The folder list cmbPath and its buttons: fills the list from a kind folder, follows the
 // user's choice into the engine's StoragePath and the view, and creates, renames and
-// deletes user folders. Names typed by the user stay inside the kind folder: a name with
-// "/", ".", "..", the reserved "Default", or one that exists already is refused, and a
-// rename never replaces an existing folder. UI thread.
+// deletes user folders. The selected entry always names the folder recordings go to.
+// Names typed by the user stay inside the kind folder and in sight: a name with "/", ".",
+// "..", a leading dot, the reserved "Default", or one that exists already is refused, and a
+// rename never replaces an existing folder. A folder a recording is written into is neither
+// renamed nor deleted. Deleted folders go to the trash after a question. UI thread.
 class StorageFolders {
 public:
     explicit StorageFolders(MainLibrary& library) : FLibrary(library) {}
 
+    // Rebuilds the list and selects the set's current folder (All and the Default folder
+    // when it is not listed); the rename and delete buttons follow.
     void FillFolderList(FolderSet set);
     void cmbPathChange(int index);
     void NewStorageFolder();
@@ -24,6 +28,10 @@ public:
     void ApplyFolderButtons();
 
 private:
+    // A recording or a second pass writes into the folder.
+    bool IsWrittenInto(const QString& folder) const;
+    // Tells the user why the folder stays as it is, when it is written into.
+    bool RefuseWhileWrittenInto(const QString& folder, const QString& name);
     // Makes the selected entry the set's current folder, the recording target and the
     // folder the view shows.
     void ApplySelection(FolderSet set, int index);

@@ -14,10 +14,10 @@ void TfrmMain::actShotFrameExecute() {
     StartBurst();
 }
 
+// The picture is written later, on a worker thread; its completion appends it to the view
+// (a refill now would miss it and lose the user's selection).
 void TfrmMain::btnBFShotFrameClick() {
     StartBurst();
-    if (FLibrary)
-        FLibrary->RefreshView();
 }
 
 void TfrmMain::tmrAutoShotFrameTimer() {
@@ -37,16 +37,22 @@ void TfrmMain::VideoGrabberFrameCaptureCompleted(const QString& FileName, TFrame
 }
 
 void TfrmMain::AppendCapturedFile(bool recording, const QString& fileName) {
-    // Outside the capture modes nothing passes the filter.
-    const quint8 filter =
-        IsCaptureMode(GlobalVars.Mode) ? *ModeRecord(GlobalVars.Mode).Filter : quint8(0);
+    // Recordings are made in the capture modes only; pictures also by File Browse's Shot
+    // Frame, under its own filter. In Home nothing passes.
+    const bool browsing = GlobalVars.Mode == mdBF;
+    const quint8* modeFilter = ModeRecord(GlobalVars.Mode).Filter;
+    const quint8 filter = modeFilter && (IsCaptureMode(GlobalVars.Mode) || (browsing && !recording))
+                              ? *modeFilter
+                              : quint8(0);
     if (recording) {
         if (FLibrary && RecordingBelongsInView(fileName, filter, VideoGrabber->StoragePath()))
             FLibrary->AppendViewItem(PosterFileFor(fileName), QFileInfo(fileName).fileName());
     } else {
         if (IsPoster(fileName, FLastRecording))
             return;
-        if (FLibrary && (filter & FilterPictures))
+        // File Browse may show another folder by the time the picture is written.
+        if (FLibrary && (filter & FilterPictures) &&
+            (!browsing || FLibrary->ShowsFolderOf(fileName)))
             FLibrary->AppendViewItem(fileName, QFileInfo(fileName).fileName());
     }
     if (FLibrary)

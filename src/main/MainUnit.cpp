@@ -430,8 +430,9 @@ void TfrmMain::CreateMenus() {
     mnuFile->addAction(ActionCopy);
     mnuFile->addAction(ActionDelete);
     mnuFile->addAction(ActionRename);
-    mnuFile->addAction(ActionRefresh);
     mnuFile->addAction(ActionPlay);
+    mnuFile->addSeparator();
+    mnuFile->addAction(ActionRefresh);
     mniFile_Open = ActionOpen;
     mniFile_Copy = ActionCopy;
     mniFile_Delete = ActionDelete;

@@ -1,4 +1,5 @@
 #include "LibraryFixture.h"
+#include "library/CapturedFiles.h"
 #include "library/FileOperations.h"
 #include "platform/desktop/FileClipboard.h"
 #include "platform/desktop/FileSystem.h"
@@ -13,6 +14,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QProcess>
+#include <QRegularExpression>
 #include <cstdio>
 #include <glib.h>
 
@@ -113,6 +115,81 @@ TEST_F(FilesTest, RenameRefusals) {
     w.ActionRename->trigger();
     EXPECT_TRUE(script.messages.isEmpty());
     EXPECT_TRUE(QFile::exists(folder + "pic.jpg"));
+}
+
+// A rename keeps what the file is: a name typed without its ending keeps the old one, and a
+// name that would hide the file or its poster, or make it the other kind, is refused.
+TEST_F(FilesTest, RenameKeepsTheKindOfTheFile) {
+    const struct {
+        const char* item;
+        const char* typed;
+        const char* result; // nullptr: refused with the rename-failed warning
+    } cases[] = {
+        {"holiday.avi", "trip", "trip.avi"},
+        {"pic.jpg", "sunset", "sunset.jpg"},
+        {"shot.bmp", "shot.2026", "shot.2026.bmp"},
+        {"old.avi", "new.wmv", "new.wmv"},
+        {"cam.wmv", "cam.mp4", "cam.mp4.wmv"},
+        {"a.jpg", "b.JPG", "b.JPG"},
+        {"hide.avi", ".avi", nullptr},
+        {"hide.avi", ".trip", nullptr},
+        {"hide.avi", ".trip.avi", nullptr},
+        {"still.jpg", ".still", nullptr},
+        {"still.jpg", "movie.avi", nullptr},
+        {"movie.mpg", "movie.bmp", nullptr},
+        {"trip.avi", "TRIP", nullptr}, // its own name: nothing happens, nothing is said
+    };
+    for (const char* video : {"holiday.avi", "old.avi", "cam.wmv", "hide.avi", "movie.mpg"}) {
+        writeFile(folder + video, "video");
+        writeJpeg(folder + QString::fromUtf8(video).left(int(strlen(video)) - 4) + ".jpg");
+    }
+    for (const char* picture : {"pic.jpg", "shot.bmp", "a.jpg", "still.jpg"})
+        writeJpeg(folder + picture);
+    TfrmMain& w = open();
+    for (const auto& c : cases) {
+        const QString item = QString::fromUtf8(c.item);
+        const bool video = FileKindOf(item) == FileKind::Video;
+        select(view(), {item});
+        script.answers = {QString::fromUtf8(c.typed)};
+        script.messages.clear();
+        const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        w.ActionRename->trigger();
+        if (!c.result) {
+            EXPECT_EQ(script.messages,
+                      qstrcmp(c.typed, "TRIP") == 0 ? QStringList() : QStringList{"Rename Failed!"})
+                << c.item << " -> " << c.typed;
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), before)
+                << c.item << " -> " << c.typed;
+            EXPECT_NE(indexOf(view(), item), -1) << c.item << " -> " << c.typed;
+            continue;
+        }
+        const QString result = QString::fromUtf8(c.result);
+        EXPECT_TRUE(script.messages.isEmpty()) << c.item << " -> " << c.typed;
+        EXPECT_TRUE(QFile::exists(folder + result)) << c.item << " -> " << c.typed;
+        EXPECT_FALSE(QFile::exists(folder + item)) << c.item << " -> " << c.typed;
+        const int index = indexOf(view(), result);
+        ASSERT_NE(index, -1) << c.item << " -> " << c.typed;
+        if (video) {
+            const QString poster = folder + result.left(result.size() - 4) + ".jpg";
+            EXPECT_TRUE(QFile::exists(poster)) << c.item << " -> " << c.typed;
+            EXPECT_EQ(view().pictureFile(index), poster);
+        } else {
+            EXPECT_EQ(view().pictureFile(index), folder + result);
+        }
+    }
+    // Nothing went out of sight: a refill lists every file under its new name.
+    const QStringList shown = captions();
+    w.ActionRefresh->trigger();
+    QStringList refilled = captions();
+    QStringList expected = shown;
+    refilled.sort();
+    expected.sort();
+    EXPECT_EQ(refilled, expected);
+    EXPECT_EQ(refilled.size(), 9);
+    EXPECT_TRUE(QDir(folder)
+                    .entryList(QDir::Hidden | QDir::Files)
+                    .filter(QRegularExpression("^\\."))
+                    .isEmpty());
 }
 
 TEST_F(FilesTest, DeleteGoesToTheTrashVideosWithTheirPosters) {

@@ -1,6 +1,10 @@
 #include "LibraryFixture.h"
+#include "lang/ResStr.h"
+#include "lang/SafeFormat.h"
+#include "library/CapturedFiles.h"
 #include "library/StorageFolders.h"
 #include "platform/widgets/PictureButton.h"
+#include "support/TestSupport.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -80,7 +84,7 @@ TEST_F(LibraryTest, NewFolderRefusesTakenAndEscapingNames) {
     EXPECT_EQ(w.VideoGrabber->StoragePath(), storage + "OtherDevices/Summer/");
 
     const QStringList before = QDir(storage).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    for (const char* bad : {"../Escaped", "a/b", ".", "..", ""}) {
+    for (const char* bad : {"../Escaped", "a/b", ".", "..", "", ".Secret", "..."}) {
         script.answers = {QString::fromUtf8(bad)};
         script.messages.clear();
         w.btnNewPath->click();
@@ -89,6 +93,8 @@ TEST_F(LibraryTest, NewFolderRefusesTakenAndEscapingNames) {
     }
     EXPECT_FALSE(QFileInfo::exists(storage + "Escaped"));
     EXPECT_FALSE(QFileInfo::exists(storage + "OtherDevices/a"));
+    EXPECT_FALSE(QFileInfo::exists(storage + "OtherDevices/.Secret")) << "it would never be listed";
+    EXPECT_EQ(GlobalVars.OD_Path, storage + "OtherDevices/Summer/");
     EXPECT_EQ(QDir(storage).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
 
     script.answers = {"<cancel>"};
@@ -103,7 +109,7 @@ TEST_F(LibraryTest, FolderRenameStaysInItsFolderAndReplacesNothing) {
     w.ActionOtherDeviceCapture->trigger();
     w.cmbPath->setCurrentIndex(w.cmbPath->findText("Trip"));
 
-    for (const char* bad : {"Empty", "../Up", "x/y", "..", "Default"}) {
+    for (const char* bad : {"Empty", "../Up", "x/y", "..", "Default", ".Trip", ".."}) {
         script.answers = {QString::fromUtf8(bad)};
         script.messages.clear();
         w.btnRenamePath->click();
@@ -112,6 +118,7 @@ TEST_F(LibraryTest, FolderRenameStaysInItsFolderAndReplacesNothing) {
     }
     EXPECT_TRUE(QDir(storage + "OtherDevices/Empty").exists());
     EXPECT_FALSE(QFileInfo::exists(storage + "Up"));
+    EXPECT_FALSE(QFileInfo::exists(storage + "OtherDevices/.Trip"));
 
     script.answers = {"TRIP"}; // its own name in other letter case: nothing happens
     script.messages.clear();
@@ -127,36 +134,187 @@ TEST_F(LibraryTest, FolderRenameStaysInItsFolderAndReplacesNothing) {
     EXPECT_EQ(w.VideoGrabber->StoragePath(), storage + "OtherDevices/Holiday 2026/");
 }
 
-TEST_F(LibraryTest, FolderDeleteDvForGoodOthersToTheTrashAfterAQuestion) {
-    writeFile(storage + "DV/Tape/a.jpg");
-    writeFile(storage + "DV/Other/b.jpg");
-    writeFile(storage + "OtherDevices/Cam/c.jpg");
+TEST_F(LibraryTest, FolderDeleteAsksAndUsesTheTrashForEveryKind) {
+    const struct {
+        int mode;
+        const char* kind;
+    } kinds[] = {{mdDV, "DV/"}, {mdTV, "TV/"}, {mdOD, "OtherDevices/"}};
+    for (const auto& k : kinds) {
+        writeFile(storage + k.kind + "Tape/a.jpg");
+        writeFile(storage + k.kind + "Other/b.jpg");
+    }
     TfrmMain& w = create();
-    w.ActionDVCapture->trigger();
-    w.cmbPath->setCurrentIndex(w.cmbPath->findText("Tape"));
-    w.btnDeletePath->click();
-    EXPECT_TRUE(script.asked.filter("confirm:").isEmpty()) << "DV asks nothing";
-    EXPECT_FALSE(QFileInfo::exists(storage + "DV/Tape"));
-    EXPECT_TRUE(trashed().isEmpty());
-    EXPECT_EQ(w.cmbPath->findText("Tape"), -1);
-    EXPECT_EQ(w.cmbPath->currentIndex(), w.cmbPath->count() - 1) << "the last entry is selected";
-    EXPECT_EQ(GlobalVars.DV_Path, w.cmbPath->currentIndex() < 2
-                                      ? storage + "DV/Default/"
-                                      : storage + "DV/" + w.cmbPath->currentText() + "/");
+    for (const auto& k : kinds) {
+        const QString kind = QString::fromUtf8(k.kind);
+        QDir(dataHome + "/Trash").removeRecursively();
+        script.asked.clear();
+        if (k.mode == mdDV)
+            w.ActionDVCapture->trigger();
+        else if (k.mode == mdTV)
+            w.ActionTVTunerCapture->trigger();
+        else
+            w.ActionOtherDeviceCapture->trigger();
+        w.cmbPath->setCurrentIndex(w.cmbPath->findText("Tape"));
+        script.confirmAnswer = false;
+        w.btnDeletePath->click();
+        EXPECT_EQ(script.asked,
+                  QStringList{"confirm:" + FormatText(MSG_MAIN_TRASHFOLDER, {"Tape"})})
+            << k.kind;
+        EXPECT_TRUE(QFile::exists(storage + kind + "Tape/a.jpg")) << k.kind;
+        EXPECT_EQ(w.cmbPath->currentText(), "Tape") << k.kind;
 
+        script.confirmAnswer = true;
+        w.btnDeletePath->click();
+        EXPECT_FALSE(QFileInfo::exists(storage + kind + "Tape")) << k.kind;
+        EXPECT_EQ(trashed(), QStringList{"Tape"}) << k.kind;
+        EXPECT_TRUE(QFile::exists(dataHome + "/Trash/files/Tape/a.jpg")) << k.kind;
+        EXPECT_EQ(w.cmbPath->findText("Tape"), -1) << k.kind;
+        EXPECT_EQ(w.cmbPath->currentIndex(), w.cmbPath->count() - 1)
+            << "the last entry is selected";
+        const QString expected = w.cmbPath->currentIndex() < 2
+                                     ? storage + kind + "Default/"
+                                     : storage + kind + w.cmbPath->currentText() + "/";
+        EXPECT_EQ(*w.ModeRecord(k.mode).Path, expected) << k.kind;
+        EXPECT_EQ(w.VideoGrabber->StoragePath(), expected) << k.kind;
+    }
+}
+
+// The list's selection names the folder recordings go to, whatever index was stored and in
+// whatever order the file system returns the folders.
+TEST_F(LibraryTest, FolderListSelectsTheStoredFolderNotTheStoredIndex) {
+    const QString kind = storage + "OtherDevices/";
+    for (const char* name : {"City", "Winter", "Beach", "Zoo", "Alps"})
+        writeFile(kind + name + "/" + name + ".jpg");
+    writeFile(kind + ".Secret/s.jpg");
+    writeFile(kind + "Default/d.jpg");
+    writeFile(storage + "Elsewhere/e.jpg");
+    TfrmMain& w = create();
     w.ActionOtherDeviceCapture->trigger();
-    w.cmbPath->setCurrentIndex(w.cmbPath->findText("Cam"));
-    script.confirmAnswer = false;
-    w.btnDeletePath->click();
-    EXPECT_EQ(script.asked.filter("confirm:").size(), 1);
-    EXPECT_TRUE(QFile::exists(storage + "OtherDevices/Cam/c.jpg"));
-    script.confirmAnswer = true;
-    w.btnDeletePath->click();
-    EXPECT_FALSE(QFileInfo::exists(storage + "OtherDevices/Cam"));
-    EXPECT_EQ(trashed(), QStringList{"Cam"});
-    EXPECT_TRUE(QFile::exists(dataHome + "/Trash/files/Cam/c.jpg"));
-    EXPECT_EQ(entries(w.cmbPath), (QStringList{"All", "Default"}));
-    EXPECT_EQ(GlobalVars.OD_Path, storage + "OtherDevices/Default/");
+    const QStringList listed = entries(w.cmbPath);
+    const int winter = int(listed.indexOf("Winter"));
+    ASSERT_GE(winter, 2);
+    const int wrongIndex = winter == 2 ? 3 : 2;
+
+    const struct {
+        QString path;
+        int storedIndex;
+        const char* selected;
+        QString target;
+    } cases[] = {
+        {kind + "Winter/", wrongIndex, "Winter", kind + "Winter/"},
+        {kind + "Winter", 0, "Winter", kind + "Winter/"},
+        {kind + "Winter/", 99, "Winter", kind + "Winter/"},
+        {kind + ".Secret/", wrongIndex, "All", kind + "Default/"},
+        {kind + "Default/", 1, "Default", kind + "Default/"},
+        {kind + "Default/", wrongIndex, "All", kind + "Default/"},
+        {storage + "Elsewhere/", wrongIndex, "All", kind + "Default/"},
+        {kind + "Gone/", wrongIndex, "All", kind + "Default/"},
+    };
+    for (const auto& c : cases) {
+        w.ActionHome->trigger();
+        GlobalVars.OD_Path = c.path;
+        GlobalVars.OD_PathIndex = c.storedIndex;
+        w.ActionOtherDeviceCapture->trigger();
+        const QString why = c.path + " #" + QString::number(c.storedIndex);
+        EXPECT_EQ(w.cmbPath->currentText(), c.selected) << qPrintable(why);
+        EXPECT_EQ(GlobalVars.OD_PathIndex, w.cmbPath->currentIndex()) << qPrintable(why);
+        EXPECT_EQ(QDir::cleanPath(GlobalVars.OD_Path), QDir::cleanPath(c.target))
+            << qPrintable(why);
+        EXPECT_EQ(QDir::cleanPath(w.VideoGrabber->StoragePath()), QDir::cleanPath(c.target))
+            << qPrintable(why);
+        EXPECT_EQ(w.btnRenamePath->isEnabled(), w.cmbPath->currentIndex() > 1) << qPrintable(why);
+    }
+
+    // Choosing another entry takes effect (it did nothing while the stored index pointed at
+    // it).
+    GlobalVars.OD_Path = kind + "Winter/";
+    GlobalVars.OD_PathIndex = wrongIndex;
+    w.ActionHome->trigger();
+    w.ActionOtherDeviceCapture->trigger();
+    const QString other = listed.at(wrongIndex);
+    w.cmbPath->setCurrentIndex(wrongIndex);
+    EXPECT_EQ(GlobalVars.OD_Path, kind + other + "/");
+    EXPECT_EQ(w.VideoGrabber->StoragePath(), kind + other + "/");
+    EXPECT_EQ(captions(), QStringList{other + ".jpg"});
+}
+
+TEST_F(LibraryTest, FolderButtonsFollowEveryRebuildOfTheList) {
+    writeFile(storage + "OtherDevices/Trip/t.jpg");
+    TfrmMain& w = create();
+    w.ActionOtherDeviceCapture->trigger();
+    w.cmbPath->setCurrentIndex(w.cmbPath->findText("Trip"));
+    ASSERT_TRUE(w.btnRenamePath->isEnabled());
+
+    // A new storage root (the capture setting dialog's OK) rebuilds the list on All.
+    w.SetStorageRoot(root.path() + "/other root");
+    EXPECT_EQ(w.cmbPath->currentIndex(), 0);
+    EXPECT_FALSE(w.btnRenamePath->isEnabled());
+    EXPECT_FALSE(w.btnDeletePath->isEnabled());
+
+    // And back: a rebuild that selects a user folder enables them.
+    GlobalVars.OD_Path = storage + "OtherDevices/Trip/";
+    GlobalVars.ODFolder = storage + "OtherDevices/";
+    GlobalVars.ODDefaultFolder = storage + "OtherDevices/Default/";
+    w.library()->FillFolderList();
+    EXPECT_EQ(w.cmbPath->currentText(), "Trip");
+    EXPECT_TRUE(w.btnRenamePath->isEnabled());
+    EXPECT_TRUE(w.btnDeletePath->isEnabled());
+}
+
+// While a recording is written into a folder, the folder keeps its name and place: the
+// recording is finished there.
+TEST_F(LibraryTest, AFolderARecordingGoesIntoIsNeitherRenamedNorDeleted) {
+    const QString kind = storage + "OtherDevices/";
+    QDir().mkpath(kind + "Summer");
+    writeFile(kind + "Other/o.jpg");
+    TfrmMain& w = create();
+    w.ActionOtherDeviceCapture->trigger();
+    ASSERT_TRUE(testsupport::waitFor([&] { return w.VideoGrabber->IsPreviewing(); }));
+    w.cmbPath->setCurrentIndex(w.cmbPath->findText("Summer"));
+    w.btnODStart->click();
+    ASSERT_TRUE(testsupport::waitFor([&] { return w.VideoGrabber->IsRecording(); }));
+    const QString recording = w.VideoGrabber->RecordingFileName();
+    ASSERT_TRUE(recording.startsWith(kind + "Summer/")) << qPrintable(recording);
+
+    const QString inUse = FormatText(MSG_MAIN_FOLDERINUSE, {"Summer"});
+    for (PictureButton* button : {w.btnRenamePath, w.btnDeletePath}) {
+        script.asked.clear();
+        script.messages.clear();
+        script.answers = {"Winter"};
+        button->click();
+        EXPECT_EQ(script.messages, QStringList{inUse}) << qPrintable(button->objectName());
+        EXPECT_TRUE(script.asked.isEmpty()) << "nothing is asked first";
+        EXPECT_TRUE(QDir(kind + "Summer").exists());
+        EXPECT_EQ(w.cmbPath->currentText(), "Summer");
+    }
+    // Another folder is not written into: it can go while the recording runs.
+    w.cmbPath->setCurrentIndex(w.cmbPath->findText("Other"));
+    script.messages.clear();
+    script.answers = {"Autumn"};
+    w.btnRenamePath->click();
+    EXPECT_TRUE(script.messages.isEmpty()) << qPrintable(script.messages.join('\n'));
+    EXPECT_TRUE(QFile::exists(kind + "Autumn/o.jpg"));
+
+    // The poster is written a moment after the start; the stop waits for it.
+    ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(PosterFileFor(w.FLastRecording)); },
+                                     std::chrono::seconds(60)));
+    w.btnODStart->click();
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return !w.VideoGrabber->IsRecording() && !w.VideoGrabber->IsReencoding(); },
+        std::chrono::seconds(120)));
+    w.cmbPath->setCurrentIndex(w.cmbPath->findText("Summer"));
+    script.messages.clear();
+    script.answers = {"Winter"};
+    w.btnRenamePath->click();
+    EXPECT_TRUE(script.messages.isEmpty()) << qPrintable(script.messages.join('\n'));
+    const QStringList files = QDir(kind + "Winter").entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 2) << qPrintable(files.join(' '));
+    const QString video = FileKindOf(files.at(0)) == FileKind::Video ? files.at(0) : files.at(1);
+    EXPECT_EQ(FileKindOf(video), FileKind::Video) << qPrintable(files.join(' '));
+    EXPECT_TRUE(files.contains(QFileInfo(PosterFileFor(video)).fileName()))
+        << qPrintable(files.join(' '));
+    EXPECT_FALSE(video.contains("_raw")) << "the recording was finished";
+    EXPECT_EQ(captions(), QStringList{video}) << "listed with its poster";
 }
 
 TEST_F(LibraryTest, BrowseKindShowsThatKindsFolders) {

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -149,4 +150,96 @@ TEST_F(PlaybackTest, NamesThatAreNoUtf8PlayByTheirBytes) {
         [&] { return w.FPlayIdle && !w.tmrPlayMediaFiles->isActive(); }, std::chrono::seconds(60)));
     EXPECT_TRUE(script.messages.isEmpty()) << script.messages.join('\n').toStdString();
     EXPECT_TRUE(steps.contains("end of stream state 1")) << steps.join('\n').toStdString();
+}
+
+// Shot Frame in File Browse: the picture joins the view once it is written, when File
+// Browse's filter admits pictures, and the selection the user made stays.
+TEST_F(PlaybackTest, ShotFrameAppendsThePictureAndKeepsTheSelection) {
+    const QString folder = storage + "OtherDevices/Default/";
+    ASSERT_TRUE(writeVideo(folder + "clip.avi", 250));
+    writeJpeg(folder + "clip.jpg");
+    writeJpeg(folder + "a.jpg");
+    TfrmMain& w = browse();
+    QStringList written;
+    QObject::connect(w.VideoGrabber, &CaptureEngine::OnFrameCaptureCompleted,
+                     [&](const QString& file, TFrameCaptureDest, bool success) {
+                         if (success)
+                             written << file;
+                     });
+    const struct {
+        PictureButton* filterButton;
+        bool appended;
+    } cases[] = {{w.btnShowAll, true}, {w.btnShowVideo, false}};
+    for (const auto& c : cases) {
+        if (c.filterButton->isEnabled())
+            c.filterButton->click();
+        selectInOrder(view(), {"clip.avi"});
+        ASSERT_TRUE(w.btnBFShotFrame->isEnabled());
+        const QStringList before = captions();
+        written.clear();
+        QTest::mouseClick(w.btnPlay, Qt::LeftButton);
+        QTest::mouseClick(w.btnBFShotFrame, Qt::LeftButton);
+        ASSERT_TRUE(
+            testsupport::waitFor([&] { return !written.isEmpty(); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(QFileInfo(written.first()).isFile());
+        EXPECT_EQ(QFileInfo(written.first()).absolutePath() + '/', folder);
+        const QString name = QFileInfo(written.first()).fileName();
+        EXPECT_EQ(captions(), c.appended ? before + QStringList{name} : before) << c.appended;
+        ASSERT_EQ(view().selectedItems().size(), 1) << "the selection stays";
+        EXPECT_EQ(view().caption(view().selectedItems().first()), "clip.avi");
+        QTest::mouseClick(w.btnStop, Qt::LeftButton);
+    }
+    // The picture is where a refill finds it.
+    w.btnShowAll->click();
+    EXPECT_EQ(captions().size(), 4);
+}
+
+// A double click on a file the player cannot open tells the user once; a new request for it
+// tells again.
+TEST_F(PlaybackTest, ADoubleClickOnAnUnplayableFileShowsOneMessage) {
+    const QString folder = storage + "OtherDevices/Default/";
+    writeFile(folder + "broken.avi", QByteArray(20000, '\x42'));
+    writeJpeg(folder + "broken.jpg");
+    TfrmMain& w = browse();
+    ASSERT_EQ(captions(), QStringList{"broken.avi"});
+    const QString told = "The file \"broken.avi\" cannot be played.";
+    QStringList expected;
+    for (int round = 0; round < 2; ++round) {
+        const QPoint centre = view().visualRect(view().model()->index(0, 0)).center();
+        QTest::mouseDClick(view().viewport(), Qt::LeftButton, {}, centre);
+        ASSERT_FALSE(w.FPlayIdle) << "the double click started a run";
+        ASSERT_TRUE(
+            testsupport::waitFor([&] { return w.FPlayIdle && !w.tmrPlayMediaFiles->isActive(); },
+                                 std::chrono::seconds(60)));
+        expected << told;
+        EXPECT_EQ(script.messages, expected) << "round " << round;
+    }
+}
+
+// Which folders File Browse's view shows, for the pictures its Shot Frame writes.
+TEST_F(PlaybackTest, TheViewShowsTheFoldersOfItsEntry) {
+    const QString kind = storage + "OtherDevices/";
+    QDir().mkpath(kind + "Trip/day 1");
+    TfrmMain& w = browse();
+    const struct {
+        const char* entry;
+        QString file;
+        bool shown;
+    } cases[] = {
+        {"All", kind + "Default/x.jpg", true},
+        {"All", kind + "Trip/day 1/x.jpg", true},
+        {"All", kind + "x.jpg", true},
+        {"All", storage + "TV/Default/x.jpg", false},
+        {"All", storage + "OtherDevicesX/x.jpg", false},
+        {"Default", kind + "Default/x.jpg", true},
+        {"Default", kind + "Trip/x.jpg", false},
+        {"Trip", kind + "Trip/x.jpg", true},
+        {"Trip", kind + "Trip/day 1/x.jpg", false},
+        {"Trip", kind + "Default/x.jpg", false},
+    };
+    for (const auto& c : cases) {
+        w.cmbPath->setCurrentIndex(w.cmbPath->findText(c.entry));
+        EXPECT_EQ(w.library()->ShowsFolderOf(c.file), c.shown)
+            << c.entry << " " << qPrintable(c.file);
+    }
 }

@@ -28,10 +28,15 @@ public:
         items << pictureFile + u'|' + caption;
     }
     void ScrollViewToBottom() override { ++scrolls; }
+    bool ShowsFolderOf(const QString& file) override {
+        calls << QStringLiteral("ShowsFolderOf ") + file;
+        return showsFolder;
+    }
 
     QStringList calls;
     QStringList items; // "picture|caption"
     int scrolls = 0;
+    bool showsFolder = true;
 };
 
 // Receives the addresses the window hands to the desktop.

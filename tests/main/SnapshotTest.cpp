@@ -226,10 +226,33 @@ TEST_F(MainWindowTest, FinishedCapturesReachTheViewByTheirRules) {
         EXPECT_EQ(library->scrolls, scrolls + (poster ? 0 : 1));
     }
 
-    // In File Browse nothing is appended; a finished poster of an existing video neither.
+    // In File Browse a picture of its Shot Frame is appended when the view shows its folder
+    // and File Browse's filter admits pictures; recordings are not made there.
     w.ActionFileBrowse->trigger();
+    const struct {
+        quint8 filter;
+        bool showsFolder;
+        bool recording;
+        QString file;
+        QString item;
+    } browsing[] = {
+        {3, true, false, f + "Other.jpg", f + "Other.jpg|Other.jpg"},
+        {1, true, false, f + "Other.bmp", f + "Other.bmp|Other.bmp"},
+        {2, true, false, f + "Other.jpg", ""},
+        {3, false, false, f + "Other.jpg", ""},
+        {3, true, false, f + "File261213_100000_000.jpg", ""}, // a poster
+        {3, true, true, recording, ""},
+    };
+    for (const auto& c : browsing) {
+        GlobalVars.BFFilter = c.filter;
+        library->showsFolder = c.showsFolder;
+        library->items.clear();
+        w.AppendCapturedFile(c.recording, c.file);
+        SCOPED_TRACE(c.file.toStdString() + " filter " + std::to_string(c.filter));
+        EXPECT_EQ(library->items, c.item.isEmpty() ? QStringList() : QStringList{c.item});
+    }
+    w.ActionHome->trigger();
     library->items.clear();
     w.AppendCapturedFile(false, f + "Other.jpg");
-    w.AppendCapturedFile(true, recording);
-    EXPECT_TRUE(library->items.isEmpty());
+    EXPECT_TRUE(library->items.isEmpty()) << "Home shows no view";
 }

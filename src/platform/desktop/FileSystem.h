@@ -15,13 +15,10 @@ bool isPlainEntryName(const QString& name);
 // Renames, failing when the target exists (Linux rename would silently replace it).
 bool renameNoReplace(const QByteArray& from, const QByteArray& to);
 
-// Moves a file or folder to the desktop's trash (freedesktop.org trash, restorable from
-// the file manager).
+// Moves a file or folder (a link as the link) to the desktop's trash, restorable from the
+// file manager: the home trash for the home's file system, the top directory's trash for
+// another one. False when it could not move; then it is where it was.
 bool moveToTrash(const QByteArray& nativePath);
-
-// Deletes a folder and everything below it for good; a folder that is a symbolic link
-// loses only the link, never what it points to.
-bool removeFolderForGood(const QByteArray& nativePath);
 
 bool exists(const QByteArray& nativePath);
 bool isRegularFile(const QByteArray& nativePath);

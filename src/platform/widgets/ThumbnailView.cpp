@@ -57,7 +57,7 @@ public:
         painter->setPen(Qt::black);
         painter->drawText(
             text, Qt::AlignHCenter | Qt::AlignTop,
-            option.fontMetrics.elidedText(item.caption, Qt::ElideMiddle, text.width()));
+            ThumbnailView::captionText(item.caption, option.fontMetrics, text.width()));
         painter->restore();
     }
 
@@ -106,6 +106,17 @@ ThumbnailView::~ThumbnailView() = default;
 void ThumbnailView::clear() {
     m_loader->cancelPending();
     m_model->clear();
+    // A new fill starts at its first row; the old position would cut rows off.
+    verticalScrollBar()->setValue(0);
+}
+
+QString ThumbnailView::captionText(const QString& caption, const QFontMetrics& metrics, int width) {
+    // Capture names differ at their end (date, time, number): that part stays in sight.
+    return metrics.elidedText(caption, Qt::ElideLeft, width);
+}
+
+int ThumbnailView::captionWidth() {
+    return kCellWidth - 4;
 }
 
 int ThumbnailView::appendItem(const QString& pictureFile, const QString& caption) {

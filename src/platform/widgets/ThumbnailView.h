@@ -24,6 +24,7 @@ public:
     explicit ThumbnailView(QWidget* parent = nullptr);
     ~ThumbnailView() override;
 
+    // Removes every item; the next fill shows from the top.
     void clear();
     // Appends one item and returns its index.
     int appendItem(const QString& pictureFile, const QString& caption);
@@ -56,6 +57,11 @@ public:
     void scrollToEnd();
 
     ThumbnailLoader* loader() const { return m_loader; }
+
+    // The caption as painted under a thumbnail: shortened at its start, so the end of the
+    // name shows. captionWidth is the room under each thumbnail.
+    static QString captionText(const QString& caption, const QFontMetrics& metrics, int width);
+    static int captionWidth();
 
 signals:
     // The selection changed and is not empty; index is the current item.
