@@ -184,8 +184,13 @@ JournalEntry::Compression JournalEntry::Compression::of(const CaptureSettings& s
     const RecordingFormat format = RecordingFormat::secondPass(settings);
     for (const QString& factory : {format.videoEncoder, format.audioEncoder}) {
         const auto values = settings.EncoderProperties.constFind(factory);
-        if (!factory.isEmpty() && values != settings.EncoderProperties.cend() && !values->isEmpty())
-            c.encoderProperties.insert(factory, *values);
+        if (factory.isEmpty() || values == settings.EncoderProperties.cend())
+            continue;
+        // Only what the encoder gets: a value it refuses or that is not offered (edited into
+        // Capture.ini by hand) would make the entry one this program could not have written.
+        const QMap<QString, QString> taken = EncoderProperties::accepted(factory, *values);
+        if (!taken.isEmpty())
+            c.encoderProperties.insert(factory, taken);
     }
     return c;
 }
