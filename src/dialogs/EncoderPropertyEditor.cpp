@@ -58,8 +58,7 @@ EncoderPropertyEditor::EncoderPropertyEditor(const QString& factory, const QStri
         }
         default: {
             auto* edit = new QLineEdit;
-            if (p.kind != EncoderProperty::Text)
-                edit->setPlaceholderText(rangeHint(p));
+            edit->setPlaceholderText(rangeHint(p));
             connect(edit, &QLineEdit::editingFinished, this, [this, name, edit] {
                 if (edit->text() != m_values.value(name))
                     setValue(name, edit->text());

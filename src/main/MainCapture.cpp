@@ -187,6 +187,7 @@ void TfrmMain::ToggleRecording() {
     ChooseCaptureFolder();
     UpdateCaptureButtons(csRecording);
     VideoGrabber->StopPreview();
+    VideoGrabber->setStorageRoot(GlobalVars.StoragePath);
     if (!VideoGrabber->StartRecording()) {
         // Nothing records: the window is connected again at once, so that the next press
         // starts afresh; the start-failure event that follows says why.

@@ -16,12 +16,13 @@ void TfrmMain::RecoverUnfinishedRecordings() {
     FRecoveryStarted = true;
     const QString folder = RecoveryJournal::defaultFolder();
     const CaptureSettings settings = VideoGrabber->settings();
+    const QString root = GlobalVars.StoragePath;
     auto results = std::make_shared<QList<RecoveredRecording>>();
     // Worker thread: repairs and second passes take seconds to minutes; the window stays
     // usable meanwhile. Its own event loop runs a second pass; a shutdown interrupts it,
     // leaving what is not finished for the next start.
-    FRecovery = QThread::create([folder, settings, results] {
-        CrashRecovery recovery(folder, settings);
+    FRecovery = QThread::create([folder, settings, root, results] {
+        CrashRecovery recovery(folder, settings, root);
         QObject::connect(&recovery, &CrashRecovery::log,
                          [](const QString& message) { qInfo("%s", qPrintable(message)); });
         *results = recovery.run([] { return QThread::currentThread()->isInterruptionRequested(); });

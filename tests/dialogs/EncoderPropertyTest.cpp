@@ -92,3 +92,96 @@ TEST(EncoderPropertyEditorTest, RefusedValueIsReportedAndTheOldOneKept) {
     editor.btnDefaults->click();
     EXPECT_TRUE(editor.values().isEmpty());
 }
+
+// Settings that would make an encoder write or read a file of its own choosing (a statistics
+// file, an option string that names one) or run one pass of a multi-pass encoding are never
+// offered, checked as taken, or set; the encoders' other choices stay.
+TEST(EncoderPropertiesTest, NothingThatNamesAFileOrSelectsAPassIsOffered) {
+    struct Case {
+        const char* factory;
+        const char* name;
+        const char* value;
+    };
+    const Case refused[] = {
+        {"avenc_mpeg4", "multipass-cache-file", "/tmp/victim"},
+        {"avenc_mpeg4", "pass", "pass1"},
+        {"avenc_mpeg4", "pass", "pass2"},
+        {"avenc_mpeg4", "rc-eq", "tex"},
+        {"x264enc", "multipass-cache-file", "/tmp/victim"},
+        {"x264enc", "option-string", "stats=/tmp/victim"},
+        {"x264enc", "pass", "pass1"},
+        {"x264enc", "pass", "pass3"},
+        {"vp8enc", "multipass-cache-file", "/tmp/victim"},
+        {"vp8enc", "multipass-mode", "first-pass"},
+        {"theoraenc", "multipass-mode", "second-pass"},
+    };
+    int checked = 0;
+    for (const Case& c : refused) {
+        const QString factory = QLatin1String(c.factory);
+        const QList<EncoderProperty> offered = EncoderProperties::list(factory);
+        if (offered.isEmpty())
+            continue; // not installed here
+        ++checked;
+        SCOPED_TRACE(std::string(c.factory) + " " + c.name + "=" + c.value);
+        EXPECT_FALSE(
+            EncoderProperties::check(factory, QLatin1String(c.name), QLatin1String(c.value))
+                .isEmpty());
+        for (const EncoderProperty& p : offered) {
+            if (p.name != QLatin1String(c.name))
+                continue;
+            for (const auto& choice : p.choices)
+                EXPECT_NE(choice.first, QLatin1String(c.value)) << "offered as a choice";
+        }
+        EXPECT_TRUE(EncoderProperties::accepted(factory, {{c.name, c.value}}).isEmpty());
+        GstElement* encoder = gst_element_factory_make(c.factory, nullptr);
+        ASSERT_TRUE(encoder);
+        EXPECT_EQ(EncoderProperties::apply(encoder, {{c.name, c.value}}),
+                  QStringList{QLatin1String(c.name)});
+        gst_object_unref(gst_object_ref_sink(encoder));
+    }
+    EXPECT_GT(checked, 0);
+
+    // Rate control by constant quantiser stays a choice of libav's pass setting.
+    QString normalised;
+    EXPECT_TRUE(EncoderProperties::check(QStringLiteral("avenc_mpeg4"), QStringLiteral("pass"),
+                                         QStringLiteral("quant"), &normalised)
+                    .isEmpty());
+    EXPECT_EQ(normalised, QStringLiteral("quant"));
+    // Nothing offered anywhere holds a text.
+    for (const char* factory : {"avenc_mpeg4", "x264enc", "vp8enc", "theoraenc", "jpegenc"}) {
+        GstElement* encoder = gst_element_factory_make(factory, nullptr);
+        if (!encoder)
+            continue;
+        for (const EncoderProperty& p : EncoderProperties::list(QLatin1String(factory))) {
+            const GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(encoder),
+                                                                  p.name.toUtf8().constData());
+            ASSERT_TRUE(spec);
+            EXPECT_NE(G_TYPE_FUNDAMENTAL(spec->value_type), G_TYPE_STRING)
+                << factory << " " << p.name.toStdString();
+        }
+        gst_object_unref(gst_object_ref_sink(encoder));
+    }
+}
+
+TEST(EncoderPropertyEditorTest, OffersNoFileNamesAndNoPasses) {
+    EncoderPropertyEditor editor(QStringLiteral("avenc_mpeg4"), QStringLiteral("MPEG-4"),
+                                 {{"pass", "pass1"}, {"multipass-cache-file", "/tmp/victim"}});
+    QStringList errors;
+    editor.services.showError = [&](QWidget*, const QString& text) { errors << text; };
+    if (editor.propertyCount() == 0)
+        GTEST_SKIP() << "avenc_mpeg4 is not installed";
+    EXPECT_EQ(editor.editorFor(QStringLiteral("multipass-cache-file")), nullptr);
+    EXPECT_EQ(editor.editorFor(QStringLiteral("rc-eq")), nullptr);
+    auto* pass = qobject_cast<QComboBox*>(editor.editorFor(QStringLiteral("pass")));
+    ASSERT_TRUE(pass);
+    QStringList choices;
+    for (int i = 0; i < pass->count(); ++i)
+        choices << pass->itemText(i);
+    EXPECT_FALSE(choices.contains(QStringLiteral("pass1"))) << choices.join(u' ').toStdString();
+    EXPECT_FALSE(choices.contains(QStringLiteral("pass2"))) << choices.join(u' ').toStdString();
+    EXPECT_TRUE(choices.contains(QStringLiteral("quant"))) << choices.join(u' ').toStdString();
+    // The stored multi-pass values are not kept: the editor hands back the defaults.
+    EXPECT_TRUE(editor.values().isEmpty());
+    EXPECT_FALSE(editor.setValue(QStringLiteral("pass"), QStringLiteral("pass1")));
+    EXPECT_EQ(errors.size(), 1);
+}

@@ -4,6 +4,8 @@
 #include "platform/capture/output/EncoderRegistry.h"
 #include "platform/capture/pipeline/VideoDisplay.h"
 
+#include <QDir>
+
 CaptureEngine::Private::Private(CaptureEngine* owner) : q(owner) {
     display = new VideoDisplay(q);
     grabber = new SnapshotGrabber(&namer, q);
@@ -110,6 +112,10 @@ void CaptureEngine::setStoragePath(const QString& path) {
     if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
         d->storagePath += QLatin1Char('/');
     d->grabber->setFolder(d->storagePath);
+}
+
+void CaptureEngine::setStorageRoot(const QString& root) {
+    d->storageRoot = root.isEmpty() ? QString() : QDir::cleanPath(root);
 }
 
 QSize CaptureEngine::VideoSize() const {

@@ -41,6 +41,9 @@ public:
     // Empty (the default) notes nothing.
     void setJournalFolder(const QString& folder);
     void setStoragePath(const QString& path);
+    // The folder that holds every storage folder; the journal notes it with each entry, and
+    // recovery touches nothing outside it. Unset, the storage folder stands for it.
+    void setStorageRoot(const QString& root);
 
     // ---- Devices ----
     // Enumerates once (V4L2, FireWire, audio sources, and the simulated devices when

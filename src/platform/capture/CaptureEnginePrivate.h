@@ -97,6 +97,7 @@ public:
     CaptureEngine* q;
     CaptureSettings settings;
     QString storagePath;
+    QString storageRoot; // clean, without a trailing "/"; empty when the program set none
     DeviceList devices;
     bool devicesListed = false;
     int videoIndex = -1;

@@ -289,6 +289,7 @@ QString CaptureEngine::Private::journalWrite(JournalEntry::Stage stage, const QS
     entry.file = file;
     entry.finalName = finalName;
     entry.poster = JournalEntry::posterFor(finalName);
+    entry.root = storageRoot.isEmpty() ? QDir::cleanPath(storagePath) : storageRoot;
     // What the second pass compresses with: the settings of now, at the start of the
     // recording and again at the start of its second pass.
     if (entry.needsSecondPass())

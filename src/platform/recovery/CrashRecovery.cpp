@@ -4,6 +4,7 @@
 #include "platform/recovery/RecordingRepair.h"
 #include "platform/recovery/RecoveryFiles.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -27,8 +28,33 @@ bool renameToFree(const QString& from, const QString& to) {
 
 } // namespace
 
-CrashRecovery::CrashRecovery(const QString& journalFolder, const CaptureSettings& settings)
-    : m_journal(journalFolder), m_settings(settings) {}
+CrashRecovery::CrashRecovery(const QString& journalFolder, const CaptureSettings& settings,
+                             const QString& storageRoot)
+    : m_journal(journalFolder), m_settings(settings) {
+    const QString root = QDir::cleanPath(storageRoot);
+    if (QDir::isAbsolutePath(root) && root != QLatin1String("/"))
+        m_storageRoot = root;
+}
+
+CrashRecovery::Place CrashRecovery::placeOf(const JournalEntry& entry) const {
+    // An entry of an earlier version noted no root: it was written under the root of now or
+    // it is of no use.
+    const QString root = entry.root.isEmpty() ? m_storageRoot : entry.root;
+    if (m_storageRoot.isEmpty() || root != m_storageRoot)
+        return Place::OtherRoot;
+    const QString folder = QFileInfo(entry.finalName).path();
+    if (!JournalEntry::isBelow(folder, root))
+        return Place::Outside;
+    // A folder on the way may have become a link since: the names must lead below the root
+    // as the links stand now. A folder that is gone holds nothing to touch.
+    if (!existsAtAll(folder))
+        return Place::Inside;
+    const QString realRoot = QFileInfo(root).canonicalFilePath();
+    const QString realFolder = QFileInfo(folder).canonicalFilePath();
+    if (realRoot.isEmpty() || realFolder.isEmpty() || !JournalEntry::isBelow(realFolder, realRoot))
+        return Place::Outside;
+    return Place::Inside;
+}
 
 QList<RecoveredRecording> CrashRecovery::run(const std::function<bool()>& cancelled) {
     m_cancelled = cancelled;
@@ -42,6 +68,21 @@ QList<RecoveredRecording> CrashRecovery::run(const std::function<bool()>& cancel
                          .arg(found.entryFile, found.error));
             m_journal.setAside(found.entryFile);
             continue;
+        }
+        switch (placeOf(found.entry)) {
+        case Place::OtherRoot:
+            emit log(QStringLiteral("recovery: journal entry %1 was written under another "
+                                    "storage root (%2); left for a start with that root")
+                         .arg(found.entryFile, found.entry.root));
+            continue;
+        case Place::Outside:
+            emit log(QStringLiteral("recovery: journal entry %1 names files outside its storage "
+                                    "root; set aside")
+                         .arg(found.entryFile));
+            m_journal.setAside(found.entryFile);
+            continue;
+        case Place::Inside:
+            break;
         }
         if (handle(found.entry, &results))
             m_journal.remove(found.entryFile);

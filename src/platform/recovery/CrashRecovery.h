@@ -27,15 +27,20 @@ struct RecoveredRecording {
 // complete copy that was read back, a first pass goes only once its compressed file was read
 // back whole, and a file that cannot be repaired stays as it is. Posters are left alone.
 // Entries naming files that are gone, or that are damaged, are handled without touching any
-// other file. An entry that another instance started at the same moment is recovering is left
-// to it and not mentioned. Blocking: run() goes on a worker thread with an event loop (a second
-// pass runs under it), never on the UI thread.
+// other file. Only files below the program's storage root are ever touched: an entry written
+// under another root is left for a start with that root, and one whose folder lies (or, through
+// links, leads) outside its root is put aside. An entry that another instance started at the
+// same moment is recovering is left to it and not mentioned. Blocking: run() goes on a worker
+// thread with an event loop (a second pass runs under it), never on the UI thread.
 class CrashRecovery : public QObject {
     Q_OBJECT
 public:
     // settings decide how a second pass compresses when its entry does not say (an entry of
-    // an earlier version); its container follows the final name.
-    CrashRecovery(const QString& journalFolder, const CaptureSettings& settings);
+    // an earlier version); its container follows the final name. storageRoot is the folder
+    // that holds every storage folder of the program (absolute); without one nothing is
+    // touched.
+    CrashRecovery(const QString& journalFolder, const CaptureSettings& settings,
+                  const QString& storageRoot);
 
     // cancelled is asked now and then; when it holds, run() returns soon, leaving what is
     // not done for the next start.
@@ -45,6 +50,8 @@ signals:
     void log(const QString& message); // on the thread of run()
 
 private:
+    enum class Place { Inside, OtherRoot, Outside };
+    Place placeOf(const JournalEntry& entry) const;
     bool handle(const JournalEntry& entry, QList<RecoveredRecording>* results);
     bool recoverFile(const QString& file, QList<RecoveredRecording>* results);
     bool compress(const JournalEntry& entry, QList<RecoveredRecording>* results);
@@ -52,5 +59,6 @@ private:
 
     RecoveryJournal m_journal;
     CaptureSettings m_settings;
+    QString m_storageRoot; // clean, without a trailing "/"; empty when there is none
     std::function<bool()> m_cancelled;
 };

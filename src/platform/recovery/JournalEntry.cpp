@@ -184,8 +184,13 @@ JournalEntry::Compression JournalEntry::Compression::of(const CaptureSettings& s
     const RecordingFormat format = RecordingFormat::secondPass(settings);
     for (const QString& factory : {format.videoEncoder, format.audioEncoder}) {
         const auto values = settings.EncoderProperties.constFind(factory);
-        if (!factory.isEmpty() && values != settings.EncoderProperties.cend() && !values->isEmpty())
-            c.encoderProperties.insert(factory, *values);
+        if (factory.isEmpty() || values == settings.EncoderProperties.cend())
+            continue;
+        // Only what the encoder gets: a value it refuses or that is not offered (edited into
+        // Capture.ini by hand) would make the entry one this program could not have written.
+        const QMap<QString, QString> taken = EncoderProperties::accepted(factory, *values);
+        if (!taken.isEmpty())
+            c.encoderProperties.insert(factory, taken);
     }
     return c;
 }
@@ -219,6 +224,8 @@ QByteArray JournalEntry::toJson() const {
     object.insert(QStringLiteral("file"), file);
     object.insert(QStringLiteral("final"), finalName);
     object.insert(QStringLiteral("poster"), poster);
+    if (!root.isEmpty())
+        object.insert(QStringLiteral("root"), root);
     object.insert(QStringLiteral("pid"), pid);
     object.insert(QStringLiteral("processStart"), QString::fromLatin1(processStart));
     object.insert(QStringLiteral("bootId"), QString::fromLatin1(bootId));
@@ -251,6 +258,10 @@ bool JournalEntry::fromJson(const QByteArray& data, JournalEntry* entry, QString
     read.file = object.value(QStringLiteral("file")).toString();
     read.finalName = object.value(QStringLiteral("final")).toString();
     read.poster = object.value(QStringLiteral("poster")).toString();
+    const QJsonValue root = object.value(QStringLiteral("root"));
+    if (!root.isUndefined() && !root.isString())
+        return fail(QStringLiteral("a root that is no name"));
+    read.root = root.toString();
     read.pid = object.value(QStringLiteral("pid")).toInteger();
     read.processStart = object.value(QStringLiteral("processStart")).toString().toLatin1();
     read.bootId = object.value(QStringLiteral("bootId")).toString().toLatin1();
@@ -263,6 +274,8 @@ bool JournalEntry::fromJson(const QByteArray& data, JournalEntry* entry, QString
     const QString folder = QFileInfo(read.finalName).path();
     if (QFileInfo(read.file).path() != folder || QFileInfo(read.poster).path() != folder)
         return fail(QStringLiteral("the files are not in one folder"));
+    if (!root.isUndefined() && (!isPlainAbsolute(read.root) || !isBelow(folder, read.root)))
+        return fail(QStringLiteral("the files are not below the root \"%1\"").arg(read.root));
     if (!hasSuffix(read.file, {"avi", "asf"}) || !hasSuffix(read.finalName, {"avi", "asf"}) ||
         !hasSuffix(read.poster, {"jpg"}))
         return fail(QStringLiteral("names of an unknown kind"));
@@ -287,4 +300,8 @@ bool JournalEntry::fromJson(const QByteArray& data, JournalEntry* entry, QString
 
 QString JournalEntry::posterFor(const QString& recording) {
     return recording.left(recording.size() - 4) + QStringLiteral(".jpg");
+}
+
+bool JournalEntry::isBelow(const QString& path, const QString& root) {
+    return path == root || path.startsWith(root + u'/');
 }

@@ -23,6 +23,9 @@ struct JournalEntry {
     qint64 pid = 0;          // the writing process, with the marks that tell it from a later one
     QByteArray processStart; // /proc/<pid>/stat start time
     QByteArray bootId;       // /proc/sys/kernel/random/boot_id
+    // Absolute; the storage root the program recorded under, which holds the three names.
+    // Entries of earlier versions have none.
+    QString root;
 
     // What a second pass compresses with, taken from the settings when the entry is written,
     // so that a recovery after the settings were changed still makes the file that was asked
@@ -57,13 +60,17 @@ struct JournalEntry {
 
     QByteArray toJson() const;
     // False with a reason for anything that is not an entry this program wrote: bad syntax,
-    // an unknown stage, a name that is not absolute and clean, files in different folders,
-    // names of another kind than a recording and its poster, or compression values out of
-    // their bounds (an encoder that is not offered here, a value the encoder refuses).
+    // an unknown stage, a name that is not absolute and clean, files in different folders or
+    // outside the root, names of another kind than a recording and its poster, or
+    // compression values out of their bounds (an encoder that is not offered here, a value
+    // the encoder refuses).
     // Needs gst_init (the encoders are looked up).
     static bool fromJson(const QByteArray& data, JournalEntry* entry, QString* error);
 
     // The poster beside a recording: the name's last four characters replaced by ".jpg", as
     // the main window names it.
     static QString posterFor(const QString& recording);
+
+    // Whether path lies below the folder root, by their names alone (both plain absolute).
+    static bool isBelow(const QString& path, const QString& root);
 };

@@ -18,6 +18,7 @@
 #include <QThread>
 #include <condition_variable>
 #include <csignal>
+#include <gst/gst.h>
 #include <mutex>
 #include <utility>
 
@@ -194,7 +195,7 @@ TEST_P(RecoveryAfterKill, FilesGetTheirIndexWithEveryFrameAndNothingIsDeleted) {
     settings.CompressionType = ct_Video;
     settings.VideoCompressor = EncoderRegistry::indexOfVideo(QStringLiteral("avenc_mpeg4"));
     ASSERT_GE(settings.VideoCompressor, 0);
-    CrashRecovery recovery(journal, settings);
+    CrashRecovery recovery(journal, settings, folder());
     const QList<RecoveredRecording> results = recovery.run();
 
     ASSERT_EQ(results.size(), 1);
@@ -265,6 +266,14 @@ enum class JournalFault {
     UnknownEncoder,   // a second pass noted with an element that is no encoder
     ValueOutOfBounds, // a second pass noted with a frame rate no device has
     RefusedValue,     // a second pass noted with a value its encoder does not take
+    // A finished first pass that a second pass would compress and then delete, in a folder
+    // that is not where the program records:
+    OutsideTheRoot,     // outside the storage root (an entry that notes no root)
+    OtherRootNoted,     // under the root the entry notes, which is not the program's
+    FilesOutsideNoted,  // outside the root the entry notes
+    RootClimbsOut,      // a root that climbs out of the program's with ".."
+    FolderLinkLeadsOut, // below the root by name, through a link to a folder elsewhere
+    RootLinkLeadsOut,   // as above, in an entry that notes no root
 };
 
 struct JournalCase {
@@ -288,7 +297,49 @@ const JournalCase journalCases[] = {
     {"UnknownEncoderNoted", JournalFault::UnknownEncoder, false, true, 0},
     {"CompressionValueOutOfBounds", JournalFault::ValueOutOfBounds, false, true, 0},
     {"EncoderValueRefused", JournalFault::RefusedValue, false, true, 0},
+    {"FilesOutsideTheStorageRoot", JournalFault::OutsideTheRoot, false, true, 0},
+    {"AnotherStorageRootNoted", JournalFault::OtherRootNoted, true, false, 0},
+    {"FilesOutsideTheRootNoted", JournalFault::FilesOutsideNoted, false, true, 0},
+    {"RootClimbingOut", JournalFault::RootClimbsOut, false, true, 0},
+    {"FolderLinkLeadingOut", JournalFault::FolderLinkLeadsOut, false, true, 0},
+    {"SecondPassOntoALinkedFolder", JournalFault::RootLinkLeadsOut, false, true, 0},
 };
+
+// A finished recording of a second (jpeg in AVI, with its index), the first pass a second
+// pass would compress.
+void writeFinishedRecording(const QString& file) {
+    const QByteArray description =
+        "videotestsrc num-buffers=15 ! video/x-raw,width=101,height=61,framerate=15/1 ! "
+        "jpegenc ! avimux ! filesink location=\"" +
+        file.toUtf8() + "\"";
+    GstElement* pipeline = gst_parse_launch(description.constData(), nullptr);
+    ASSERT_TRUE(pipeline);
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* message = gst_bus_timed_pop_filtered(
+        bus, 60 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool finished = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+    if (message)
+        gst_message_unref(message);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    ASSERT_TRUE(finished);
+}
+
+// A second pass's entry of the program's own making, with a root noted when one is given.
+QByteArray secondPassEntryUnder(const QString& folder, const QString& root) {
+    JournalEntry entry;
+    entry.stage = JournalEntry::Stage::SecondPass;
+    entry.file = folder + QStringLiteral("/Victim_raw.avi");
+    entry.finalName = folder + QStringLiteral("/Victim.avi");
+    entry.poster = folder + QStringLiteral("/Victim.jpg");
+    entry.root = root;
+    entry.pid = 1;
+    entry.processStart = "1";
+    entry.bootId = "an-earlier-boot";
+    return entry.toJson();
+}
 
 // A second pass's entry as a process of an earlier boot left it, one of its compression
 // values replaced.
@@ -333,6 +384,7 @@ TEST_P(RecoveryJournalFault, TouchesNoFileAndDoesNotCrash) {
     writeFile(storage + QStringLiteral("/Other.avi"), cutOff);
     writeFile(storage + QStringLiteral("/Other.jpg"), "poster");
     writeFile(elsewhere + QStringLiteral("/Victim.avi"), cutOff);
+    writeFinishedRecording(elsewhere + QStringLiteral("/Victim_raw.avi"));
 
     const QString name = storage + QStringLiteral("/File.avi");
     const QString poster = storage + QStringLiteral("/File.jpg");
@@ -394,6 +446,31 @@ TEST_P(RecoveryJournalFault, TouchesNoFileAndDoesNotCrash) {
                 : secondPassEntry(raw, name, poster, QStringLiteral("encoderProperties"), refused);
         break;
     }
+    case JournalFault::OutsideTheRoot:
+        entry = secondPassEntryUnder(elsewhere, QString());
+        break;
+    case JournalFault::OtherRootNoted:
+        entry = secondPassEntryUnder(elsewhere, elsewhere);
+        break;
+    case JournalFault::FilesOutsideNoted:
+        entry = secondPassEntryUnder(elsewhere, storage);
+        break;
+    case JournalFault::RootClimbsOut: {
+        QJsonObject object =
+            QJsonDocument::fromJson(secondPassEntryUnder(elsewhere, QString())).object();
+        object.insert(QStringLiteral("root"), storage + QStringLiteral("/../elsewhere"));
+        entry = QJsonDocument(object).toJson();
+        break;
+    }
+    case JournalFault::FolderLinkLeadsOut:
+        ASSERT_TRUE(QFile::link(elsewhere, storage + QStringLiteral("/Away")));
+        entry = secondPassEntryUnder(storage + QStringLiteral("/Away"), storage);
+        break;
+    case JournalFault::RootLinkLeadsOut:
+        // A folder inside the program's root is a link to elsewhere; the entry notes no root.
+        ASSERT_TRUE(QFile::link(QStringLiteral("../elsewhere"), storage + QStringLiteral("/Sub")));
+        entry = secondPassEntryUnder(storage + QStringLiteral("/Sub"), QString());
+        break;
     }
     const QString entryFile = journalFolder + QStringLiteral("/1-1-0.journal");
     if (!entry.isEmpty())
@@ -402,11 +479,12 @@ TEST_P(RecoveryJournalFault, TouchesNoFileAndDoesNotCrash) {
     const auto elsewhereBefore = snapshot(elsewhere);
     const QStringList journalBefore = QDir(journalFolder).entryList(QDir::Files);
 
-    CrashRecovery recovery(journalFolder, CaptureSettings());
+    CrashRecovery recovery(journalFolder, CaptureSettings(), storage);
     const QList<RecoveredRecording> results = recovery.run();
 
     EXPECT_EQ(snapshot(storage), storageBefore);
     EXPECT_EQ(snapshot(elsewhere), elsewhereBefore);
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + QStringLiteral("/Victim_raw.avi")));
     int kept = 0;
     for (const RecoveredRecording& result : results) {
         EXPECT_EQ(result.outcome, RecoveredRecording::Outcome::NotRepaired);
@@ -480,7 +558,7 @@ TEST_F(CaptureTest, TwoRecoveriesAtOnceRepairEachFileOnce) {
     } runs[2];
     const CaptureSettings settings = engine->settings();
     auto recover = [&](Run* run) {
-        CrashRecovery recovery(journal, settings);
+        CrashRecovery recovery(journal, settings, folder());
         QObject::connect(&recovery, &CrashRecovery::log,
                          [run](const QString& message) { run->log << message; });
         run->results = recovery.run([&] {

@@ -2,6 +2,7 @@
 
 #include "platform/gst/GstPtr.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <gst/gst.h>
 
@@ -9,11 +10,32 @@ namespace EncoderProperties {
 
 namespace {
 
+// Whether a choice of an enumeration selects one pass of a multi-pass encoding, by the
+// encoder's own description of it ("VBR Encoding - Pass 1", "First pass of multipass
+// encoding", "Second pass"); a single or one pass is no such choice. A first pass writes its
+// statistics into a file (the one another setting names, or one in the working folder) and
+// records next to nothing; a later pass reads that file. Neither is a recording.
+bool selectsPass(const GEnumValue& choice) {
+    static const QRegularExpression multiPass(
+        QStringLiteral("\\bmulti-?pass|\\bpass\\s*-?\\s*[1-9]|"
+                       "\\b(first|second|third|last|final)\\s+pass"),
+        QRegularExpression::CaseInsensitiveOption);
+    return multiPass.match(QString::fromUtf8(choice.value_name)).hasMatch() ||
+           multiPass.match(QString::fromUtf8(choice.value_nick)).hasMatch();
+}
+
+bool offeredChoice(const GEnumValue& choice) {
+    return !selectsPass(choice);
+}
+
+// The settings a user may give an encoder, by what they are: a switch, a number, or a choice
+// among the encoder's own values. A text is none of them: it is where an encoder takes a
+// file name, an expression or a whole option string (which can name files again), so no
+// text reaches an encoder from a file or a dialog. An enumeration whose every choice is a
+// pass of a multi-pass encoding is left out as a whole.
 bool offered(const GParamSpec* pspec) {
     if (!(pspec->flags & G_PARAM_WRITABLE) || !(pspec->flags & G_PARAM_READABLE) ||
         (pspec->flags & G_PARAM_CONSTRUCT_ONLY))
-        return false;
-    if (g_str_equal(pspec->name, "name") || g_str_equal(pspec->name, "parent"))
         return false;
     switch (G_TYPE_FUNDAMENTAL(pspec->value_type)) {
     case G_TYPE_BOOLEAN:
@@ -25,19 +47,31 @@ bool offered(const GParamSpec* pspec) {
     case G_TYPE_UINT64:
     case G_TYPE_FLOAT:
     case G_TYPE_DOUBLE:
-    case G_TYPE_ENUM:
-    case G_TYPE_STRING:
         return true;
+    case G_TYPE_ENUM: {
+        const GEnumClass* klass = G_PARAM_SPEC_ENUM(pspec)->enum_class;
+        for (guint v = 0; v < klass->n_values; ++v)
+            if (offeredChoice(klass->values[v]))
+                return true;
+        return false;
+    }
     default:
         return false;
     }
 }
 
-// Enumerations by their nick, texts as they are, everything else as GStreamer writes it.
+// Whether a value of an offered property is one the user may choose.
+bool offeredValue(const GParamSpec* pspec, const GValue* value) {
+    if (G_TYPE_FUNDAMENTAL(pspec->value_type) != G_TYPE_ENUM)
+        return true;
+    const GEnumValue* choice =
+        g_enum_get_value(G_PARAM_SPEC_ENUM(pspec)->enum_class, g_value_get_enum(value));
+    return choice && offeredChoice(*choice);
+}
+
+// Enumerations by their nick, everything else as GStreamer writes it.
 QString serialise(const GValue* value) {
     const GType type = G_VALUE_TYPE(value);
-    if (G_TYPE_FUNDAMENTAL(type) == G_TYPE_STRING)
-        return QString::fromUtf8(g_value_get_string(value));
     if (G_TYPE_FUNDAMENTAL(type) == G_TYPE_ENUM) {
         GEnumClass* klass = G_ENUM_CLASS(g_type_class_ref(type));
         const GEnumValue* entry = g_enum_get_value(klass, g_value_get_enum(value));
@@ -52,10 +86,6 @@ QString serialise(const GValue* value) {
 }
 
 bool deserialise(GValue* value, const QString& text) {
-    if (G_TYPE_FUNDAMENTAL(G_VALUE_TYPE(value)) == G_TYPE_STRING) {
-        g_value_set_string(value, text.toUtf8().constData());
-        return true;
-    }
     return gst_value_deserialize(value, text.trimmed().toUtf8().constData());
 }
 
@@ -89,8 +119,6 @@ EncoderProperty::Kind kindOf(GType type) {
         return EncoderProperty::Real;
     case G_TYPE_ENUM:
         return EncoderProperty::Enumeration;
-    case G_TYPE_STRING:
-        return EncoderProperty::Text;
     default:
         return EncoderProperty::Integer;
     }
@@ -113,7 +141,7 @@ QString setValue(GstElement* encoder, const QString& name, const QString& text,
     GValue value = G_VALUE_INIT;
     g_value_init(&value, pspec->value_type);
     QString reason;
-    if (!deserialise(&value, text)) {
+    if (!deserialise(&value, text) || !offeredValue(pspec, &value)) {
         reason = QStringLiteral("\"%1\" is not a value for %2").arg(text, name);
     } else {
         GValue checked = G_VALUE_INIT;
@@ -175,8 +203,9 @@ QList<EncoderProperty> list(const QString& factory, const QMap<QString, QString>
         if (p.kind == EncoderProperty::Enumeration) {
             GEnumClass* klass = G_ENUM_CLASS(g_type_class_ref(pspec->value_type));
             for (guint v = 0; v < klass->n_values; ++v)
-                p.choices.append({QString::fromUtf8(klass->values[v].value_nick),
-                                  QString::fromUtf8(klass->values[v].value_name)});
+                if (offeredChoice(klass->values[v]))
+                    p.choices.append({QString::fromUtf8(klass->values[v].value_nick),
+                                      QString::fromUtf8(klass->values[v].value_name)});
             g_type_class_unref(klass);
         }
         GValue value = G_VALUE_INIT;
@@ -184,8 +213,16 @@ QList<EncoderProperty> list(const QString& factory, const QMap<QString, QString>
         g_object_get_property(G_OBJECT(encoder.get()), pspec->name, &value);
         p.defaultValue = serialise(&value);
         g_value_unset(&value);
-        p.value = stored.value(p.name, p.defaultValue);
+        p.value = p.defaultValue;
         result.append(p);
+    }
+    // A stored value the encoder would not take (edited by hand, or no longer offered) is
+    // shown as the default, so that the editor does not keep it.
+    for (EncoderProperty& p : result) {
+        const auto it = stored.constFind(p.name);
+        QString normalised;
+        if (it != stored.cend() && setValue(encoder.get(), p.name, *it, &normalised).isEmpty())
+            p.value = normalised;
     }
     return result;
 }
@@ -196,6 +233,19 @@ QString check(const QString& factory, const QString& name, const QString& value,
     if (!encoder)
         return QStringLiteral("the encoder %1 is not installed").arg(factory);
     return setValue(encoder.get(), name, value, normalised);
+}
+
+QMap<QString, QString> accepted(const QString& factory, const QMap<QString, QString>& values) {
+    QMap<QString, QString> result;
+    GstElementPtr encoder = makeEncoder(factory);
+    if (!encoder)
+        return result;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        QString normalised;
+        if (setValue(encoder.get(), it.key(), it.value(), &normalised).isEmpty())
+            result.insert(it.key(), normalised);
+    }
+    return result;
 }
 
 QStringList apply(GstElement* encoder, const QMap<QString, QString>& values) {

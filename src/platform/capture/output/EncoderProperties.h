@@ -8,13 +8,15 @@
 typedef struct _GstElement GstElement;
 
 // One property of an encoder that the user may set: the writable GObject properties of the
-// encoder element that hold a boolean, a number, an enumeration or a text.
+// encoder element that hold a boolean, a number or an enumeration. Texts are never offered
+// (an encoder takes file names and option strings there), nor the choices that select a
+// pass of a multi-pass encoding (a pass writes or reads a statistics file).
 struct EncoderProperty {
-    enum Kind { Boolean, Integer, Real, Enumeration, Text };
+    enum Kind { Boolean, Integer, Real, Enumeration };
     QString name;  // the GObject property name, e.g. "bitrate"
     QString nick;  // its short readable name
     QString blurb; // its description
-    Kind kind = Text;
+    Kind kind = Integer;
     double minimum = 0; // Integer and Real
     double maximum = 0;
     QList<QPair<QString, QString>> choices; // Enumeration: (nick, description) in value order
@@ -30,13 +32,18 @@ namespace EncoderProperties {
 // factory does not exist.
 QList<EncoderProperty> list(const QString& factory, const QMap<QString, QString>& stored = {});
 
-// Checks a value for a property of the factory on a fresh encoder: empty when the encoder
-// takes it (its own serialised form in *normalised), else the reason it is refused.
+// Checks a value for a property of the factory on a fresh encoder: empty when the property
+// and the value are offered and the encoder takes it (its own serialised form in
+// *normalised), else the reason it is refused.
 QString check(const QString& factory, const QString& name, const QString& value,
               QString* normalised = nullptr);
 
-// Sets stored values on an encoder; a value it does not take (from an older version, or
-// edited by hand) is skipped and named in the returned list.
+// The stored values a fresh encoder of the factory takes (in their own serialised form): what
+// apply() would set.
+QMap<QString, QString> accepted(const QString& factory, const QMap<QString, QString>& values);
+
+// Sets stored values on an encoder; a value it does not take or that is not offered (from an
+// older version, or edited by hand) is skipped and named in the returned list.
 QStringList apply(GstElement* encoder, const QMap<QString, QString>& values);
 
 } // namespace EncoderProperties
