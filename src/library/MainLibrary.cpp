@@ -109,6 +109,10 @@ void MainLibrary::ScrollViewToBottom() {
     imvViewer->scrollToEnd();
 }
 
+void MainLibrary::PictureWritten(const QString& pictureFile) {
+    imvViewer->pictureWritten(pictureFile);
+}
+
 void MainLibrary::SetFilter(quint8 value) {
     if (const auto set = FolderSetOf(GlobalVars.Mode))
         set->Filter = value;

@@ -35,6 +35,7 @@ public:
     void SelectBrowseKind(int kind) override;
     void AppendViewItem(const QString& pictureFile, const QString& caption) override;
     void ScrollViewToBottom() override;
+    void PictureWritten(const QString& pictureFile) override;
 
     // Fills the view for a folder set with a filter (the callers clear it first).
     void ShowFolderFiles(const FolderSet& set, quint8 filter);

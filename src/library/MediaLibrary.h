@@ -38,4 +38,7 @@ public:
     virtual void AppendViewItem(const QString& pictureFile, const QString& caption) = 0;
     // Scrolls the view to its end once pending events are handled, so the newest item shows.
     virtual void ScrollViewToBottom() = 0;
+    // A picture was written after items showing it were listed (the poster of a recording
+    // that ended before its first frame was taken): those items show the new picture.
+    virtual void PictureWritten(const QString& pictureFile) = 0;
 };

@@ -44,8 +44,13 @@ void TfrmMain::AppendCapturedFile(bool recording, const QString& fileName) {
         if (FLibrary && RecordingBelongsInView(fileName, filter, VideoGrabber->StoragePath()))
             FLibrary->AppendViewItem(PosterFileFor(fileName), QFileInfo(fileName).fileName());
     } else {
-        if (IsPoster(fileName, FLastRecording))
+        if (IsPoster(fileName, FLastRecording)) {
+            // The recording's item may be listed already, without its picture: a very short
+            // recording ends before its first frame is taken.
+            if (FLibrary)
+                FLibrary->PictureWritten(fileName);
             return;
+        }
         if (FLibrary && (filter & FilterPictures))
             FLibrary->AppendViewItem(fileName, QFileInfo(fileName).fileName());
     }

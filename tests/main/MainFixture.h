@@ -28,6 +28,9 @@ public:
         items << pictureFile + u'|' + caption;
     }
     void ScrollViewToBottom() override { ++scrolls; }
+    void PictureWritten(const QString& pictureFile) override {
+        calls << QStringLiteral("PictureWritten ") + pictureFile;
+    }
 
     QStringList calls;
     QStringList items; // "picture|caption"
