@@ -230,7 +230,7 @@ enum class Rule {
     KindFolder,     // absolute or empty, else the kind's Default folder; empty by default
     Language,       // a plain file name in the language folder
     Window,         // the window's placement, read together after the table
-    OverlayPicture, // the picture is loaded right after its name; a failure ends the loading
+    OverlayPicture, // the picture is loaded right after its name; a failure is only reported
     NotRead,        // defaulted and written, never read
     WrittenOnly,    // only written
 };
@@ -517,33 +517,26 @@ void rewriteAutoShotInterval(const ConfigTarget& target, IniFile& ini) {
                      target.vars->AutoShotFrameInterval);
 }
 
-// Loads the overlay picture named by BitmapFileName. False when a file is there but cannot be
-// loaded: the user is told, and the keys after it keep their values.
-bool loadOverlayPicture(ConfigTarget& target) {
+// Loads the overlay picture named by BitmapFileName. A file that is there but cannot be loaded
+// is told to the user and leaves no picture; the name stays, so the file is not forgotten and
+// the keys after it are read as usual (a damaged picture must not cost the other settings).
+void loadOverlayPicture(ConfigTarget& target) {
     TGlobalVars& v = *target.vars;
     if (!QFileInfo(v.BitmapFileName).isFile()) {
         v.OverlayBitmap.reset();
-        return true;
+        return;
     }
     QString error;
     v.OverlayBitmap = LoadOverlayBitmap(v.BitmapFileName, &error);
-    if (v.OverlayBitmap)
-        return true;
-    if (target.reportError)
+    if (!v.OverlayBitmap && target.reportError)
         target.reportError(error);
-    return false;
 }
 
-// Values that follow other keys rather than a key of their own. Those before the overlay
-// picture hold even when the picture stops the loading.
-void overridesBeforePicture(ConfigTarget& target) {
+// Values that follow other keys rather than a key of their own.
+void derivedValues(ConfigTarget& target) {
     CaptureSettings& c = *target.capture;
     applyFrequencyOverride(c, target.vars->TVFrequency);
     c.AutoFileName = fn_DateTime;
-}
-
-void overridesAfterPicture(ConfigTarget& target) {
-    CaptureSettings& c = *target.capture;
     // The text overlay is on exactly when the overlay is; the sound is never played back
     // while capturing.
     c.TextOverlay_Enabled = target.vars->EnableOverlay;
@@ -574,9 +567,8 @@ void LoadDefaults(ConfigTarget& target) {
         }
     }
     placeWindowByDefault(target);
-    overridesBeforePicture(target);
     v.OverlayBitmap.reset();
-    overridesAfterPicture(target);
+    derivedValues(target);
     // The file name prefix of a first run comes from the language.
     target.capture->AutoFilePrefix = IDS_SETTING_SHOTFRAME_FILEPREFIX;
 }
@@ -589,7 +581,6 @@ void LoadConfig(ConfigTarget& target) {
     TGlobalVars& v = *target.vars;
     const IniFile ini(ConfigFile);
     v.SkinFolder = programSkinFolder();
-    bool complete = true;
     for (const Setting& s : Settings()) {
         switch (s.rule) {
         case Rule::Plain:
@@ -635,16 +626,12 @@ void LoadConfig(ConfigTarget& target) {
         case Rule::WrittenOnly:
             break;
         }
-        if (s.rule == Rule::OverlayPicture && !loadOverlayPicture(target)) {
-            complete = false;
-            break;
-        }
+        if (s.rule == Rule::OverlayPicture)
+            loadOverlayPicture(target);
     }
     placeWindowFromFile(target, ini);
     rereadAutoShotInterval(target, ini);
-    overridesBeforePicture(target);
-    if (complete)
-        overridesAfterPicture(target);
+    derivedValues(target);
 }
 
 void SaveConfig(const ConfigTarget& target) {

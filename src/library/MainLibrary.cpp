@@ -123,6 +123,10 @@ bool MainLibrary::ShowsFolderOf(const QString& file) {
     return folder == QDir::cleanPath(set->PathIndex == 1 ? set->DefaultFolder : set->Path);
 }
 
+void MainLibrary::PictureWritten(const QString& pictureFile) {
+    imvViewer->pictureWritten(pictureFile);
+}
+
 void MainLibrary::SetFilter(quint8 value) {
     if (const auto set = FolderSetOf(GlobalVars.Mode))
         set->Filter = value;

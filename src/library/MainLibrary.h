@@ -36,6 +36,7 @@ public:
     void AppendViewItem(const QString& pictureFile, const QString& caption) override;
     void ScrollViewToBottom() override;
     bool ShowsFolderOf(const QString& file) override;
+    void PictureWritten(const QString& pictureFile) override;
 
     // Fills the view for a folder set with a filter (the callers clear it first).
     void ShowFolderFiles(const FolderSet& set, quint8 filter);

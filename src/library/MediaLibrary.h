@@ -41,4 +41,7 @@ public:
     // Whether the view, as filled now, lists the files of the folder that holds this file
     // (with All chosen: the kind folder and every folder below it).
     virtual bool ShowsFolderOf(const QString& file) = 0;
+    // A picture was written after items showing it were listed (the poster of a recording
+    // that ended before its first frame was taken): those items show the new picture.
+    virtual void PictureWritten(const QString& pictureFile) = 0;
 };

@@ -3,6 +3,7 @@
 #include "platform/widgets/ImagePanel.h"
 #include "platform/widgets/VideoWidget.h"
 
+#include <QScreen>
 #include <QWindow>
 
 // The command bars and the folder bars are docked: the window places them and only their
@@ -50,10 +51,18 @@ void TfrmMain::ShowDisplayFullScreen(bool on) {
     if (on) {
         if (VideoView->parentWidget() != pnlImage)
             return;
+        // The screen the window is on; taken before the video leaves it.
+        QScreen* screen = this->screen();
         VideoView->setParent(nullptr);
         VideoView->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
         VideoView->setWindowTitle(ProductName);
         VideoView->setFocusPolicy(Qt::StrongFocus);
+        if (screen)
+            VideoView->setScreen(screen);
+        // The whole screen by its own geometry: without a window manager nobody acts on the
+        // full-screen state, and with one the window is mapped there already.
+        if (screen)
+            VideoView->setGeometry(screen->geometry());
         VideoView->showFullScreen();
         VideoView->activateWindow();
         VideoView->setFocus();
@@ -61,6 +70,9 @@ void TfrmMain::ShowDisplayFullScreen(bool on) {
         if (VideoView->parentWidget() == pnlImage)
             return;
         VideoView->hide();
+        // A widget keeps its window state when it is docked again; a video still "full
+        // screen" from last time would not be made so by the next request.
+        VideoView->setWindowState(Qt::WindowNoState);
         VideoView->setParent(pnlImage);
         VideoView->setWindowFlags(Qt::Widget);
         VideoView->setGeometry(pnlImage->rect());

@@ -47,7 +47,18 @@ void TfrmMain::EnterCaptureMode(int mode) {
     // frame into the mode's folder.
     SwitchMode(mode);
     VideoGrabber->StartPreview();
+    // The state is the one the buttons show, so the first Start or Disconnect of the visit
+    // does what it says (not what the mode left last did).
+    FCaptureState = csPreviewing;
     UpdateCaptureButtons(csPreviewing);
+}
+
+void TfrmMain::LeaveCaptureMode() {
+    VideoGrabber->Stop();
+    UpdateCaptureButtons(csDisconnected);
+    // Disconnected, so the completion of a recording stopped here (or of its second pass)
+    // starts no preview in a mode that does not show one.
+    FCaptureState = csDisconnected;
 }
 
 void TfrmMain::ActionDVCaptureExecute() {
@@ -65,8 +76,7 @@ void TfrmMain::ActionOtherDeviceCaptureExecute() {
 void TfrmMain::ActionHomeExecute() {
     if (GlobalVars.Mode == mdHome)
         return;
-    VideoGrabber->Stop();
-    UpdateCaptureButtons(csDisconnected);
+    LeaveCaptureMode();
     GlobalVars.Mode = mdHome;
     SwitchMode(mdHome);
 }
@@ -74,8 +84,7 @@ void TfrmMain::ActionHomeExecute() {
 void TfrmMain::ActionFileBrowseExecute() {
     if (GlobalVars.Mode == mdBF)
         return;
-    VideoGrabber->Stop();
-    UpdateCaptureButtons(csDisconnected);
+    LeaveCaptureMode();
 
     // File Browse shows the folders of the capture kind last used, else of the first kind
     // that has a device (OD, DV, TV), else OD's.

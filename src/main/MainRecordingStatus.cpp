@@ -13,9 +13,12 @@ QString TfrmMain::RecordingStatusText(const RecordingStatus& status) {
                                 .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
                                 .arg(seconds % 60, 2, 10, QLatin1Char('0'));
     QString text = FormatText(IDS_MAIN_STATUS_ELAPSED, {elapsed});
-    if (status.dropped() > 0) {
-        text += QLatin1Char('\n') +
-                FormatText(IDS_MAIN_STATUS_DROPPED, {QString::number(status.dropped())});
+    // The headline counts only the frames missing from the file: those the device never
+    // delivered and those the file branch left out. Frames the preview alone skipped cost the
+    // recording nothing, so they show only beside a real loss, in its detail line.
+    const qint64 missing = status.droppedBySource + status.droppedByWriter;
+    if (missing > 0) {
+        text += QLatin1Char('\n') + FormatText(IDS_MAIN_STATUS_DROPPED, {QString::number(missing)});
         text += QLatin1Char('\n') +
                 FormatText(IDS_MAIN_STATUS_DROPPEDBY, {QString::number(status.droppedBySource),
                                                        QString::number(status.droppedByDisplay),

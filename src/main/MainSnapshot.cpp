@@ -48,8 +48,13 @@ void TfrmMain::AppendCapturedFile(bool recording, const QString& fileName) {
         if (FLibrary && RecordingBelongsInView(fileName, filter, VideoGrabber->StoragePath()))
             FLibrary->AppendViewItem(PosterFileFor(fileName), QFileInfo(fileName).fileName());
     } else {
-        if (IsPoster(fileName, FLastRecording))
+        if (IsPoster(fileName, FLastRecording)) {
+            // The recording's item may be listed already, without its picture: a very short
+            // recording ends before its first frame is taken.
+            if (FLibrary)
+                FLibrary->PictureWritten(fileName);
             return;
+        }
         // File Browse may show another folder by the time the picture is written.
         if (FLibrary && (filter & FilterPictures) &&
             (!browsing || FLibrary->ShowsFolderOf(fileName)))

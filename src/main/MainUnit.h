@@ -298,6 +298,8 @@ private:
     void DockBrowseColumn();
     void ShowDisplayFullScreen(bool on);
     void EnterCaptureMode(int mode);
+    // Stops whatever runs as Home or File Browse is entered: the window disconnected.
+    void LeaveCaptureMode();
     void ChooseCaptureFolder();
     // Shows a capture failure without waiting for it to be closed, so the engine's events go
     // on meanwhile.

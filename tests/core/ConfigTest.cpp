@@ -617,7 +617,7 @@ QByteArray bmpHeader(qint32 width, qint32 height) {
     return bytes + QByteArray(16, '\x7f');
 }
 
-TEST_F(ConfigTest, OverlayPictureLoadsOrStopsTheLoading) {
+TEST_F(ConfigTest, OverlayPictureLoadsOrIsReportedAndTheRestIsRead) {
     const QString good = makePicture(m_dir.filePath(QStringLiteral("logo.bmp")));
     // Cut in the pixels, the reader keeps the rows it got; cut in the header, it has nothing.
     QFile::copy(good, m_dir.filePath(QStringLiteral("short.bmp")));
@@ -640,7 +640,7 @@ TEST_F(ConfigTest, OverlayPictureLoadsOrStopsTheLoading) {
         const char* name;
         QString file;
         bool loads;
-        bool stops;
+        bool reported;
         bool complete = true;
     };
     const Case cases[] = {
@@ -656,12 +656,16 @@ TEST_F(ConfigTest, OverlayPictureLoadsOrStopsTheLoading) {
         {"huge header", huge, false, true},
         {"too wide", wide, false, true},
     };
+    // Every key after the picture's name, with a value other than its default.
+    const QByteArray after = "BitmapOverlayLeft=5\nBitmapOverlayTop=6\nBitmapOverlaySize=50\n"
+                             "BitmapOverlayTransparent=0\n"
+                             "[Effect]\nBrightness=10\nHue=-180\n"
+                             "[Capture]\nEnableAutoShotFrame=1\nEnableOverlay=1\n"
+                             "AudioInputLevel=9\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeConfig(
-            "[Device]\nAudioLevel=8\n[Overlay]\nTextLeft=7\nBitmapFileName=" + c.file.toUtf8() +
-            "\nBitmapOverlayLeft=5\nBitmapOverlaySize=50\n"
-            "[Effect]\nBrightness=10\n[Capture]\nEnableOverlay=1\nAudioInputLevel=9\n");
+        writeConfig("[Device]\nAudioLevel=8\n[Overlay]\nTextLeft=7\nBitmapFileName=" +
+                    c.file.toUtf8() + "\n" + after);
         start();
         EXPECT_EQ(m_capture.TextOverlay_Left, 7);
         EXPECT_EQ(m_vars.BitmapFileName, c.file);
@@ -672,22 +676,28 @@ TEST_F(ConfigTest, OverlayPictureLoadsOrStopsTheLoading) {
                 EXPECT_EQ(m_vars.OverlayBitmap->pixel(0, 0), qRgb(0, 128, 255));
             }
         }
-        if (c.stops) {
+        if (c.reported) {
             ASSERT_EQ(m_errors.size(), 1);
             EXPECT_TRUE(m_errors.front().contains(c.file));
-            EXPECT_EQ(m_vars.BitmapOverlayLeft, 0);
-            EXPECT_EQ(m_vars.BitmapOverlaySize, 100);
-            EXPECT_EQ(m_capture.VideoProcessing_Brightness, 0);
-            EXPECT_FALSE(m_vars.EnableOverlay);
-            // Read from Device/AudioLevel before the stop; Capture/AudioInputLevel is not reached.
-            EXPECT_EQ(m_capture.AudioInputLevel, 8);
         } else {
             EXPECT_TRUE(m_errors.isEmpty());
+        }
+        // A picture that cannot be loaded costs no other setting: all are read, and the
+        // file written at the end of the run keeps them.
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(run == 0 ? "read" : "written back and read again");
             EXPECT_EQ(m_vars.BitmapOverlayLeft, 5);
+            EXPECT_EQ(m_vars.BitmapOverlayTop, 6);
             EXPECT_EQ(m_vars.BitmapOverlaySize, 50);
+            EXPECT_FALSE(m_vars.BitmapOverlayTransparent);
             EXPECT_EQ(m_capture.VideoProcessing_Brightness, 10);
+            EXPECT_EQ(m_capture.VideoProcessing_Hue, -180);
+            EXPECT_TRUE(m_vars.EnableAutoShotFrame);
             EXPECT_TRUE(m_vars.EnableOverlay);
+            EXPECT_TRUE(m_capture.TextOverlay_Enabled);
             EXPECT_EQ(m_capture.AudioInputLevel, 9);
+            SaveConfig(m_target);
+            start();
         }
     }
 }

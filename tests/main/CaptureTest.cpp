@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTimer>
 
 namespace {
@@ -94,28 +95,67 @@ TEST_F(CaptureStateTest, StateTable) {
     EXPECT_FALSE(w.VideoGrabber->IsPreviewing());
 }
 
-TEST_F(CaptureStateTest, LookAndStateDivergeAfterLeavingAModeDisconnected) {
+// A mode left recording or disconnected, for Home, File Browse or another capture mode: what
+// runs meanwhile is what the window shows, and back in the mode the state is the one its
+// buttons show, so the first press does what it says.
+TEST_F(CaptureStateTest, ComingBackTheStateIsTheOneTheButtonsShow) {
+    struct Case {
+        const char* name;
+        bool recording; // else disconnected
+        QAction* TfrmMain::*leave;
+        bool previewShown; // the mode left for shows a preview
+    };
+    const Case cases[] = {
+        {"recording, Home", true, &TfrmMain::ActionHome, false},
+        {"recording, File Browse", true, &TfrmMain::ActionFileBrowse, false},
+        {"recording, DV", true, &TfrmMain::ActionDVCapture, true},
+        {"disconnected, Home", false, &TfrmMain::ActionHome, false},
+        {"disconnected, File Browse", false, &TfrmMain::ActionFileBrowse, false},
+        {"disconnected, DV", false, &TfrmMain::ActionDVCapture, true},
+    };
     TfrmMain& w = create();
-    w.ActionOtherDeviceCapture->trigger();
-    ASSERT_TRUE(waitPreviewing());
-    w.ActionDisconnect->trigger();
-    ASSERT_EQ(w.FCaptureState, 2);
+    QSignalSpy completed(w.VideoGrabber, &CaptureEngine::OnRecordingCompleted);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.ActionOtherDeviceCapture->trigger();
+        ASSERT_TRUE(waitPreviewing());
+        completed.clear();
+        if (c.recording) {
+            w.btnODStart->click();
+            ASSERT_TRUE(testsupport::waitFor([&] { return w.VideoGrabber->IsRecording(); }));
+        } else {
+            w.ActionDisconnect->trigger();
+            ASSERT_EQ(w.FCaptureState, 2);
+        }
 
-    // Leaving and coming back previews and shows the connected look; the state stays 2.
-    w.ActionHome->trigger();
-    w.ActionOtherDeviceCapture->trigger();
-    EXPECT_TRUE(w.VideoGrabber->IsPreviewing());
-    EXPECT_TRUE(lookIsConnected(w));
-    EXPECT_EQ(w.FCaptureState, 2);
+        (w.*c.leave)->trigger();
+        if (c.recording) { // its completion comes after the mode change
+            ASSERT_TRUE(testsupport::waitFor([&] { return completed.count() == 1; },
+                                             std::chrono::seconds(60)));
+        }
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(w.VideoGrabber->IsRecording());
+        EXPECT_EQ(w.VideoGrabber->IsPreviewing(), c.previewShown);
 
-    // The next press acts on the stored state: it "connects" the running preview...
-    w.ActionDisconnect->trigger();
-    EXPECT_EQ(w.FCaptureState, 0);
-    EXPECT_TRUE(w.VideoGrabber->IsPreviewing());
-    // ...and the press after it acts as the look suggests.
-    w.ActionDisconnect->trigger();
-    EXPECT_EQ(w.FCaptureState, 2);
-    EXPECT_FALSE(w.VideoGrabber->IsPreviewing());
+        w.ActionOtherDeviceCapture->trigger();
+        EXPECT_TRUE(w.VideoGrabber->IsPreviewing());
+        EXPECT_TRUE(lookIsConnected(w));
+        EXPECT_EQ(w.FCaptureState, 0);
+        // The first Start records.
+        w.btnODStart->click();
+        EXPECT_EQ(w.FCaptureState, 1);
+        ASSERT_TRUE(testsupport::waitFor([&] { return w.VideoGrabber->IsRecording(); }));
+        completed.clear();
+        w.btnODStart->click();
+        ASSERT_TRUE(
+            testsupport::waitFor([&] { return completed.count() == 1; }, std::chrono::seconds(60)));
+        EXPECT_TRUE(waitPreviewing());
+        // ...and the first Disconnect disconnects.
+        w.ActionDisconnect->trigger();
+        EXPECT_EQ(w.FCaptureState, 2);
+        EXPECT_FALSE(w.VideoGrabber->IsPreviewing());
+        w.ActionHome->trigger();
+    }
 }
 
 TEST_F(CaptureStateTest, MissingFolderRecordsIntoDefaultAfterOneMessage) {

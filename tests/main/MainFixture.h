@@ -32,6 +32,9 @@ public:
         calls << QStringLiteral("ShowsFolderOf ") + file;
         return showsFolder;
     }
+    void PictureWritten(const QString& pictureFile) override {
+        calls << QStringLiteral("PictureWritten ") + pictureFile;
+    }
 
     QStringList calls;
     QStringList items; // "picture|caption"

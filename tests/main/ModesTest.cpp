@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QScreen>
+#include <QTest>
 
 namespace {
 
@@ -240,13 +242,53 @@ TEST_F(MainWindowTest, HomeHoverTexts) {
     }
 }
 
-TEST_F(MainWindowTest, FullScreenTogglesAndReturns) {
+// Every request fills the screen and every return docks the video where it was, however
+// often and by whichever way: the button, a double click on the video, Escape.
+TEST_F(MainWindowTest, FullScreenFillsTheScreenOnEveryRequest) {
+    using Way = void (*)(TfrmMain&);
+    const Way button = [](TfrmMain& w) { w.ActionFullScreen->trigger(); };
+    const Way doubleClick = [](TfrmMain& w) {
+        QTest::mouseDClick(w.VideoView, Qt::LeftButton, {}, w.VideoView->rect().center());
+    };
+    const Way escape = [](TfrmMain& w) { QTest::keyClick(w.VideoView, Qt::Key_Escape); };
+    struct Case {
+        const char* name;
+        Way request, back;
+    };
+    const Case cases[] = {
+        {"button, Escape", button, escape},
+        {"button, button", button, button},
+        {"double click, Escape", doubleClick, escape},
+        {"double click, double click", doubleClick, doubleClick},
+    };
     TfrmMain& w = create();
-    w.ActionOtherDeviceCapture->trigger();
-    w.ActionFullScreen->trigger();
-    EXPECT_TRUE(w.VideoGrabber->Display_FullScreen());
-    EXPECT_TRUE(w.VideoView->isWindow());
-    w.VideoGrabberDblClick();
-    EXPECT_FALSE(w.VideoGrabber->Display_FullScreen());
-    EXPECT_EQ(w.VideoView->parentWidget(), w.pnlImage);
+    for (int mode : {mdOD, mdDV}) {
+        (mode == mdOD ? w.ActionOtherDeviceCapture : w.ActionDVCapture)->trigger();
+        const QRect docked = w.VideoView->geometry();
+        ASSERT_FALSE(docked.isEmpty());
+        const QRect screen = w.screen()->geometry();
+        for (int round = 1; round <= 3; ++round) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(modeNames[mode]) + ", " + c.name + ", round " +
+                             std::to_string(round));
+                c.request(w);
+                EXPECT_TRUE(w.VideoGrabber->Display_FullScreen());
+                ASSERT_TRUE(w.VideoView->isWindow());
+                EXPECT_TRUE(testsupport::waitFor(
+                    [&] { return w.VideoView->isVisible() && w.VideoView->geometry() == screen; },
+                    std::chrono::seconds(20)))
+                    << "full screen at " << w.VideoView->geometry().width() << "x"
+                    << w.VideoView->geometry().height() << "+" << w.VideoView->x() << "+"
+                    << w.VideoView->y();
+                EXPECT_TRUE(w.VideoView->isFullScreen());
+
+                c.back(w);
+                EXPECT_FALSE(w.VideoGrabber->Display_FullScreen());
+                ASSERT_EQ(w.VideoView->parentWidget(), w.pnlImage);
+                EXPECT_TRUE(w.VideoView->isVisible());
+                EXPECT_EQ(w.VideoView->geometry(), docked);
+                EXPECT_FALSE(w.VideoView->isFullScreen());
+            }
+        }
+    }
 }

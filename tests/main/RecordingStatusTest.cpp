@@ -69,15 +69,35 @@ TEST_F(RecordingStatusTest, ShownOverTheVideoWhileRecordingAlsoFullScreen) {
     EXPECT_FALSE(w.tmrRecordingStatus->isActive());
 }
 
-TEST(RecordingStatusText, ShowsTheTimeAndTheLostFramesOnlyWhenThereAreAny) {
+// The headline counts the frames missing from the file; frames only the preview skipped
+// never make one.
+TEST(RecordingStatusText, HeadlineCountsOnlyTheFramesMissingFromTheFile) {
     ResetTextTable();
-    RecordingStatus status;
-    status.recording = true;
-    status.elapsed = qint64(3723.9 * 1e7); // 1 h 2 min 3.9 s
-    EXPECT_EQ(TfrmMain::RecordingStatusText(status), QStringLiteral("Recording 01:02:03"));
-    status.droppedBySource = 45;
-    status.droppedByDisplay = 2;
-    EXPECT_EQ(
-        TfrmMain::RecordingStatusText(status),
-        QStringLiteral("Recording 01:02:03\nDropped frames: 47\nsource 45, display 2, file 0"));
+    struct Case {
+        const char* name;
+        qint64 source, display, writer;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"none lost", 0, 0, 0, "Recording 01:02:03"},
+        {"only the preview skipped", 0, 2, 0, "Recording 01:02:03"},
+        {"the device", 45, 0, 0,
+         "Recording 01:02:03\nDropped frames: 45\nsource 45, display 0, file 0"},
+        {"the device and the preview", 45, 2, 0,
+         "Recording 01:02:03\nDropped frames: 45\nsource 45, display 2, file 0"},
+        {"the file writer and the preview", 0, 7, 3,
+         "Recording 01:02:03\nDropped frames: 3\nsource 0, display 7, file 3"},
+        {"all three", 4, 5, 6,
+         "Recording 01:02:03\nDropped frames: 10\nsource 4, display 5, file 6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingStatus status;
+        status.recording = true;
+        status.elapsed = qint64(3723.9 * 1e7); // 1 h 2 min 3.9 s
+        status.droppedBySource = c.source;
+        status.droppedByDisplay = c.display;
+        status.droppedByWriter = c.writer;
+        EXPECT_EQ(TfrmMain::RecordingStatusText(status), QString::fromUtf8(c.text));
+    }
 }

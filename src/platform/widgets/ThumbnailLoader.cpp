@@ -79,6 +79,13 @@ void ThumbnailLoader::clearCache() {
     m_failed.clear();
 }
 
+void ThumbnailLoader::forget(const QByteArray& path) {
+    m_cache.remove(path);
+    m_failed.remove(path);
+    if (m_waiting.contains(path))
+        m_outdated.insert(path);
+}
+
 int ThumbnailLoader::pendingCount() const {
     return m_waiting.size();
 }
@@ -108,6 +115,11 @@ void ThumbnailLoader::runWorker() {
 // UI thread.
 void ThumbnailLoader::deliver(const QByteArray& path, const QImage& image) {
     m_waiting.remove(path);
+    if (m_outdated.remove(path)) {
+        // Made from the file as it was before: the view asks again as it repaints.
+        emit ready(path);
+        return;
+    }
     if (image.isNull())
         m_failed.insert(path);
     else

@@ -36,6 +36,9 @@ public:
     void cancelPending();
     // Forgets finished thumbnails and failures, so they are made again when asked for.
     void clearCache();
+    // The file was written anew: its thumbnail or failure is forgotten, and a decode of it
+    // that is under way is not kept, so the next request reads the new file.
+    void forget(const QByteArray& path);
     int pendingCount() const;
 
     // The thumbnail of one file, made on the calling thread; null when it cannot be made.
@@ -70,4 +73,5 @@ private:
     QSet<QByteArray> m_waiting;
     QCache<QByteArray, QImage> m_cache;
     QSet<QByteArray> m_failed;
+    QSet<QByteArray> m_outdated; // waiting requests whose file was written since
 };

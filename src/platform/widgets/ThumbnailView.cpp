@@ -136,6 +136,14 @@ int ThumbnailView::count() const {
     return m_model->rowCount();
 }
 
+void ThumbnailView::pictureWritten(const QString& pictureFile) {
+    const QByteArray path = QFile::encodeName(pictureFile);
+    m_loader->forget(path);
+    for (int row = 0; row < count(); ++row)
+        if (m_model->item(row).nativePicture == path)
+            m_model->changed(row);
+}
+
 const ThumbnailItem& ThumbnailView::item(int index) const {
     return m_model->item(index);
 }

@@ -55,6 +55,9 @@ public:
     int indexOfId(quint64 id) const; // -1 when gone
     // Scrolls to the last item once the pending layout is done.
     void scrollToEnd();
+    // The picture file was written anew: the items showing it are made again from it (one
+    // shown before the file existed would stay empty).
+    void pictureWritten(const QString& pictureFile);
 
     ThumbnailLoader* loader() const { return m_loader; }
 
