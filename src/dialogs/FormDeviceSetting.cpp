@@ -282,7 +282,9 @@ void TfrmDeviceSetting::CreateControls() {
 void TfrmDeviceSetting::FormCreate() {
     pageDeviceSetting->setTabVisible(1, GlobalVars.Mode == mdTV);
     LoadCaptions();
-    lstChannels->setMinimumWidth(ChannelListMinimumWidth());
+    // The channel list is seen only in the TV mode; the other modes keep the designed size.
+    if (GlobalVars.Mode == mdTV)
+        lstChannels->setMinimumWidth(ChannelListMinimumWidth());
     // The designed size, or what the captions of a longer language need.
     FixDialogSize(this, QSize(544, 473));
     AttachEvents();
