@@ -18,6 +18,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyle>
 #include <QTabWidget>
 #include <QThread>
 #include <QVBoxLayout>
@@ -53,6 +55,21 @@ bool parseFloat(const QString& text, double* value) {
     if (ok && value)
         *value = v;
     return ok;
+}
+
+// A channel report as the channel list shows it.
+QString ChannelLine(const TTVChannelInfo& info) {
+    const QString c = QString::number(info.Channel);
+    const bool overridden = info.OverrideFrequency != -1;
+    if (info.SignalLocked)
+        return c + QStringLiteral(": ") +
+               QLocale().toString(info.VideoFrequency / 1000000.0, 'f', 2) +
+               QStringLiteral(" Mhz (") + QString::number(info.VideoFrequency) +
+               QStringLiteral(" Hz") + (overridden ? QStringLiteral(", overridden") : QString()) +
+               QStringLiteral(")");
+    if (!overridden)
+        return c + QStringLiteral("...");
+    return c + QStringLiteral("... overridden and not locked");
 }
 
 void fill(QComboBox* combo, const QStringList& items, int current) {
@@ -254,6 +271,9 @@ void TfrmDeviceSetting::CreateControls() {
     connect(btnCameraSetting, &QPushButton::clicked, this,
             &TfrmDeviceSetting::btnCameraSettingClick);
     connect(btnVideoSetting, &QPushButton::clicked, this, &TfrmDeviceSetting::btnVideoSettingClick);
+    connect(lstChannels, &QListWidget::itemActivated, this,
+            &TfrmDeviceSetting::lstChannelsActivated);
+    lstChannels->installEventFilter(this);
     InstallEditFilter(txtFrameRate, [](const QString& t) { return parseFloat(t, nullptr); });
     for (QLineEdit* edit : {txtCountryCode, txtChannel, txtFrequency})
         InstallWholeNumberFilter(edit);
@@ -262,10 +282,35 @@ void TfrmDeviceSetting::CreateControls() {
 void TfrmDeviceSetting::FormCreate() {
     pageDeviceSetting->setTabVisible(1, GlobalVars.Mode == mdTV);
     LoadCaptions();
+    // The channel list is seen only in the TV mode; the other modes keep the designed size.
+    if (GlobalVars.Mode == mdTV)
+        lstChannels->setMinimumWidth(ChannelListMinimumWidth());
     // The designed size, or what the captions of a longer language need.
     FixDialogSize(this, QSize(544, 473));
     AttachEvents();
     lblChannelInfo->clear();
+}
+
+// Wide enough for the longest line a channel report makes (the highest channel of the
+// longest plan, overridden, at a carrier with as many digits as any below 1 GHz) beside a
+// vertical scroll bar, in the list's own font.
+int TfrmDeviceSetting::ChannelListMinimumWidth() const {
+    TTVChannelInfo widest;
+    widest.Channel = 125;
+    widest.SignalLocked = true;
+    widest.VideoFrequency = widest.OverrideFrequency = 888888888;
+    TTVChannelInfo lost = widest;
+    lost.SignalLocked = false;
+    const QFontMetrics metrics = lstChannels->fontMetrics();
+    const int text = qMax(metrics.horizontalAdvance(ChannelLine(widest)),
+                          metrics.horizontalAdvance(ChannelLine(lost)));
+    QStyle* style = lstChannels->style();
+    // An item's text stands inside the focus frame's margin on either side.
+    const int itemMargin =
+        2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lstChannels) + 1);
+    return text + itemMargin + 2 * lstChannels->frameWidth() +
+           style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lstChannels) +
+           metrics.averageCharWidth();
 }
 
 void TfrmDeviceSetting::AttachEvents() {
@@ -404,6 +449,7 @@ void TfrmDeviceSetting::LoadDeviceSettings() {
 
     // TV tuner.
     if (mode == 1) {
+        FTunerPageLoaded = true;
         RadioButtonCable->setChecked(VideoGrabber->TVInputType() == 0);
         RadioButtonAntenna->setChecked(VideoGrabber->TVInputType() == 1);
         txtCountryCode->setText(QString::number(VideoGrabber->TVCountryCode()));
@@ -445,6 +491,9 @@ void TfrmDeviceSetting::trkAudioInputBalanceChange() {
 
 void TfrmDeviceSetting::ApplyDeviceSettings() {
     DetachEvents();
+    // The scan's findings go with the dialog; the tuner returns to its channel.
+    if (VideoGrabber->IsTVChannelScanning())
+        VideoGrabber->StopTVChannelScan();
     for (int i = 0; i < pageDeviceSetting->count(); ++i)
         ApplyPage(i);
 }
@@ -486,20 +535,17 @@ void TfrmDeviceSetting::ApplyGeneralPage() {
 }
 
 void TfrmDeviceSetting::ApplyTVTunerPage() {
-    if (RadioButtonCable->isChecked())
-        VideoGrabber->setTVInputType(0);
-    if (RadioButtonAntenna->isChecked())
-        VideoGrabber->setTVInputType(1);
-    const int country = WholeNumberIn(txtCountryCode, -1);
-    if (country >= 0)
-        VideoGrabber->setTVCountryCode(country);
+    // A page that was never filled holds no choice of the user's: the tuner of another mode
+    // keeps its settings, the override switch included.
+    if (!FTunerPageLoaded)
+        return;
+    ApplyShownRegion();
+    // The channel edit holds the channel the user chose: scan reports only fill the list.
     const int channel = WholeNumberIn(txtChannel, -1);
     if (channel != -1)
         VideoGrabber->setTVChannel(channel);
-    const int frequency = WholeNumberIn(txtFrequency, -1);
-    // 0 Hz names no carrier: the field's starting text is no override.
-    if (channel != -1 && frequency != -1 && frequency != 0)
-        VideoGrabber->SetTVFrequencyOverride(channel, frequency);
+    // Overrides are kept by their own Apply button only: the frequency edit also shows what
+    // the last report tuned, which is no frequency the user set.
     VideoGrabber->setTVUseFrequencyOverrides(chkEnableFrequencyOverride->isChecked());
     // Capture.ini keeps the current channel's override.
     GlobalVars.TVFrequency = qMax(0, VideoGrabber->TVFrequencyOverride(VideoGrabber->TVChannel()));
@@ -507,14 +553,28 @@ void TfrmDeviceSetting::ApplyTVTunerPage() {
 
 // ---- TV tuner page ----
 
+// Overrides are kept per country code and input type, and a scan runs over their plan: the
+// tuner takes the ones the page shows first, typed or not yet applied.
+void TfrmDeviceSetting::ApplyShownRegion() {
+    const int type = RadioButtonCable->isChecked() ? 0 : RadioButtonAntenna->isChecked() ? 1 : -1;
+    if (type != -1 && type != VideoGrabber->TVInputType())
+        VideoGrabber->setTVInputType(type);
+    const int country = WholeNumberIn(txtCountryCode, -1);
+    if (country >= 0 && country != VideoGrabber->TVCountryCode())
+        VideoGrabber->setTVCountryCode(country);
+}
+
 void TfrmDeviceSetting::btnApplyOverrideClick() {
     const int channel = WholeNumberIn(txtChannel, -1);
     const int frequency = WholeNumberIn(txtFrequency, -1);
-    if (channel != -1 && frequency != -1)
-        VideoGrabber->SetTVFrequencyOverride(channel, frequency);
+    if (channel == -1 || frequency == -1)
+        return;
+    ApplyShownRegion();
+    VideoGrabber->SetTVFrequencyOverride(channel, frequency);
 }
 
 void TfrmDeviceSetting::btnClearOverrideClick() {
+    ApplyShownRegion();
     VideoGrabber->ClearTVFrequencyOverrides();
 }
 
@@ -524,6 +584,10 @@ void TfrmDeviceSetting::btnScanClick() {
         btnScan->setText(IDS_DEVICESETTING_TVTUNER_BUTTON_STARTSCAN);
         VideoGrabber->StopTVChannelScan();
     } else {
+        // The scan covers the plan and the overrides the page shows.
+        ApplyShownRegion();
+        if (chkEnableFrequencyOverride->isChecked() != VideoGrabber->TVUseFrequencyOverrides())
+            VideoGrabber->setTVUseFrequencyOverrides(chkEnableFrequencyOverride->isChecked());
         VideoGrabber->StartTVChannelScan();
         FScanning = true;
         btnScan->setText(IDS_DEVICESETTING_TVTUNER_BUTTON_STOPSCAN);
@@ -537,27 +601,57 @@ void TfrmDeviceSetting::VideoGrabberTVChannelScanStarted(int MinChannel, int Max
 
 void TfrmDeviceSetting::VideoGrabberTVChannelScanCompleted() {
     lblChannelInfo->setText(MSG_DEVICESETTING_TVTUNER_SCANCOMPELETED);
+    if (FPendingChannel != -1) {
+        const int channel = FPendingChannel;
+        FPendingChannel = -1;
+        VideoGrabber->setTVChannel(channel);
+    }
 }
 
 void TfrmDeviceSetting::VideoGrabberTVChannelSelected(const TTVChannelInfo& ChannelInfo) {
-    const QString c = QString::number(ChannelInfo.Channel);
-    const bool overridden = ChannelInfo.OverrideFrequency != -1;
-    QString line;
-    if (ChannelInfo.SignalLocked)
-        line = c + QStringLiteral(": ") +
-               QLocale().toString(ChannelInfo.VideoFrequency / 1000000.0, 'f', 2) +
-               QStringLiteral(" Mhz (") + QString::number(ChannelInfo.VideoFrequency) +
-               QStringLiteral(" Hz") + (overridden ? QStringLiteral(", overridden") : QString()) +
-               QStringLiteral(")");
-    else if (!overridden)
-        line = c + QStringLiteral("...");
-    else
-        line = c + QStringLiteral("... overridden and not locked");
-    lstChannels->addItem(line);
+    auto* line = new QListWidgetItem(ChannelLine(ChannelInfo), lstChannels);
+    line->setData(Qt::UserRole, ChannelInfo.Channel);
     lstChannels->scrollToBottom();
-    txtChannel->setText(c);
-    txtFrequency->setText(
-        QString::number(overridden ? ChannelInfo.OverrideFrequency : ChannelInfo.VideoFrequency));
+    // A scan's reports only list what it finds. The edits keep the channel the user chose,
+    // which closing the dialog tunes, and the frequency the user set for an override.
+    if (VideoGrabber->IsTVChannelScanning())
+        return;
+    txtChannel->setText(QString::number(ChannelInfo.Channel));
+    txtFrequency->setText(QString::number(ChannelInfo.OverrideFrequency != -1
+                                              ? ChannelInfo.OverrideFrequency
+                                              : ChannelInfo.VideoFrequency));
+}
+
+void TfrmDeviceSetting::lstChannelsActivated(QListWidgetItem* item) {
+    bool isChannel = false;
+    const int channel = item ? item->data(Qt::UserRole).toInt(&isChannel) : 0;
+    if (!isChannel)
+        return;
+    txtChannel->setText(QString::number(channel));
+    if (VideoGrabber->IsTVChannelScanning()) {
+        // The tuner takes no channel while it scans: the scan stops, and the channel is
+        // tuned once it has ended.
+        FPendingChannel = channel;
+        if (FScanning) {
+            FScanning = false;
+            btnScan->setText(IDS_DEVICESETTING_TVTUNER_BUTTON_STARTSCAN);
+        }
+        VideoGrabber->StopTVChannelScan();
+        return;
+    }
+    VideoGrabber->setTVChannel(channel);
+}
+
+bool TfrmDeviceSetting::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lstChannels && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && lstChannels->currentItem()) {
+            // Enter on a line tunes its channel; it does not also press the default button.
+            lstChannelsActivated(lstChannels->currentItem());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 // ---- Property pages and sub-dialogs ----

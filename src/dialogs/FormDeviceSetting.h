@@ -12,6 +12,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QRadioButton;
 class QSlider;
@@ -91,11 +92,16 @@ public:
     void VideoGrabberTVChannelScanStarted(int MinChannel, int MaxChannel);
     void VideoGrabberTVChannelScanCompleted();
     void VideoGrabberTVChannelSelected(const TTVChannelInfo& ChannelInfo);
+    // A double-click or Enter on a line of the channel list tunes its channel.
+    void lstChannelsActivated(QListWidgetItem* item);
 
     bool scanning() const { return FScanning; }
     // Sub-dialogs are shown through this, so tests can look at them without a modal loop;
     // by default it runs exec().
     std::function<void(QDialog*)> showModal;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();
@@ -106,8 +112,15 @@ private:
     void FillAudioInputs();
     void ApplyGeneralPage();
     void ApplyTVTunerPage();
+    void ApplyShownRegion();
+    int ChannelListMinimumWidth() const;
 
     CaptureEngine* VideoGrabber;
     bool FScanning = false;
+    // The TV page was filled: only then is it applied, so that opening the dialog in another
+    // mode leaves the tuner's settings as they were.
+    bool FTunerPageLoaded = false;
+    // A channel picked from the list while the scan ran; tuned when the scan has ended.
+    int FPendingChannel = -1;
     QList<QMetaObject::Connection> FEvents;
 };

@@ -7,6 +7,7 @@
 #include "lang/ResStr.h"
 #include "platform/capture/CaptureEngine.h"
 #include "platform/devices/SimulatedDevices.h"
+#include "platform/devices/TVChannelTables.h"
 #include "platform/devices/VirtualMixer.h"
 #include "platform/devices/VirtualV4L2Device.h"
 #include "platform/ini/IniFile.h"
@@ -24,6 +25,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -113,18 +115,25 @@ TEST(DeviceSettingPercent, TrackBarLabelsRoundToTheNearest) {
         EXPECT_EQ(RoundedPercentText(c.first, 65535), QString::fromLatin1(c.second)) << c.first;
 }
 
-TEST_F(DeviceSettingTest, HiddenTunerPageAppliesNothingButTheOverrideSwitch) {
-    setTV(49, 1, 5);
-    engine.SetTVFrequencyOverride(5, 175500000);
-    engine.setTVUseFrequencyOverrides(true);
-    auto dialog = open(0);
-    EXPECT_FALSE(dialog->pageDeviceSetting->isTabVisible(1));
-    dialog->ApplyDeviceSettings();
-    EXPECT_EQ(engine.TVCountryCode(), 49);
-    EXPECT_EQ(engine.TVInputType(), 1);
-    EXPECT_EQ(engine.TVChannel(), 5);
-    EXPECT_EQ(engine.TVFrequencyOverride(5), 175500000);
-    EXPECT_FALSE(engine.TVUseFrequencyOverrides());
+// The tuner belongs to the TV mode: opened in another mode, the dialog leaves all of it,
+// the override switch included, as it was.
+TEST_F(DeviceSettingTest, TunerPageOfAnotherModeLeavesTheTunerAsItWas) {
+    for (const int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        setTV(49, 1, 5);
+        engine.SetTVFrequencyOverride(5, 175500000);
+        engine.setTVUseFrequencyOverrides(true);
+        GlobalVars.TVFrequency = 175500000;
+        auto dialog = open(mode);
+        EXPECT_FALSE(dialog->pageDeviceSetting->isTabVisible(1));
+        dialog->ApplyDeviceSettings();
+        EXPECT_EQ(engine.TVCountryCode(), 49);
+        EXPECT_EQ(engine.TVInputType(), 1);
+        EXPECT_EQ(engine.TVChannel(), 5);
+        EXPECT_EQ(engine.TVFrequencyOverride(5), 175500000);
+        EXPECT_TRUE(engine.TVUseFrequencyOverrides());
+        EXPECT_EQ(GlobalVars.TVFrequency, 175500000);
+    }
 }
 
 TEST_F(DeviceSettingTest, TunerPageShowsAndAppliesTheTunerWithoutAZeroHertzOverride) {
@@ -146,15 +155,18 @@ TEST_F(DeviceSettingTest, TunerPageShowsAndAppliesTheTunerWithoutAZeroHertzOverr
     EXPECT_EQ(engine.TVFrequencyOverride(8), -1); // "0" is no frequency
     EXPECT_EQ(GlobalVars.TVFrequency, 0);
 
+    // A frequency typed without its own Apply is no override: closing stores none.
     auto again = open(1);
     again->RadioButtonCable->setChecked(true);
     again->txtFrequency->setText(QStringLiteral("181000000"));
     again->chkEnableFrequencyOverride->setChecked(true);
     again->ApplyDeviceSettings();
     EXPECT_EQ(engine.TVInputType(), 0);
-    EXPECT_EQ(engine.TVFrequencyOverride(8), 181000000);
+    EXPECT_EQ(engine.TVFrequencyOverride(8), -1);
     EXPECT_TRUE(engine.TVUseFrequencyOverrides());
-    EXPECT_EQ(GlobalVars.TVFrequency, 181000000);
+    EXPECT_EQ(GlobalVars.TVFrequency, 0);
+    EXPECT_EQ(SimulatedDevices::node(SimulatedDevices::Id::Tuner)->frequencyHz(),
+              quint32(*TVChannelTables::videoFrequency(1, 0, 8)));
 }
 
 TEST_F(DeviceSettingTest, ChannelReportsBecomeLinesAndFillTheEdits) {
@@ -211,6 +223,114 @@ TEST_F(DeviceSettingTest, ScanListsTheTestTunersChannelsAndTheButtonChangesOnlyO
     dialog->btnScan->click();
     EXPECT_EQ(dialog->btnScan->text(), IDS_DEVICESETTING_TVTUNER_BUTTON_STARTSCAN);
     EXPECT_FALSE(engine.IsTVChannelScanning());
+}
+
+// The scan runs over the plan of the country and input type the dialog shows, also when
+// they were typed just before and not yet applied.
+TEST_F(DeviceSettingTest, ScanUsesTheCountryAndInputTypeShown) {
+    setTV(1, 0, 3); // North American cable: channels 1 to 125
+    auto dialog = open(1);
+    dialog->txtCountryCode->clear();
+    QTest::keyClicks(dialog->txtCountryCode, QStringLiteral("49"));
+    dialog->RadioButtonAntenna->click();
+    dialog->btnScan->click();
+    EXPECT_EQ(dialog->lblChannelInfo->text(), QStringLiteral("Channel: 2 To 69"));
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        return dialog->lblChannelInfo->text() == MSG_DEVICESETTING_TVTUNER_SCANCOMPELETED;
+    }));
+    QList<int> channels, locked;
+    for (int i = 0; i < dialog->lstChannels->count(); ++i) {
+        const QString line = dialog->lstChannels->item(i)->text();
+        channels << line.section(QLatin1Char(':'), 0, 0).section(QLatin1Char('.'), 0, 0).toInt();
+        if (line.contains(QStringLiteral(" Mhz (")))
+            locked << channels.last();
+    }
+    EXPECT_EQ(channels, TVChannelTables::channels(49, 1));
+    EXPECT_EQ(locked, SimulatedDevices::lockedChannels(49, 1));
+    EXPECT_EQ(engine.TVCountryCode(), 49);
+    EXPECT_EQ(engine.TVInputType(), 1);
+}
+
+namespace {
+
+// How a user picks a line of the channel list: a double-click on it, or Enter on the
+// current line.
+struct PickCase {
+    const char* name;
+    std::function<void(QListWidget*, QListWidgetItem*)> pick;
+};
+
+const PickCase PickCases[] = {
+    {"double-click",
+     [](QListWidget* list, QListWidgetItem* item) {
+         // As a mouse sends it: press and release, then the second press as a double-click.
+         list->scrollToItem(item);
+         const QPoint at = list->visualItemRect(item).center();
+         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+         QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+     }},
+    {"Enter",
+     [](QListWidget* list, QListWidgetItem* item) {
+         list->setFocus();
+         list->setCurrentItem(item);
+         QTest::keyClick(list, Qt::Key_Return);
+     }},
+};
+
+} // namespace
+
+// A found channel is tuned from the list, as in any TV program; Enter tunes it and leaves
+// the dialog open.
+TEST_F(DeviceSettingTest, FoundChannelIsTunedFromTheList) {
+    setTV(1, 1, 3);
+    const auto node = SimulatedDevices::node(SimulatedDevices::Id::Tuner);
+    auto dialog = open(1);
+    dialog->show();
+    dialog->pageDeviceSetting->setCurrentIndex(1);
+    dialog->btnScan->click();
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        return dialog->lblChannelInfo->text() == MSG_DEVICESETTING_TVTUNER_SCANCOMPELETED;
+    }));
+    // Back on the channel the scan started from.
+    const quint32 before = quint32(*TVChannelTables::videoFrequency(1, 1, 3));
+    ASSERT_TRUE(testsupport::waitFor([&] { return node->frequencyHz() == before; }));
+    const QList<int> found = SimulatedDevices::lockedChannels(1, 1);
+    ASSERT_GE(found.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const PickCase& c = PickCases[i];
+        SCOPED_TRACE(c.name);
+        const int channel = found[i + 1];
+        QListWidgetItem* line = nullptr;
+        for (int row = 0; row < dialog->lstChannels->count(); ++row)
+            if (dialog->lstChannels->item(row)->text().startsWith(QString::number(channel) +
+                                                                  QStringLiteral(": ")))
+                line = dialog->lstChannels->item(row);
+        ASSERT_TRUE(line);
+        c.pick(dialog->lstChannels, line);
+        const quint32 carrier = quint32(*TVChannelTables::videoFrequency(1, 1, channel));
+        EXPECT_EQ(node->frequencyHz(), carrier);
+        EXPECT_EQ(engine.TVChannel(), channel);
+        EXPECT_EQ(dialog->txtChannel->text(), QString::number(channel));
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->result(), 0);
+    }
+}
+
+// The override buttons act on the country and input type the dialog shows.
+TEST_F(DeviceSettingTest, OverrideButtonsUseTheCountryAndInputTypeShown) {
+    setTV(1, 0, 5);
+    auto dialog = open(1);
+    dialog->RadioButtonAntenna->click();
+    dialog->txtFrequency->setText(QStringLiteral("77500000"));
+    dialog->btnApplyOverride->click();
+    EXPECT_EQ(engine.TVInputType(), 1);
+    EXPECT_EQ(engine.TVFrequencyOverride(5), 77500000);
+    engine.setTVInputType(0);
+    EXPECT_EQ(engine.TVFrequencyOverride(5), -1); // cable has none
+    dialog->btnClearOverride->click();
+    EXPECT_EQ(engine.TVInputType(), 1);
+    EXPECT_EQ(engine.TVFrequencyOverride(5), -1);
 }
 
 TEST_F(DeviceSettingTest, ApplyOverrideButtonTunesAtOnce) {

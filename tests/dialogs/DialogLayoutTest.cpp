@@ -15,7 +15,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <functional>
 #include <gtest/gtest.h>
@@ -156,6 +158,43 @@ TEST_F(DialogLayoutTest, CaptionsAreWholeAndControlsInsideTheirFrames) {
             const QStringList faults = layoutFaults(*dialog);
             EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
         }
+    }
+    LoadLanguage(lang + QStringLiteral("english.ini"));
+}
+
+// The tuner's channel list shows its longest lines whole, "overridden" and all, beside the
+// tuner's settings in every language: a cut line hides whether the channel was overridden.
+TEST_F(DialogLayoutTest, ChannelListShowsItsLongestLinesWhole) {
+    const QString lang = QStringLiteral(KAVORI_SOURCE_DIR "/resources/Lang/");
+    // The highest channel of the longest plan (cable, 1 to 125) at a frequency with as many
+    // digits as any analogue carrier has below 1 GHz.
+    TTVChannelInfo locked;
+    locked.Channel = 125;
+    locked.SignalLocked = true;
+    locked.VideoFrequency = locked.OverrideFrequency = 888888888;
+    TTVChannelInfo lost = locked;
+    lost.SignalLocked = false;
+    for (const char* language : {"english.ini", "german.ini", "french.ini"}) {
+        SCOPED_TRACE(language);
+        LoadLanguage(lang + QLatin1String(language));
+        GlobalVars.Mode = 1;
+        TfrmDeviceSetting dialog(&engine);
+        dialog.LoadDeviceSettings();
+        dialog.VideoGrabberTVChannelSelected(locked);
+        dialog.VideoGrabberTVChannelSelected(lost);
+        dialog.show();
+        dialog.pageDeviceSetting->setCurrentIndex(1);
+        QApplication::processEvents();
+        QListWidget* list = dialog.lstChannels;
+        ASSERT_EQ(list->count(), 2);
+        for (int row = 0; row < list->count(); ++row) {
+            const QString text = list->item(row)->text();
+            const int needed = list->fontMetrics().horizontalAdvance(text);
+            SCOPED_TRACE(text.toStdString());
+            EXPECT_LE(list->visualItemRect(list->item(row)).left() + needed,
+                      list->viewport()->width());
+        }
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
     }
     LoadLanguage(lang + QStringLiteral("english.ini"));
 }
