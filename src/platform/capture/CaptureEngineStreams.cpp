@@ -238,6 +238,8 @@ bool CaptureEngine::Private::stopRecording(RecordingFault fault, const QString& 
         recording->finish(fileFault || failedStart ? brokenFileEndBound : recordingEndBound,
                           &error) &&
         fault == RecordingFault::None;
+    // A stall under way at the stop is seen by no later frame: its frames count as lost too.
+    drops->source += recording->framesRepeatedAtEnd();
     if (recording->framesRepeated() > 0)
         log(QStringLiteral("%1 frame(s) repeated in %2 where the source gave none")
                 .arg(recording->framesRepeated())

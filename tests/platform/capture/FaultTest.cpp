@@ -356,12 +356,13 @@ TEST_P(StoppedAroundAStall, StopsAtOnceAndTheFileKeepsPictureAndSoundInStep) {
         EXPECT_NEAR(audioSpan(child.fileName), video, frame + 0.005);
     }
 
+    // The frames lost are counted, also those of a stall still under way at the stop.
     const bool stallEnded = stallAfter + c.stallFrames < c.stopAfterMs * 30 / 1000 - 30;
+    EXPECT_NEAR(double(child.dropped),
+                stallEnded ? c.stallFrames : double(ff.videoFrames - stallAfter), 3);
     if (!stallEnded)
         return;
-    // The frames lost are counted, and the picture after the stall is the camera's picture
-    // of its time, within a frame.
-    EXPECT_NEAR(double(child.dropped), c.stallFrames, 2);
+    // The picture after the stall is the camera's picture of its time, within a frame.
     const QList<QImage> frames = decodedFrames(child.fileName, QSize(320, 240));
     ASSERT_EQ(frames.size(), ff.videoFrames);
     ASSERT_GT(frames.size(), stallAfter + c.stallFrames + 10);

@@ -100,7 +100,9 @@ GstPadProbeReturn FrameGapFiller::onData(GstPad* pad, GstPadProbeInfo* info, gpo
         const qint64 sound = state->soundEnd ? state->soundEnd->load() : -1;
         if (sound >= 0 && end >= 0)
             end = qMin(end, sound);
+        const qint64 before = state->added.load();
         fill(pad, state, streamTimeOf(pad, end));
+        state->addedAtEnd = state->added.load() - before;
         state->last.reset();
         break;
     }

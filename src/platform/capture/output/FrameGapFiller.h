@@ -27,8 +27,9 @@ public:
 
     // Any thread, before the end of the stream: the running time (ns) the recording ends at.
     void setEnd(qint64 runningTime) { m_state->end = runningTime; }
-    // Frames repeated so far.
+    // Frames repeated so far; of them, those repeated at the end of the stream.
     qint64 framesAdded() const { return m_state->added.load(); }
+    qint64 framesAddedAtEnd() const { return m_state->addedAtEnd.load(); }
 
     // The longest run of frames repeated at once (a stall of about an hour at 30 fps): a time
     // stamp far off is a broken clock, not a stall, and is left as it is.
@@ -44,6 +45,7 @@ private:
         std::atomic<qint64> end{-1};
         const std::atomic<qint64>* soundEnd = nullptr;
         std::atomic<qint64> added{0};
+        std::atomic<qint64> addedAtEnd{0};
     };
     static GstPadProbeReturn onData(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     // Streaming thread: repeats the last frame for every frame time before until.

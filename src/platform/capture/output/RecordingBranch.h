@@ -57,6 +57,8 @@ public:
     void setEnd(qint64 runningTime) { m_filler.setEnd(runningTime); }
     // Frames repeated where the source's frames did not come.
     qint64 framesRepeated() const { return m_filler.framesAdded(); }
+    // Of them, those repeated up to the stop (a stall still under way then).
+    qint64 framesRepeatedAtEnd() const { return m_filler.framesAddedAtEnd(); }
 
     // True when object is one of the branch's elements or inside one.
     bool contains(GstObject* object) const;

@@ -90,6 +90,8 @@ public:
 
     // Frames the file got twice where the source's frames did not come.
     qint64 framesRepeated() const { return m_recorder.framesRepeated(); }
+    // Of them, those repeated up to the stop, through a stall still under way then.
+    qint64 framesRepeatedAtEnd() const { return m_recorder.framesRepeatedAtEnd(); }
 
     // Running time of the stream in nanoseconds; 0 before it runs.
     qint64 runningTime() const;
