@@ -101,14 +101,18 @@ MediaInfo ffprobe(const QString& fileName) {
     return info;
 }
 
-double videoSpan(const QString& fileName) {
+namespace {
+
+// The time the first stream that selector (ffprobe's: "v:0", "a:0") names spans by its
+// packets' times; 0 when ffprobe is missing or fails.
+double streamSpan(const QString& fileName, const QString& selector) {
     const QString tool = testsupport::findTool(QStringLiteral("ffprobe"));
     if (tool.isEmpty())
         return 0;
     QProcess process;
     process.start(tool,
                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
-                   QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+                   selector, QStringLiteral("-show_entries"),
                    QStringLiteral("packet=pts_time,dts_time,duration_time"), QStringLiteral("-of"),
                    QStringLiteral("csv=p=0"), fileName});
     if (!process.waitForFinished(60000) || process.exitCode() != 0)
@@ -129,6 +133,38 @@ double videoSpan(const QString& fileName) {
         end = std::max(end, pts + duration);
     }
     return first < 0 ? 0 : end - first;
+}
+
+} // namespace
+
+double videoSpan(const QString& fileName) {
+    return streamSpan(fileName, QStringLiteral("v:0"));
+}
+
+double audioSpan(const QString& fileName) {
+    return streamSpan(fileName, QStringLiteral("a:0"));
+}
+
+QList<QImage> decodedFrames(const QString& fileName, QSize size) {
+    QList<QImage> frames;
+    const QString tool = testsupport::findTool(QStringLiteral("ffmpeg"));
+    if (tool.isEmpty())
+        return frames;
+    QProcess process;
+    process.start(tool, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                         fileName, QStringLiteral("-map"), QStringLiteral("0:v:0"),
+                         QStringLiteral("-f"), QStringLiteral("rawvideo"),
+                         QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return frames;
+    const QByteArray data = process.readAllStandardOutput();
+    const qsizetype frameBytes = qsizetype(size.width()) * size.height() * 3;
+    for (qsizetype at = 0; at + frameBytes <= data.size(); at += frameBytes) {
+        const QImage frame(reinterpret_cast<const uchar*>(data.constData() + at), size.width(),
+                           size.height(), size.width() * 3, QImage::Format_RGB888);
+        frames << frame.copy();
+    }
+    return frames;
 }
 
 QList<double> channelPeaks(const QString& fileName, double startSeconds) {

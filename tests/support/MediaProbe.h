@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
+#include <QSize>
 #include <QString>
 
 // What an independent reader makes of a media file.
@@ -30,6 +32,12 @@ MediaInfo ffprobe(const QString& fileName);
 // ffprobe's packet times (the container's duration also counts sound that started before
 // the first frame); 0 when ffprobe is missing or fails.
 double videoSpan(const QString& fileName);
+// The same for the sound.
+double audioSpan(const QString& fileName);
+
+// Every frame of the file's video as ffmpeg decodes it, in order, at size; empty when ffmpeg
+// is missing or fails.
+QList<QImage> decodedFrames(const QString& fileName, QSize size);
 // Peak level of each audio channel in dB (very low for silence) from startSeconds on, by
 // ffmpeg's astats; empty when ffmpeg is missing or fails.
 QList<double> channelPeaks(const QString& fileName, double startSeconds = 0);

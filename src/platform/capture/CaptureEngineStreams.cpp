@@ -2,6 +2,7 @@
 
 #include "platform/capture/CaptureEnginePrivate.h"
 #include "platform/capture/pipeline/VideoDisplay.h"
+#include "platform/recovery/RecordingRepair.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 PipelinePlan CaptureEngine::Private::basePlan() const {
@@ -104,6 +106,20 @@ RecordingFault createFault(int error, const QString& folder) {
     }
 }
 
+// The bytes this process may still write on the file system of the open file fd; -1 when
+// the system does not say.
+qint64 freeSpaceOf(int fd) {
+    struct statvfs stats {};
+    if (::fstatvfs(fd, &stats) != 0)
+        return -1;
+    // Root may use the blocks kept back for it.
+    const fsblkcnt_t blocks = ::geteuid() == 0 ? stats.f_bfree : stats.f_bavail;
+    return qint64(blocks) * qint64(stats.f_frsize);
+}
+
+// Less room than this is a full disk at the start: the file's headers and its first frames.
+constexpr qint64 minimumRoom = 256 * 1024;
+
 } // namespace
 
 bool CaptureEngine::Private::failStart(RecordingFault fault, const QString& name,
@@ -173,7 +189,15 @@ bool CaptureEngine::Private::startRecording() {
                          QStringLiteral("cannot create %1: %2")
                              .arg(file, QString::fromLocal8Bit(g_strerror(error))));
     }
+    // A disk without room for the file's first frames is full now: the recording would stop
+    // at its first write.
+    const qint64 room = freeSpaceOf(fd);
     ::close(fd);
+    if (room >= 0 && room < minimumRoom) {
+        QFile::remove(file);
+        return failStart(RecordingFault::DiskFull, name, file,
+                         QStringLiteral("%1 bytes free in %2").arg(room).arg(storagePath));
+    }
     // Noted before anything is written into it.
     recordingEntry = journalWrite(JournalEntry::Stage::Recording, file, name);
     if (preview)
@@ -228,10 +252,20 @@ bool CaptureEngine::Private::stopRecording(RecordingFault fault, const QString& 
     // A stream that failed before it ran has no recording to finish (its file goes): it is
     // not waited for as long as a running one.
     const bool failedStart = fault != RecordingFault::None && !ran;
+    // A stop on request keeps the picture to its moment, also when the camera stalls then; a
+    // device or file that failed has ended the file where it failed.
+    if (fault == RecordingFault::None)
+        recording->carryPictureToNow();
     const bool clean =
         recording->finish(fileFault || failedStart ? brokenFileEndBound : recordingEndBound,
                           &error) &&
         fault == RecordingFault::None;
+    // A stall under way at the stop is seen by no later frame: its frames count as lost too.
+    drops->source += recording->framesRepeatedAtEnd();
+    if (recording->framesRepeated() > 0)
+        log(QStringLiteral("%1 frame(s) repeated in %2 where the source gave none")
+                .arg(recording->framesRepeated())
+                .arg(recordingFile));
     if (const CodedSourceStage* stage = recording->codedStage()) {
         lastBrokenBlocks = stage->counters().brokenBlocks.load();
         if (lastBrokenBlocks > 0)
@@ -274,7 +308,12 @@ bool CaptureEngine::Private::stopRecording(RecordingFault fault, const QString& 
         startSecondPass(file, name);
     } else {
         namer.release(name);
-        journal.remove(recordingEntry);
+        // A file its muxer could not finish (no room left for its index, a stream that did not
+        // end within the bound) keeps its journal entry, so the next start repairs it.
+        if (clean || RecordingRepair::isFinished(file))
+            journal.remove(recordingEntry);
+        else
+            log(QStringLiteral("%1 was left unfinished; the next start repairs it").arg(file));
         recordingEntry.clear();
     }
     return true;

@@ -14,6 +14,43 @@ GErrorPtr parseError(GstMessage* message) {
     return GErrorPtr(error);
 }
 
+// A thread of GStreamer's pool. A source whose streaming thread is held up downstream (a
+// full queue in front of a muxer that waits for a stalled stream) takes the end only once that
+// thread moves again; until then sending it blocks, here and never on the UI thread.
+void sendEnd(GstElement* source, gpointer) {
+    gst_element_send_event(source, gst_event_new_eos());
+}
+
+// Ends every source of the bin, each from a pool thread of its own: a source held up never
+// keeps the end from the others, whose ends are what let it move again.
+void endSources(GstBin* bin) {
+    GstIterator* it = gst_bin_iterate_sources(bin);
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        gst_element_call_async(GST_ELEMENT(g_value_get_object(&item)), sendEnd, nullptr, nullptr);
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+}
+
+// Takes every element but the sources to NULL, sinks first. A live source changes state only
+// once its streaming thread lets go, and a thread held up in a full queue lets go only when
+// that queue stops: a bin that moved everything down one state at a time would wait on the
+// source before any queue stopped.
+void stopDownstreamFirst(GstBin* bin) {
+    GstIterator* it = gst_bin_iterate_sorted(bin);
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        if (!GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SOURCE))
+            gst_element_set_state(element, GST_STATE_NULL);
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+}
+
 } // namespace
 
 Pipeline::~Pipeline() {
@@ -52,11 +89,11 @@ bool Pipeline::finish(std::chrono::milliseconds bound) {
     if (!m_element)
         return false;
     const GstClockTime deadline = gst_util_get_timestamp() + GST_MSECOND * bound.count();
-    // Sending the end holds the pipeline's state lock while the event waits for the
-    // sources' streaming locks. A pipeline still on its way to PLAYING needs that state lock
-    // to get there, and its sources may wait for the sinks to get there, so an end sent
-    // then never comes back. Wait (at most the bound) for such a change to complete; one
-    // that does not has had no stream to end and is only taken down.
+    // Sending the end holds a source's state lock while the event waits for its streaming
+    // thread. A pipeline still on its way to PLAYING needs that lock to get there, and its
+    // sources may wait for the sinks to get there, so an end sent then never arrives. Wait
+    // (at most the bound) for such a change to complete; one that does not has had no stream
+    // to end and is only taken down.
     const GstStateChangeReturn settled =
         gst_element_get_state(m_element.get(), nullptr, nullptr, GST_MSECOND * bound.count());
     if (settled == GST_STATE_CHANGE_ASYNC) {
@@ -66,7 +103,10 @@ bool Pipeline::finish(std::chrono::milliseconds bound) {
         return false;
     }
     GstBusPtr bus(gst_element_get_bus(m_element.get()));
-    gst_element_send_event(m_element.get(), gst_event_new_eos());
+    if (GST_IS_BIN(m_element.get()))
+        endSources(bin());
+    else
+        gst_element_call_async(m_element.get(), sendEnd, nullptr, nullptr);
     bool clean = true;
     bool ended = false;
     while (!ended) {
@@ -96,8 +136,12 @@ void Pipeline::teardown() {
         m_watch->release();
         m_watch = nullptr;
     }
-    if (m_element)
-        gst_element_set_state(m_element.get(), GST_STATE_NULL);
+    if (!m_element)
+        return;
+    // A pipeline of our own making; a playbin manages its children itself.
+    if (G_OBJECT_TYPE(m_element.get()) == GST_TYPE_PIPELINE)
+        stopDownstreamFirst(bin());
+    gst_element_set_state(m_element.get(), GST_STATE_NULL);
 }
 
 QString Pipeline::errorText(GstMessage* message) {

@@ -36,7 +36,8 @@ public:
     // into lastError() and false is returned (the pipeline stays as it is).
     bool start(GstState state = GST_STATE_PLAYING);
 
-    // Ends the stream in order: end-of-stream into the sources, then waits (on this thread,
+    // Ends the stream in order: end-of-stream into the sources, sent from other threads so that
+    // a source held up by a stalled stream never blocks this one, then waits (on this thread,
     // at most bound) until every sink has it, so muxers have written their index. True when
     // the end arrived and no error came meanwhile; the first error goes to lastError(). The
     // pipeline is torn down afterwards either way.

@@ -260,6 +260,19 @@ bool RecordingRepair::isFinishedAvi(const QString& file) {
     return position == size;
 }
 
+bool RecordingRepair::isFinished(const QString& file) {
+    switch (containerOf(file)) {
+    case Container::Avi:
+        return isFinishedAvi(file);
+    case Container::Asf: {
+        QFile in(file);
+        return in.open(QIODevice::ReadOnly) && AsfRepair::isFinished(in);
+    }
+    default:
+        return false;
+    }
+}
+
 RecordingRepair::Outcome RecordingRepair::repair(const QString& file, QString* error,
                                                  const std::function<bool()>& cancelled) {
     auto fail = [error](const QString& reason) {

@@ -27,6 +27,10 @@ public:
     // add up to the file and a frame count. Reads the first bytes only.
     static bool isFinishedAvi(const QString& file);
 
+    // Whether an AVI or ASF file (told by its content) is as its muxer leaves it when it
+    // finishes, so that it needs no repair. Reads the headers only.
+    static bool isFinished(const QString& file);
+
     // The length (ns) an independent reader (GStreamer's discoverer) finds in a file; -1 with
     // a reason when it cannot read it.
     static qint64 statedDuration(const QString& file, QString* error);

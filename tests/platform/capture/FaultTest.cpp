@@ -3,23 +3,37 @@
 
 #include "platform/capture/output/EncoderRegistry.h"
 #include "platform/devices/SimulatedDevices.h"
+#include "platform/recovery/CrashRecovery.h"
+#include "platform/recovery/RecordingRepair.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <csignal>
+#include <limits>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 
 namespace {
 
 // The recording helper process, its output read line by line.
 class ChildRecording {
 public:
-    ChildRecording(const QString& folder, const QString& mode, qint64 fileLimit = 0) {
+    // options go to the child as they are; environment is added to the test's own.
+    ChildRecording(const QString& folder, const QString& mode, qint64 fileLimit = 0,
+                   const QStringList& options = {},
+                   const QList<QPair<QString, QString>>& environment = {}) {
         QStringList args{QStringLiteral("record"), folder, mode};
         if (fileLimit > 0)
             args << QString::number(fileLimit);
+        args << options;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : environment)
+            env.insert(name, value);
+        m_process.setProcessEnvironment(env);
         m_process.start(testsupport::binDir() + QStringLiteral("/capture_child"), args);
     }
     ~ChildRecording() {
@@ -38,6 +52,16 @@ public:
                 fileName = line.mid(8);
             else if (line.startsWith(QLatin1String("completed ")))
                 completed = line.mid(10).toInt();
+            else if (line.startsWith(QLatin1String("stop-took ")))
+                stopTookMs = line.mid(10).toLongLong();
+            else if (line.startsWith(QLatin1String("fault ")))
+                fault = line.mid(6).toInt();
+            else if (line.startsWith(QLatin1String("start-failed ")))
+                startFault = line.mid(13).toInt();
+            else if (line.startsWith(QLatin1String("dropped ")))
+                dropped = line.mid(8).toLongLong();
+            else if (line == QLatin1String("stopping"))
+                stopping = true;
         }
         if (prefix == QLatin1String("time"))
             return lastTime >= 0;
@@ -45,10 +69,22 @@ public:
             return !fileName.isEmpty();
         return completed >= 0;
     }
+    // Waits (at most bound) for the child to end by itself; false when it had to be killed.
+    bool ended(std::chrono::seconds bound) {
+        const bool done =
+            testsupport::waitFor([&] { return m_process.state() == QProcess::NotRunning; }, bound);
+        saw(QString());
+        return done;
+    }
     QProcess m_process;
     double lastTime = -1;
     QString fileName;
     int completed = -1;
+    qint64 stopTookMs = -1;
+    int fault = -1;
+    int startFault = -1;
+    qint64 dropped = -1;
+    bool stopping = false;
 };
 
 } // namespace
@@ -229,3 +265,236 @@ INSTANTIATE_TEST_SUITE_P(Capture, KilledWhileRecording, ::testing::Values("avi-r
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+
+// ---- Stops during and after a stall of the camera ----
+
+namespace {
+
+// The largest difference of a channel between two colours.
+int channelDistance(QRgb a, QRgb b) {
+    return qMax(qAbs(qRed(a) - qRed(b)),
+                qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))));
+}
+
+// How many pixels the test camera's picture in frame is moved on from reference: the picture
+// moves 4 pixels a frame and comes round again after its width. Read from the colour bars of
+// one row below the camera's text.
+int pictureShift(const QImage& frame, const QImage& reference) {
+    const int y = 100;
+    const int width = frame.width();
+    int best = 0;
+    qint64 bestCost = std::numeric_limits<qint64>::max();
+    for (int shift = 0; shift < width; ++shift) {
+        qint64 cost = 0;
+        for (int x = 0; x < width; x += 2)
+            cost += channelDistance(frame.pixel(x, y), reference.pixel((x + shift) % width, y));
+        if (cost < bestCost) {
+            bestCost = cost;
+            best = shift;
+        }
+    }
+    return best;
+}
+
+struct StallCase {
+    const char* name;
+    bool sound;
+    int stallFrames;    // the camera delivers nothing after its first 60 frames (2 s) for so many
+    int stopAfterMs;    // Stop, this long after the recording started
+    double fileSeconds; // what the file holds: up to the stop, and with sound no further than
+                        // the sound the file branch holds back during a stall (10 s)
+};
+
+// The stop's bound is 10 s. A stall of 100000 frames outlasts it and the test; one of 600
+// frames ends 8 s after a stop 14 s in, within the bound.
+const StallCase stallCases[] = {
+    {"SoundStopInAStallOutlastingTheHeldSound", true, 100000, 16000, 12.0},
+    {"SoundStopInAStallEndingWithinTheBound", true, 600, 14000, 12.0},
+    {"SoundStopInAShortStall", true, 300, 6000, 6.0},
+    {"SoundStopAfterAStall", true, 45, 5000, 5.0},
+    {"NoSoundStopInALongStall", false, 100000, 6000, 6.0},
+    {"NoSoundStopAfterAStall", false, 45, 5000, 5.0},
+};
+
+} // namespace
+
+class StoppedAroundAStall : public CaptureTest, public ::testing::WithParamInterface<StallCase> {};
+
+TEST_P(StoppedAroundAStall, StopsAtOnceAndTheFileKeepsPictureAndSoundInStep) {
+    const StallCase& c = GetParam();
+    const int stallAfter = 60;
+    const double frame = 1.0 / 30;
+    QStringList options{QStringLiteral("--stop-after=%1").arg(c.stopAfterMs)};
+    if (!c.sound)
+        options << QStringLiteral("--no-sound");
+    ChildRecording child(folder(), QStringLiteral("avi-raw"), 0, options,
+                         {{QStringLiteral("KAVORI_TEST_DEVICE_STALL"),
+                           QStringLiteral("%1:%2").arg(stallAfter).arg(c.stallFrames)},
+                          {QStringLiteral("XDG_STATE_HOME"), folder() + QStringLiteral("state")}});
+    ASSERT_TRUE(child.m_process.waitForStarted());
+    // The child stops by itself; a stop that blocks keeps it from ever ending.
+    ASSERT_TRUE(child.ended(std::chrono::seconds(60)))
+        << "the stop did not return (stopping: " << child.stopping << ")";
+    EXPECT_EQ(child.m_process.exitCode(), 0);
+    ASSERT_TRUE(child.stopping);
+    EXPECT_GE(child.stopTookMs, 0);
+    EXPECT_LE(child.stopTookMs, 4000);
+    EXPECT_EQ(child.completed, 1);
+
+    // The file is finished (its index and counts written) and lasts until the stop.
+    ASSERT_FALSE(child.fileName.isEmpty());
+    EXPECT_TRUE(RecordingRepair::isFinished(child.fileName));
+    const MediaInfo ff = ffprobe(child.fileName);
+    if (!ff.available)
+        GTEST_SKIP() << "ffprobe is not installed";
+    ASSERT_TRUE(ff.ok) << ff.error.toStdString();
+    EXPECT_GT(ff.statedDuration, 0);
+    const double video = videoSpan(child.fileName);
+    EXPECT_NEAR(video, c.fileSeconds, 0.7);
+    if (c.sound) {
+        EXPECT_EQ(ff.audioStreams, 1);
+        EXPECT_NEAR(audioSpan(child.fileName), video, frame + 0.005);
+    }
+
+    // The frames lost are counted, also those of a stall still under way at the stop.
+    const bool stallEnded = stallAfter + c.stallFrames < c.stopAfterMs * 30 / 1000 - 30;
+    EXPECT_NEAR(double(child.dropped),
+                stallEnded ? c.stallFrames : double(ff.videoFrames - stallAfter), 3);
+    if (!stallEnded)
+        return;
+    // The picture after the stall is the camera's picture of its time, within a frame.
+    const QList<QImage> frames = decodedFrames(child.fileName, QSize(320, 240));
+    ASSERT_EQ(frames.size(), ff.videoFrames);
+    ASSERT_GT(frames.size(), stallAfter + c.stallFrames + 10);
+    const int width = frames[0].width();
+    const int step = pictureShift(frames[1], frames[0]);
+    ASSERT_TRUE(step == 4 || step == width - 4) << step;
+    const int period = width / 4;
+    for (int i = stallAfter + c.stallFrames + 2; i < frames.size(); ++i) {
+        const int shift = pictureShift(frames[i], frames[0]);
+        const int shown = (step == 4 ? shift : (width - shift) % width) / 4;
+        const int off = ((shown - i) % period + period) % period;
+        EXPECT_TRUE(off <= 1 || off >= period - 1)
+            << "frame " << i << " shows the camera's frame " << shown << " (mod " << period << ")";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Capture, StoppedAroundAStall, ::testing::ValuesIn(stallCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A disk that is full at the start or fills during the recording ----
+
+namespace {
+
+// A small tmpfs mounted for one test, unmounted when it goes. Mounting needs root; without
+// it ok() is false.
+class SmallDisk {
+public:
+    SmallDisk(const QString& folder, const char* options) : m_folder(QFile::encodeName(folder)) {
+        QDir().mkpath(folder);
+        m_ok = ::mount("tmpfs", m_folder.constData(), "tmpfs", 0, options) == 0;
+    }
+    ~SmallDisk() {
+        if (m_ok)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+    }
+    bool ok() const { return m_ok; }
+    qint64 room() const {
+        struct statvfs stats {};
+        if (::statvfs(m_folder.constData(), &stats) != 0)
+            return -1;
+        return qint64(stats.f_bfree) * qint64(stats.f_frsize);
+    }
+    // Fills the disk with a file of its own until room bytes are left (none: until full).
+    bool fill(const QString& file, qint64 room) {
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly))
+            return false;
+        const QByteArray block(64 * 1024, 'x');
+        for (qint64 left = this->room() - room; left > 0 || room == 0; left -= block.size()) {
+            const qint64 size = room == 0 ? block.size() : qMin<qint64>(left, block.size());
+            if (out.write(block.constData(), size) != size || !out.flush())
+                return room == 0;
+        }
+        return true;
+    }
+
+private:
+    QByteArray m_folder;
+    bool m_ok = false;
+};
+
+struct DiskCase {
+    const char* name;
+    const char* mode; // capture_child's
+    qint64 room;      // bytes free when the recording starts; 0 for a full disk
+};
+
+const DiskCase diskCases[] = {
+    {"AviOnAFullDisk", "avi-raw", 0},
+    {"AsfOnAFullDisk", "asf", 0},
+    {"AviFillingTheDisk", "avi-raw", 3'000'000},
+    {"AsfFillingTheDisk", "asf", 400'000},
+};
+
+// The journal entries in folder.
+QStringList journalEntries(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files);
+}
+
+} // namespace
+
+class DiskFullRecording : public CaptureTest, public ::testing::WithParamInterface<DiskCase> {};
+
+TEST_P(DiskFullRecording, SaysSoAndLeavesNoFileOrAFileTheNextStartRepairs) {
+    const DiskCase& c = GetParam();
+    const QString root = folder() + QStringLiteral("disk");
+    SmallDisk disk(root, "size=16m");
+    if (!disk.ok())
+        GTEST_SKIP() << "mounting a small tmpfs as a full disk needs root";
+    const QString storage = root + QStringLiteral("/storage/");
+    ASSERT_TRUE(QDir().mkpath(storage));
+    ASSERT_TRUE(disk.fill(root + QStringLiteral("/filler"), c.room));
+    const QString stateHome = folder() + QStringLiteral("state");
+    const QString journal = stateHome + QStringLiteral("/kavori");
+    const int diskFull = int(RecordingFault::DiskFull);
+
+    ChildRecording child(storage, QString::fromLatin1(c.mode), 0,
+                         {QStringLiteral("--stop-after=30000")},
+                         {{QStringLiteral("XDG_STATE_HOME"), stateHome}});
+    ASSERT_TRUE(child.m_process.waitForStarted());
+    ASSERT_TRUE(child.ended(std::chrono::seconds(60))) << "the recording never ended";
+
+    if (c.room == 0) {
+        // Refused at once: no file is left and no journal entry either.
+        EXPECT_EQ(child.m_process.exitCode(), 4);
+        EXPECT_EQ(child.startFault, diskFull);
+        EXPECT_EQ(child.completed, 0);
+        EXPECT_EQ(QDir(storage).entryList(QDir::Files | QDir::Hidden), QStringList());
+        EXPECT_EQ(journalEntries(journal), QStringList());
+        return;
+    }
+    // Stopped by the full disk, said so, the file kept.
+    EXPECT_EQ(child.m_process.exitCode(), 0);
+    EXPECT_EQ(child.fault, diskFull);
+    EXPECT_EQ(child.completed, 0);
+    ASSERT_FALSE(child.fileName.isEmpty());
+    ASSERT_GT(QFileInfo(child.fileName).size(), 0);
+    // Finished, or left in the journal for the next start.
+    const bool finished = RecordingRepair::isFinished(child.fileName);
+    EXPECT_EQ(journalEntries(journal).size(), finished ? 0 : 1)
+        << journalEntries(journal).join(u' ').toStdString();
+
+    // With room again, the next start's recovery leaves the file finished and playable.
+    ASSERT_TRUE(QFile::remove(root + QStringLiteral("/filler")));
+    CrashRecovery recovery(journal, CaptureSettings());
+    recovery.run();
+    EXPECT_TRUE(RecordingRepair::isFinished(child.fileName));
+    EXPECT_EQ(journalEntries(journal), QStringList());
+    const MediaInfo gst = discover(child.fileName);
+    ASSERT_TRUE(gst.ok) << gst.error.toStdString();
+    EXPECT_GT(gst.duration, 0.3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Capture, DiskFullRecording, ::testing::ValuesIn(diskCases),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -12,30 +12,6 @@
 
 namespace {
 
-// Every frame of the file's video as ffmpeg decodes it (an independent reader), in order;
-// empty when ffmpeg is missing or fails.
-QList<QImage> decodedFrames(const QString& fileName, QSize size) {
-    QList<QImage> frames;
-    const QString tool = testsupport::findTool(QStringLiteral("ffmpeg"));
-    if (tool.isEmpty())
-        return frames;
-    QProcess process;
-    process.start(tool, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
-                         fileName, QStringLiteral("-map"), QStringLiteral("0:v:0"),
-                         QStringLiteral("-f"), QStringLiteral("rawvideo"),
-                         QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-")});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return frames;
-    const QByteArray data = process.readAllStandardOutput();
-    const qsizetype frameBytes = qsizetype(size.width()) * size.height() * 3;
-    for (qsizetype at = 0; at + frameBytes <= data.size(); at += frameBytes) {
-        const QImage frame(reinterpret_cast<const uchar*>(data.constData() + at), size.width(),
-                           size.height(), size.width() * 3, QImage::Format_RGB888);
-        frames << frame.copy();
-    }
-    return frames;
-}
-
 // The largest difference of a channel between two colours.
 int colourDistance(QRgb a, QRgb b) {
     return qMax(qAbs(qRed(a) - qRed(b)),
@@ -100,14 +76,15 @@ TEST_F(CaptureTest, StallingSourceIsCountedAndNeverDrawnIntoTheFile) {
     EXPECT_GE(after.elapsed, during.elapsed);
     EXPECT_EQ(after.droppedBySource, during.droppedBySource);
 
-    // The file lacks just the frames counted: its frames span the recorded time less them.
+    // The file has a frame for every frame time of the recorded time, the lost ones too: they
+    // are the frame before them repeated, so the picture keeps its time.
     const QString file = completed.at(0).at(0).toString();
     const MediaInfo ff = ffprobe(file);
     if (!ff.available)
         GTEST_SKIP() << "ffprobe is not installed";
     ASSERT_TRUE(ff.ok) << ff.error.toStdString();
     const double spanFrames = after.elapsed / 1e7 * 30;
-    EXPECT_NEAR(double(ff.videoFrames), spanFrames - after.droppedBySource, 3);
+    EXPECT_NEAR(double(ff.videoFrames), spanFrames, 3);
 
     // The status is drawn over the picture by the window, never into the frames: the top right
     // of the test camera's picture is colour bars, so every column there is one colour from

@@ -4,6 +4,8 @@
 #include "platform/capture/output/EncoderRegistry.h"
 #include "platform/gst/ElementChain.h"
 
+#include <gst/audio/audio.h>
+
 namespace {
 
 QString videoFactory(int index) {
@@ -67,6 +69,32 @@ qint64 runningTimeOf(GstPad* pad, GstClockTime ts) {
     return GST_CLOCK_TIME_IS_VALID(rt) ? qint64(rt) : -1;
 }
 
+// Streaming thread of the sound, inside the probe on pad that holds buffer: sends silence
+// of length ns into pad ahead of buffer, in its format. Nothing for a format without silence.
+void pushSilence(GstPad* pad, GstBuffer* buffer, qint64 length) {
+    const GstCapsPtr caps(gst_pad_get_current_caps(pad));
+    GstAudioInfo info;
+    if (!caps || !gst_audio_info_from_caps(&info, caps.get()) || info.rate <= 0 || info.bpf <= 0)
+        return;
+    const guint64 frames = gst_util_uint64_scale_int(guint64(length), info.rate, GST_SECOND);
+    if (frames == 0)
+        return;
+    GstBuffer* silence = gst_buffer_new_allocate(nullptr, gsize(frames * guint(info.bpf)), nullptr);
+    GstMapInfo map;
+    if (!gst_buffer_map(silence, &map, GST_MAP_WRITE)) {
+        gst_buffer_unref(silence);
+        return;
+    }
+    gst_audio_format_info_fill_silence(info.finfo, map.data, map.size);
+    gst_buffer_unmap(silence, &map);
+    const GstClockTime duration = gst_util_uint64_scale_int(frames, GST_SECOND, info.rate);
+    const GstClockTime pts = GST_BUFFER_PTS(buffer);
+    GST_BUFFER_PTS(silence) = pts > duration ? pts - duration : 0;
+    GST_BUFFER_DURATION(silence) = duration;
+    // The stream lock this thread holds is taken again; buffer follows the silence.
+    gst_pad_chain(pad, silence);
+}
+
 } // namespace
 
 GstPadProbeReturn RecordingBranch::onVideo(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
@@ -85,21 +113,31 @@ GstPadProbeReturn RecordingBranch::onVideo(GstPad* pad, GstPadProbeInfo* info, g
 
 GstPadProbeReturn RecordingBranch::onAudio(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
     auto* alignment = static_cast<Alignment*>(data);
-    if (alignment->audioStarted.load())
-        return GST_PAD_PROBE_OK;
-    const qint64 videoStart = alignment->videoStart.load();
-    if (videoStart < 0)
-        return GST_PAD_PROBE_DROP;
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     const GstClockTime pts = GST_BUFFER_PTS(buffer);
     const GstClockTime duration = GST_BUFFER_DURATION(buffer);
     const qint64 end = runningTimeOf(
         pad,
         GST_CLOCK_TIME_IS_VALID(duration) && GST_CLOCK_TIME_IS_VALID(pts) ? pts + duration : pts);
+    if (alignment->audioStarted.load()) {
+        if (end >= 0)
+            alignment->audioEnd = end;
+        return GST_PAD_PROBE_OK;
+    }
+    const qint64 videoStart = alignment->videoStart.load();
+    if (videoStart < 0)
+        return GST_PAD_PROBE_DROP;
     if (end >= 0 && end <= videoStart)
         return GST_PAD_PROBE_DROP;
     // Streaming thread of the audio source: from here on every buffer passes.
     alignment->audioStarted = true;
+    // Sound that starts after the first frame (a sound card that opens more slowly than the
+    // camera) would play early by the difference: silence takes its place.
+    const qint64 start = runningTimeOf(pad, pts);
+    if (start > videoStart)
+        pushSilence(pad, buffer, start - videoStart);
+    if (end >= 0)
+        alignment->audioEnd = end;
     return GST_PAD_PROBE_OK;
 }
 
@@ -198,6 +236,8 @@ bool RecordingBranch::build(GstBin* pipeline, GstElement* videoFrom, const char*
         return false;
     {
         const GstPadPtr pad(gst_element_get_static_pad(queue, "sink"));
+        // First, so that the times below see the repeats before the frame after them.
+        m_filler.attach(pad.get(), audioSource ? &m_alignment->audioEnd : nullptr);
         m_videoProbe = PadProbe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, &RecordingBranch::onVideo,
                                 m_alignment.get());
     }
@@ -209,7 +249,10 @@ bool RecordingBranch::build(GstBin* pipeline, GstElement* videoFrom, const char*
     GstElement* volume = audio.at(3);
     GstElement* panorama = audio.at(4);
     gst_util_set_object_arg(G_OBJECT(panorama), "method", "simple");
-    setQueueTime(audio.at(5), 3 * GST_SECOND);
+    // The muxer takes the sound only along with the picture: while the camera stalls, the
+    // sound waits here. As long as it fits, the sound source runs on and nothing of the
+    // sound is lost; the picture is filled in once the camera is back.
+    setQueueTime(audio.at(5), 10 * GST_SECOND);
     // The format's rate and channels are chosen before the level stage, so a mono format
     // is not panned and then mixed down again.
     const GstCapsPtr rateAndChannels(EncoderChain::audioFormatCaps(format.audioFormat));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/capture/CaptureSettings.h"
+#include "platform/capture/output/FrameGapFiller.h"
 #include "platform/gst/GstPtr.h"
 
 #include <QList>
@@ -30,7 +31,8 @@ struct RecordingFormat {
 
 // The file branch of a pipeline: video from a tee (never dropping: it holds up to a few
 // seconds, then holds up the source), audio from an audio source through the live level and
-// balance, each through its encoder or raw chain into the muxer and the file.
+// balance, each through its encoder or raw chain into the muxer and the file. Frames the
+// source never delivered are filled in with the last one, so the picture keeps its sound.
 class RecordingBranch {
 public:
     // Adds the branch to the pipeline: video from videoFrom's pad videoPad (a tee's request
@@ -50,6 +52,14 @@ public:
     // Running time (ns) of the end of the newest video frame that reached the file branch.
     qint64 videoEnd() const { return m_alignment->videoEnd.load(); }
 
+    // Any thread, before the end of the stream: the running time (ns) the recording stops at;
+    // the picture is carried on to it.
+    void setEnd(qint64 runningTime) { m_filler.setEnd(runningTime); }
+    // Frames repeated where the source's frames did not come.
+    qint64 framesRepeated() const { return m_filler.framesAdded(); }
+    // Of them, those repeated up to the stop (a stall still under way then).
+    qint64 framesRepeatedAtEnd() const { return m_filler.framesAddedAtEnd(); }
+
     // True when object is one of the branch's elements or inside one.
     bool contains(GstObject* object) const;
 
@@ -64,6 +74,8 @@ private:
         std::atomic<qint64> videoStart{-1};
         std::atomic<qint64> videoEnd{-1};
         std::atomic<bool> audioStarted{false};
+        // Running time (ns) of the end of the newest sound that entered the branch.
+        std::atomic<qint64> audioEnd{-1};
     };
     static GstPadProbeReturn onVideo(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onAudio(GstPad* pad, GstPadProbeInfo* info, gpointer data);
@@ -71,6 +83,7 @@ private:
     std::shared_ptr<Alignment> m_alignment = std::make_shared<Alignment>();
     PadProbe m_videoProbe;
     PadProbe m_audioProbe;
+    FrameGapFiller m_filler;
     QList<GstElement*> m_elements;    // owned by the pipeline
     GstElement* m_volume = nullptr;   // owned by the pipeline
     GstElement* m_panorama = nullptr; // owned by the pipeline

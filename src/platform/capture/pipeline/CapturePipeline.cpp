@@ -196,6 +196,11 @@ bool CapturePipeline::finish(std::chrono::milliseconds bound, QString* error) {
     return clean;
 }
 
+void CapturePipeline::carryPictureToNow() {
+    if (m_running && isRecording())
+        m_recorder.setEnd(clockTime());
+}
+
 void CapturePipeline::teardown() {
     m_pipeline.teardown();
     m_running = false;
@@ -238,6 +243,10 @@ qint64 CapturePipeline::runningTime() const {
         const qint64 end = m_recorder.videoEnd();
         return start < 0 || end < start ? 0 : end - start;
     }
+    return clockTime();
+}
+
+qint64 CapturePipeline::clockTime() const {
     const GstObjectPtr<GstClock> clock(gst_element_get_clock(m_pipeline.get()));
     if (!clock)
         return 0;

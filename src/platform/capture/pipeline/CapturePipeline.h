@@ -67,6 +67,10 @@ public:
     // Starts streaming; false with a reason when the device or file cannot be opened.
     bool start(QString* error);
 
+    // UI thread, before finish(): the file's picture lasts until now, the last frame repeated
+    // through a stall under way (as far as the sound reaches).
+    void carryPictureToNow();
+
     // Ends the stream in order: end-of-stream into the sources, then waits (on this thread,
     // at most bound) until every sink has received it, so the muxer has written its index.
     // True when the end arrived and no error came meanwhile; errors read meanwhile go to
@@ -83,6 +87,11 @@ public:
     // the display or file branch reports dropped are counted (the source's losses are
     // counted from its frames' times).
     void countQos(GstMessage* message);
+
+    // Frames the file got twice where the source's frames did not come.
+    qint64 framesRepeated() const { return m_recorder.framesRepeated(); }
+    // Of them, those repeated up to the stop, through a stall still under way then.
+    qint64 framesRepeatedAtEnd() const { return m_recorder.framesRepeatedAtEnd(); }
 
     // Running time of the stream in nanoseconds; 0 before it runs.
     qint64 runningTime() const;
@@ -104,6 +113,8 @@ public:
 
 private:
     CapturePipeline() = default;
+    // The pipeline clock's running time (ns); 0 before it runs.
+    qint64 clockTime() const;
     bool addProcessingPoint(GstElement* source, GstElement* tee, QString* error);
 
     PipelinePlan m_plan;

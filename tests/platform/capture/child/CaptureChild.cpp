@@ -2,7 +2,7 @@
 // Prints the video devices, then the audio devices, one name a line.
 // capture_child record <folder>
 //               <avi-raw|avi-mjpeg|avi-after|avi-after-killed|asf|asf-after|asf-after-killed>
-//               [file-size-limit-bytes]
+//               [file-size-limit-bytes] [--no-sound] [--stop-after=<ms>]
 // Records the simulated camera into <folder> and reports on stdout, one line each:
 //   started <file>        the recording runs
 //   time <seconds>        recorded so far, every 100 ms
@@ -13,12 +13,17 @@
 // "second-pass <file>" first. The asf modes record Windows Media into ASF, on the fly or
 // through the same second pass. Recordings note their files in the recovery journal under
 // $XDG_STATE_HOME. With a file-size limit, writes beyond it fail (SIGXFSZ is ignored) like a full
-// disk.
+// disk. --no-sound records the picture alone. --stop-after stops the recording once it has run
+// for that long by the wall clock (a user pressing Stop), printing "stopping" before the stop
+// and "stop-took <ms>" when the stop call returned. A fault the engine reports prints
+// "fault <number>" (a start that failed: "start-failed <number>"), and the frames the source
+// lost print as "dropped <frames>" before "completed".
 #include "platform/capture/CaptureEngine.h"
 #include "platform/capture/output/EncoderRegistry.h"
 #include "platform/recovery/RecoveryJournal.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTime>
 #include <QTimer>
 #include <csignal>
@@ -40,12 +45,20 @@ int main(int argc, char** argv) {
     }
     if (args.size() < 4 || args[1] != QLatin1String("record"))
         return 2;
-    if (args.size() > 4) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        limit.rlim_cur = limit.rlim_max = rlim_t(args[4].toLongLong());
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            return 2;
+    bool sound = true;
+    int stopAfterMs = -1;
+    for (const QString& option : args.mid(4)) {
+        if (option == QLatin1String("--no-sound")) {
+            sound = false;
+        } else if (option.startsWith(QLatin1String("--stop-after="))) {
+            stopAfterMs = option.mid(13).toInt();
+        } else {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = rlim_t(option.toLongLong());
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 2;
+        }
     }
     CaptureEngine engine;
     engine.setJournalFolder(RecoveryJournal::defaultFolder());
@@ -55,7 +68,7 @@ int main(int argc, char** argv) {
     const bool killInSecondPass = mode.endsWith(QLatin1String("-after-killed"));
     CaptureSettings settings = engine.settings();
     settings.FrameRate = 30;
-    settings.AudioRecording = true;
+    settings.AudioRecording = sound;
     settings.RecordingMethod = mode.startsWith(QLatin1String("asf")) ? rm_ASF : rm_AVI;
     if (mode == QLatin1String("avi-mjpeg") || mode == QLatin1String("asf")) {
         settings.CompressionMode = cm_CompressOnTheFly;
@@ -80,7 +93,20 @@ int main(int argc, char** argv) {
         std::printf("started %s\n", qPrintable(file));
         std::fflush(stdout);
     });
+    QElapsedTimer sinceStart;
+    QObject::connect(&engine, &CaptureEngine::OnRecordingStarted, [&] { sinceStart.start(); });
+    QObject::connect(&engine, &CaptureEngine::OnRecordingFault,
+                     [](const QString&, RecordingFault fault, qint64) {
+                         std::printf("fault %d\n", int(fault));
+                         std::fflush(stdout);
+                     });
+    QObject::connect(&engine, &CaptureEngine::OnRecordingStartFailed,
+                     [](const QString&, RecordingFault fault) {
+                         std::printf("start-failed %d\n", int(fault));
+                         std::fflush(stdout);
+                     });
     QObject::connect(&engine, &CaptureEngine::OnRecordingCompleted, [&](const QString&, bool ok) {
+        std::printf("dropped %lld\n", qlonglong(engine.recordingStatus().droppedBySource));
         std::printf("completed %d\n", ok ? 1 : 0);
         std::fflush(stdout);
         if (!afterRecording)
@@ -106,12 +132,24 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             if (killInSecondPass && engine.RecordingTime() >= 20000000)
                 engine.StopRecording();
+            if (stopAfterMs >= 0 && sinceStart.isValid() && sinceStart.elapsed() >= stopAfterMs) {
+                std::printf("stopping\n");
+                std::fflush(stdout);
+                QElapsedTimer stop;
+                stop.start();
+                engine.StopRecording();
+                std::printf("stop-took %lld\n", qlonglong(stop.elapsed()));
+                std::fflush(stdout);
+            }
         }
     });
     report.start(100);
     // A bound, so a fault that never ends the recording shows as a failed test, not a hang.
     QTimer::singleShot(60000, &app, [&] { app.exit(3); });
-    if (!engine.StartRecording())
+    if (!engine.StartRecording()) {
+        // The engine tells why from the event loop.
+        QCoreApplication::processEvents();
         return 4;
+    }
     return app.exec();
 }
