@@ -98,6 +98,6 @@ TEST(RecordingStatusText, HeadlineCountsOnlyTheFramesMissingFromTheFile) {
         status.droppedBySource = c.source;
         status.droppedByDisplay = c.display;
         status.droppedByWriter = c.writer;
-        EXPECT_EQ(TfrmMain::RecordingStatusText(status), QString::fromUtf8(c.text));
+        EXPECT_EQ(TfrmMain::RecordingStatusText(status).toStdString(), std::string(c.text));
     }
 }

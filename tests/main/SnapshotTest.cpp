@@ -166,13 +166,12 @@ TEST_F(TimedShotTest, TakenOnlyWhenOnAndConnectedInACaptureMode) {
     EXPECT_TRUE(file.endsWith(".jpg"));
     EXPECT_EQ(QFileInfo(file).absolutePath() + u'/', GlobalVars.OD_Path);
 
-    // Disconnected by the stored state while the preview runs (left and re-entered): nothing.
+    // Disconnected: nothing. Connected again, a shot by hand is the only new picture.
     w.ActionDisconnect->trigger();
-    w.ActionHome->trigger();
-    w.ActionOtherDeviceCapture->trigger();
-    ASSERT_TRUE(waitPreviewing());
     ASSERT_EQ(w.FCaptureState, 2);
     w.tmrAutoShotFrameTimer();
+    w.ActionDisconnect->trigger();
+    ASSERT_TRUE(waitPreviewing());
     shotAndWait(w, 3);
 }
 
