@@ -474,6 +474,8 @@ void TfrmMain::ConnectEngine() {
     connect(VideoGrabber, &CaptureEngine::OnRecordingFault, this,
             &TfrmMain::VideoGrabberRecordingFault);
     connect(VideoGrabber, &CaptureEngine::OnDeviceLost, this, &TfrmMain::VideoGrabberDeviceLost);
+    connect(VideoGrabber, &CaptureEngine::OnJournalFailed, this,
+            &TfrmMain::VideoGrabberJournalFailed);
     connect(VideoGrabber, &CaptureEngine::OnReencodingStarted, this,
             &TfrmMain::VideoGrabberReencodingStarted);
     connect(VideoGrabber, &CaptureEngine::OnReencodingProgress, this,

@@ -232,6 +232,7 @@ public:
     void VideoGrabberRecordingFault(const QString& FileName, RecordingFault Fault,
                                     qint64 RecordedTime);
     void VideoGrabberDeviceLost();
+    void VideoGrabberJournalFailed(const QString& folder);
     void VideoGrabberReencodingStarted(const QString& SourceFile, const QString& DestFile);
     void VideoGrabberReencodingProgress(const TReencodingProgress& ProgressInfo);
     void VideoGrabberReencodingCompleted(const QString& SourceFile, const QString& DestFile,
@@ -319,6 +320,7 @@ private:
     bool FShutDown = false;
     QString FFailedRecording;           // a recording that never started: its completion is empty
     bool FDeviceLossTold = false;       // the loss of the device was told with its recording
+    bool FJournalFailureTold = false;   // the user heard that recordings are not protected
     bool FClosing = false;              // closeEvent is finishing the work
     bool FEndedBySignal = false;        // a termination signal arrived
     QTimer* FSecondPassBound = nullptr; // while the shutdown waits for a second pass
