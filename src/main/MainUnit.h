@@ -25,6 +25,7 @@ class QThread;
 class QTimer;
 class SkinBackground;
 class TerminationSignals;
+class WindowCloseRequests;
 class TfrmWaiting;
 class VideoWidget;
 struct ConfigTarget;
@@ -183,6 +184,9 @@ public:
     // manager, and a second pass still running gets a bounded time (a second signal ends it
     // at once); the raw recording then keeps the final name.
     void TerminationSignalReceived(int signalNumber);
+    // The window manager asked to close the window while a dialog blocks it: the dialog ends
+    // and the window closes as by any other close.
+    void BlockedCloseRequested();
     // Inside exit() (a lost X connection): finalises the recording and saves, without the
     // event loop.
     void FinishAtExit();
@@ -325,6 +329,7 @@ private:
     bool FEndedBySignal = false;        // a termination signal arrived
     QTimer* FSecondPassBound = nullptr; // while the shutdown waits for a second pass
     TerminationSignals* FTermination = nullptr;
+    WindowCloseRequests* FCloseRequests = nullptr; // once shown
     QThread* FRecovery = nullptr; // while the recordings of an earlier run are recovered
     bool FRecoveryStarted = false;
 };
