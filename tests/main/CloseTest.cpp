@@ -218,3 +218,34 @@ TEST_P(ProcessCloseTest, EndsTheProcessWithTheRecordingCompleteUnderItsFinalName
 
 INSTANTIATE_TEST_SUITE_P(MainWindow, ProcessCloseTest, ::testing::ValuesIn(processCloseCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The X server goes away while the program records on it (the display closed, the server
+// crashed): the program ends by itself, as Qt makes it, with the recording finalised under
+// its final name and Capture.ini saved.
+TEST_F(MainWindowTest, LostXServerEndsTheProgramWithTheRecordingFinalised) {
+    configure("Codec", "CompressionMode", "0");
+    writeConfig();
+    OwnXServer x;
+    if (!x.isRunning())
+        GTEST_SKIP() << "Xvfb is not installed";
+    MainChild child(programFolder, configFolder, QStringLiteral("signal"), &x);
+    ASSERT_TRUE(child.process.waitForStarted());
+    ASSERT_TRUE(testsupport::waitFor([&] { return child.saw(QStringLiteral("recording")); },
+                                     std::chrono::seconds(60)))
+        << "the child never recorded";
+    x.kill();
+
+    ASSERT_TRUE(child.process.waitForFinished(90000)) << "the process outlived its display";
+    EXPECT_EQ(child.process.exitStatus(), QProcess::NormalExit) << "ended, not crashed";
+    ASSERT_FALSE(child.recording.isEmpty());
+    ASSERT_TRUE(QFileInfo(child.recording).isFile());
+    const MediaInfo ff = ffprobe(child.recording);
+    if (ff.available) {
+        EXPECT_TRUE(ff.ok) << ff.error.toStdString();
+        EXPECT_GE(ff.statedDuration, 1.4) << "the index states the length";
+    }
+    const MediaInfo gst = discover(child.recording);
+    EXPECT_TRUE(gst.ok) << gst.error.toStdString();
+    EXPECT_GE(gst.duration, 1.4);
+    EXPECT_EQ(iniValue("Overlay", "BitmapOverlayLeft"), QStringLiteral("123"));
+}
