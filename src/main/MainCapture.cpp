@@ -349,6 +349,15 @@ void TfrmMain::VideoGrabberDeviceLost() {
     ShowCaptureMessage(false, MSG_MAIN_DEVICELOST);
 }
 
+void TfrmMain::VideoGrabberJournalFailed(const QString& folder) {
+    // Once a run: the recording goes on, and every later one would fail the same way.
+    if (FJournalFailureTold || FShutDown)
+        return;
+    FJournalFailureTold = true;
+    ShowCaptureMessage(false,
+                       FormatText(MSG_MAIN_JOURNALFAILED, {QDir::toNativeSeparators(folder)}));
+}
+
 void TfrmMain::ShowCaptureMessage(bool error, const QString& text) {
     auto* box = new QMessageBox(error ? QMessageBox::Critical : QMessageBox::Warning,
                                 error ? MSG_APPLICATION_ERROR : MSG_APPLICATION_WARNING, text,

@@ -142,6 +142,13 @@ void TfrmMain::TerminationSignalReceived(int) {
     });
 }
 
+void TfrmMain::BlockedCloseRequested() {
+    // From the event loop of the dialog that blocks the window. The close finishes the work
+    // and quits, which ends the dialogs (their event loops) before the program's own.
+    close();
+    QCoreApplication::quit();
+}
+
 void TfrmMain::FinishAtExit() {
     // exit() is running (the X connection was lost): no event loop turns any more, so
     // whatever is still running ends here, synchronously. Files first, settings next.

@@ -5,6 +5,7 @@
 #include "lang/ResStr.h"
 #include "library/MediaLibrary.h"
 #include "main/OverlayPicture.h"
+#include "platform/desktop/WindowCloseRequests.h"
 #include "platform/recovery/RecoveryJournal.h"
 #include "platform/widgets/ImagePanel.h"
 #include "platform/widgets/PictureButton.h"
@@ -475,6 +476,8 @@ void TfrmMain::ConnectEngine() {
     connect(VideoGrabber, &CaptureEngine::OnRecordingFault, this,
             &TfrmMain::VideoGrabberRecordingFault);
     connect(VideoGrabber, &CaptureEngine::OnDeviceLost, this, &TfrmMain::VideoGrabberDeviceLost);
+    connect(VideoGrabber, &CaptureEngine::OnJournalFailed, this,
+            &TfrmMain::VideoGrabberJournalFailed);
     connect(VideoGrabber, &CaptureEngine::OnReencodingStarted, this,
             &TfrmMain::VideoGrabberReencodingStarted);
     connect(VideoGrabber, &CaptureEngine::OnReencodingProgress, this,
@@ -590,6 +593,13 @@ void TfrmMain::showEvent(QShowEvent* event) {
     if (FShownOnce)
         return;
     FShownOnce = true;
+    // The window exists on the screen now; a close the window manager asks for while a dialog
+    // is up reaches it from here on.
+    if (!FCloseRequests) {
+        FCloseRequests = new WindowCloseRequests(windowHandle(), this);
+        connect(FCloseRequests, &WindowCloseRequests::closeRequested, this,
+                &TfrmMain::BlockedCloseRequested);
+    }
     FormShow();
     RecoverUnfinishedRecordings();
     QTimer::singleShot(0, this, [this] { emit shown(); });

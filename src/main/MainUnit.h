@@ -25,6 +25,7 @@ class QThread;
 class QTimer;
 class SkinBackground;
 class TerminationSignals;
+class WindowCloseRequests;
 class TfrmWaiting;
 class VideoWidget;
 struct ConfigTarget;
@@ -183,6 +184,9 @@ public:
     // manager, and a second pass still running gets a bounded time (a second signal ends it
     // at once); the raw recording then keeps the final name.
     void TerminationSignalReceived(int signalNumber);
+    // The window manager asked to close the window while a dialog blocks it: the dialog ends
+    // and the window closes as by any other close.
+    void BlockedCloseRequested();
     // Inside exit() (a lost X connection): finalises the recording and saves, without the
     // event loop.
     void FinishAtExit();
@@ -232,6 +236,7 @@ public:
     void VideoGrabberRecordingFault(const QString& FileName, RecordingFault Fault,
                                     qint64 RecordedTime);
     void VideoGrabberDeviceLost();
+    void VideoGrabberJournalFailed(const QString& folder);
     void VideoGrabberReencodingStarted(const QString& SourceFile, const QString& DestFile);
     void VideoGrabberReencodingProgress(const TReencodingProgress& ProgressInfo);
     void VideoGrabberReencodingCompleted(const QString& SourceFile, const QString& DestFile,
@@ -321,10 +326,12 @@ private:
     bool FShutDown = false;
     QString FFailedRecording;           // a recording that never started: its completion is empty
     bool FDeviceLossTold = false;       // the loss of the device was told with its recording
+    bool FJournalFailureTold = false;   // the user heard that recordings are not protected
     bool FClosing = false;              // closeEvent is finishing the work
     bool FEndedBySignal = false;        // a termination signal arrived
     QTimer* FSecondPassBound = nullptr; // while the shutdown waits for a second pass
     TerminationSignals* FTermination = nullptr;
+    WindowCloseRequests* FCloseRequests = nullptr; // once shown
     QThread* FRecovery = nullptr; // while the recordings of an earlier run are recovered
     bool FRecoveryStarted = false;
 };

@@ -1,5 +1,6 @@
 #include "MainFixture.h"
 #include "support/MediaProbe.h"
+#include "support/OwnXServer.h"
 #include "support/TestSupport.h"
 
 #include "platform/widgets/PictureButton.h"
@@ -13,6 +14,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <csignal>
+#include <memory>
 
 namespace {
 
@@ -89,15 +91,19 @@ struct ProcessCloseCase {
     const char* name;
     const char* how;  // main_child's way of closing
     int signalNumber; // sent by the test once the child records; 0: none
+    bool onX;         // the child runs on an X server of the test's own (a real X connection)
 };
 
 const ProcessCloseCase processCloseCases[] = {
-    {"CloseButton", "button", 0},
-    {"WindowManagerWithWaitingWindow", "wm-waiting", 0},
-    {"WindowManagerWithFullScreenVideo", "wm-fullscreen", 0},
-    {"WindowManagerClosesFullScreenVideo", "wm-video", 0},
-    {"Sigterm", "signal", SIGTERM},
-    {"Sighup", "signal", SIGHUP},
+    {"CloseButton", "button", 0, false},
+    {"WindowManagerWithWaitingWindow", "wm-waiting", 0, false},
+    {"WindowManagerWithFullScreenVideo", "wm-fullscreen", 0, false},
+    {"WindowManagerClosesFullScreenVideo", "wm-video", 0, false},
+    {"Sigterm", "signal", SIGTERM, false},
+    {"Sighup", "signal", SIGHUP, false},
+    {"WindowManagerWithCaptureSettingOpen", "wm-setting", 0, true},
+    {"WindowManagerWithMessageBoxOpen", "wm-message", 0, true},
+    {"SigtermWithCaptureSettingOpen", "signal-setting", SIGTERM, true},
 };
 
 void PrintTo(const ProcessCloseCase& c, std::ostream* os) {
@@ -107,8 +113,11 @@ void PrintTo(const ProcessCloseCase& c, std::ostream* os) {
 // The program's main window in a process of its own, its output read line by line.
 class MainChild {
 public:
-    MainChild(const QString& programFolder, const QString& configFolder, const QString& how) {
+    MainChild(const QString& programFolder, const QString& configFolder, const QString& how,
+              const OwnXServer* x = nullptr) {
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (x)
+            process.setProcessEnvironment(x->environment());
         process.start(testsupport::binDir() + QStringLiteral("/main_child"),
                       {programFolder, configFolder, how});
     }
@@ -151,7 +160,13 @@ TEST_P(ProcessCloseTest, EndsTheProcessWithTheRecordingCompleteUnderItsFinalName
     const ProcessCloseCase& c = GetParam();
     configure("Codec", "CompressionMode", "2");
     writeConfig();
-    MainChild child(programFolder, configFolder, QString::fromLatin1(c.how));
+    std::unique_ptr<OwnXServer> x;
+    if (c.onX) {
+        x = std::make_unique<OwnXServer>();
+        if (!x->isRunning())
+            GTEST_SKIP() << "Xvfb is not installed";
+    }
+    MainChild child(programFolder, configFolder, QString::fromLatin1(c.how), x.get());
     ASSERT_TRUE(child.process.waitForStarted());
     ASSERT_TRUE(testsupport::waitFor(
         [&] {
@@ -167,6 +182,10 @@ TEST_P(ProcessCloseTest, EndsTheProcessWithTheRecordingCompleteUnderItsFinalName
     } else if (QLatin1String(c.how).startsWith(QLatin1String("wm-full")) ||
                QLatin1String(c.how) == QLatin1String("wm-video")) {
         EXPECT_TRUE(closing.contains(QLatin1String("fullscreen=1"))) << closing.toStdString();
+    }
+    if (c.onX) {
+        const QString said = closing.isEmpty() ? child.line(QStringLiteral("recording")) : closing;
+        EXPECT_TRUE(said.contains(QLatin1String("dialog=1"))) << said.toStdString();
     }
     if (c.signalNumber != 0)
         ::kill(pid_t(child.process.processId()), c.signalNumber);
@@ -199,3 +218,34 @@ TEST_P(ProcessCloseTest, EndsTheProcessWithTheRecordingCompleteUnderItsFinalName
 
 INSTANTIATE_TEST_SUITE_P(MainWindow, ProcessCloseTest, ::testing::ValuesIn(processCloseCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The X server goes away while the program records on it (the display closed, the server
+// crashed): the program ends by itself, as Qt makes it, with the recording finalised under
+// its final name and Capture.ini saved.
+TEST_F(MainWindowTest, LostXServerEndsTheProgramWithTheRecordingFinalised) {
+    configure("Codec", "CompressionMode", "0");
+    writeConfig();
+    OwnXServer x;
+    if (!x.isRunning())
+        GTEST_SKIP() << "Xvfb is not installed";
+    MainChild child(programFolder, configFolder, QStringLiteral("signal"), &x);
+    ASSERT_TRUE(child.process.waitForStarted());
+    ASSERT_TRUE(testsupport::waitFor([&] { return child.saw(QStringLiteral("recording")); },
+                                     std::chrono::seconds(60)))
+        << "the child never recorded";
+    x.kill();
+
+    ASSERT_TRUE(child.process.waitForFinished(90000)) << "the process outlived its display";
+    EXPECT_EQ(child.process.exitStatus(), QProcess::NormalExit) << "ended, not crashed";
+    ASSERT_FALSE(child.recording.isEmpty());
+    ASSERT_TRUE(QFileInfo(child.recording).isFile());
+    const MediaInfo ff = ffprobe(child.recording);
+    if (ff.available) {
+        EXPECT_TRUE(ff.ok) << ff.error.toStdString();
+        EXPECT_GE(ff.statedDuration, 1.4) << "the index states the length";
+    }
+    const MediaInfo gst = discover(child.recording);
+    EXPECT_TRUE(gst.ok) << gst.error.toStdString();
+    EXPECT_GE(gst.duration, 1.4);
+    EXPECT_EQ(iniValue("Overlay", "BitmapOverlayLeft"), QStringLiteral("123"));
+}

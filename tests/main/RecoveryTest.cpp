@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
@@ -106,4 +107,49 @@ TEST_F(MainWindowTest, StartWithoutUnfinishedRecordingsShowsNoRecoveryMessage) {
     ASSERT_TRUE(testsupport::waitFor([&] { return !w.IsRecovering(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(w.findChild<QMessageBox*>(QStringLiteral("recoveryMessage")), nullptr);
+}
+
+// The recovery journal cannot be written (its folder cannot be made): the recording goes on,
+// and the user hears once that it is not protected, not again with the next recording.
+TEST_F(MainWindowTest, UnwritableJournalIsToldOnceAndTheRecordingGoesOn) {
+    // A file where the journal's folder would go: no folder can be made there, whoever runs.
+    const QString state = root.path() + QStringLiteral("/state-is-a-file");
+    QFile blocker(state);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QByteArray oldState = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", state.toLocal8Bit());
+    configure("Codec", "CompressionMode", "0");
+    TfrmMain& w = create();
+    qputenv("XDG_STATE_HOME", oldState);
+    const auto messages = [&] {
+        return w.findChildren<QMessageBox*>(QStringLiteral("captureMessage"));
+    };
+    w.ActionOtherDeviceCapture->trigger();
+    ASSERT_TRUE(waitPreviewing());
+
+    QStringList recordings;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        w.FLastRecording.clear();
+        w.btnODStart->click();
+        ASSERT_TRUE(testsupport::waitFor([&] { return !w.FLastRecording.isEmpty(); }));
+        recordings << w.FLastRecording;
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            return w.VideoGrabber->RecordingTime() >= 10'000'000;
+        })) << "the recording goes on";
+        ASSERT_TRUE(testsupport::waitFor([&] { return !messages().isEmpty(); }));
+        ASSERT_EQ(messages().size(), 1);
+        const QString text = messages().first()->text();
+        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(state + QStringLiteral("/kavori"))))
+            << text.toStdString();
+        EXPECT_TRUE(w.VideoGrabber->IsRecording());
+        w.btnODStart->click();
+        ASSERT_TRUE(testsupport::waitFor([&] { return !w.VideoGrabber->IsRecording(); }));
+        ASSERT_TRUE(testsupport::waitFor([&] { return w.VideoGrabber->IsPreviewing(); }));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages().size(), 1) << "told once, not with every recording";
+    for (const QString& recording : recordings)
+        EXPECT_GE(discoverDurationMs(recording), 900) << recording.toStdString();
 }

@@ -263,6 +263,9 @@ signals:
     void OnTVChannelSelected(const TTVChannelInfo& ChannelInfo);
     void OnTVChannelScanCompleted();
     void OnLog(const QString& message); // the engine's own log; the program shows nothing
+    // A recording or second pass whose files could not be noted in the recovery journal: it
+    // goes on, but a crash would leave it unrepaired. folder is the journal's.
+    void OnJournalFailed(const QString& folder, const QString& reason);
     void OnDisplayFullScreenChanged(bool on);
     // The camcorder's transport mode or time code changed.
     void OnDVTransportChanged(const QString& state, const QString& timeCode);

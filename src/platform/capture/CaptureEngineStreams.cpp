@@ -335,8 +335,10 @@ QString CaptureEngine::Private::journalWrite(JournalEntry::Stage stage, const QS
         entry.compression = JournalEntry::Compression::of(settings);
     QString error;
     const QString written = journal.write(entry, &error, replacing);
-    if (written.isEmpty())
+    if (written.isEmpty()) {
         log(QStringLiteral("recovery journal: %1").arg(error));
+        post([this, folder = journal.folder(), error] { emit q->OnJournalFailed(folder, error); });
+    }
     return written;
 }
 
