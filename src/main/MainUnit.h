@@ -234,6 +234,10 @@ public:
     void VideoGrabberDeviceLost();
     void VideoGrabberReencodingStarted(const QString& SourceFile, const QString& DestFile);
     void VideoGrabberReencodingProgress(const TReencodingProgress& ProgressInfo);
+    void VideoGrabberReencodingFailed(const QString& SourceFile, const QString& DestFile,
+                                      RecordingFault Fault, const QString& Reason);
+    // A failed pass keeps the recording uncompressed under the name announced for it and
+    // says so: which file, and why.
     void VideoGrabberReencodingCompleted(const QString& SourceFile, const QString& DestFile,
                                          bool Success);
 
@@ -319,6 +323,7 @@ private:
     bool FShutDown = false;
     QString FFailedRecording;           // a recording that never started: its completion is empty
     bool FDeviceLossTold = false;       // the loss of the device was told with its recording
+    QString FSecondPassFailure;         // why the running second pass failed, for the user
     bool FClosing = false;              // closeEvent is finishing the work
     bool FEndedBySignal = false;        // a termination signal arrived
     QTimer* FSecondPassBound = nullptr; // while the shutdown waits for a second pass
