@@ -1,4 +1,4 @@
-// untouched_bench [dv-seconds] [mjpeg-seconds]
+// untouched_bench [dv-seconds] [mjpeg-seconds] [default-settings-seconds]
 //   CPU per recorded frame of the untouched paths against the decode + re-encode paths,
 //   side by side in one process, on the simulated devices:
 // Each is measured with the picture shown, and again with it out of sight (the window
@@ -11,6 +11,9 @@
 //     MJPEG on the fly: untouched, then decoded and encoded again (the text overlay switched
 //     on with nothing to draw, which rules out untouched frames and draws nothing); frames
 //     in the file against frames expected.
+//   - Default settings: the Test Camera at 1920 x 1080 with the "default" subtype, compressed
+//     after recording to MJPEG: the bytes per second the first pass writes against raw
+//     frames, and its CPU against a decoded first pass of the same camera.
 // CPU is the process's own (user + system, getrusage) from the recording's start to its
 // stop; the preview runs first so that the simulated devices' stored pictures are made
 // before anything is measured.
@@ -23,6 +26,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -264,6 +268,85 @@ int benchMjpeg(double seconds, const QString& folder) {
                : 1;
 }
 
+// The first pass of a compression after recording on the default settings, from the same
+// camera: the size of what it writes per second and its CPU, then the second pass's time.
+struct FirstPass {
+    Run run;
+    qint64 bytes = 0;
+    double secondPassSeconds = 0;
+    bool secondPassOk = false;
+};
+
+FirstPass recordFirstPass(CaptureEngine& engine, double seconds) {
+    FirstPass pass;
+    bool reencoded = false;
+    QElapsedTimer secondPass;
+    auto c1 = QObject::connect(&engine, &CaptureEngine::OnReencodingStarted,
+                               [&](const QString& source, const QString&) {
+                                   pass.bytes = QFileInfo(source).size();
+                                   secondPass.start();
+                               });
+    auto c2 = QObject::connect(&engine, &CaptureEngine::OnReencodingCompleted,
+                               [&](const QString&, const QString&, bool ok) {
+                                   reencoded = true;
+                                   pass.secondPassOk = ok;
+                                   pass.secondPassSeconds = secondPass.elapsed() / 1000.0;
+                               });
+    bool secondPassStarted = false;
+    auto c3 = QObject::connect(&engine, &CaptureEngine::OnReencodingStarted,
+                               [&] { secondPassStarted = true; });
+    pass.run = recordFor(engine, seconds);
+    // Without a second pass (the first pass is the final file) nothing more comes.
+    if (spin([&] { return secondPassStarted; }, 2000))
+        spin([&] { return reencoded; }, 600000);
+    QObject::disconnect(c3);
+    QObject::disconnect(c1);
+    QObject::disconnect(c2);
+    return pass;
+}
+
+int benchDefaultSettings(double seconds, const QString& folder) {
+    CaptureEngine engine;
+    setCommon(engine, folder, QStringLiteral("Kavori Test Camera"));
+    CaptureSettings s; // compression after recording, sound recorded and compressed
+    s.VideoCompressor = EncoderRegistry::indexOfVideo(QStringLiteral("jpegenc"));
+    s.AudioCompressor = EncoderRegistry::indexOfAudio(QStringLiteral("lamemp3enc"));
+    engine.setAudioDevice(engine.AudioDeviceIndex(QStringLiteral("Kavori Test Microphone")));
+    s.FrameRate = 30;
+    engine.setSettings(s);
+    engine.setVideoSize(QSize(1920, 1080)); // subtype "default"
+    const FirstPass untouched = recordFirstPass(engine, seconds);
+    // The decoded first pass, for comparison: the text overlay switched on with nothing to
+    // draw rules out untouched frames and draws nothing; the camera still sends MJPEG.
+    s.TextOverlay_Enabled = true;
+    s.TextOverlay_String.clear();
+    engine.setSettings(s);
+    const FirstPass decoded = recordFirstPass(engine, seconds);
+    if (!untouched.run.ok || !decoded.run.ok || !untouched.run.untouched || decoded.run.untouched) {
+        std::printf("default settings: a recording failed\n");
+        return 1;
+    }
+    const double raw = 1920.0 * 1080 * 1.5 * 30; // I420 bytes per second
+    const double untouchedRate = untouched.bytes / untouched.run.seconds;
+    const double decodedRate = decoded.bytes / decoded.run.seconds;
+    const qint64 untouchedFrames = framesIn(untouched.run.file);
+    const qint64 decodedFrames = framesIn(decoded.run.file);
+    std::printf("Default settings (compress after recording, MJPEG), Test Camera 1920x1080 "
+                "\"default\" subtype, %.0f s each:\n",
+                seconds);
+    std::printf("  first pass untouched: %6.2f MB/s written, %.3f of raw (target <= 0.125), "
+                "%6.2f CPU s; second pass %.1f s (%s)\n",
+                untouchedRate / 1e6, untouchedRate / raw, untouched.run.cpu,
+                untouched.secondPassSeconds, untouched.secondPassOk ? "ok" : "FAILED");
+    std::printf("  first pass decoded:   %6.2f MB/s written, %.3f of raw, %6.2f CPU s; second "
+                "pass %.1f s (%s)\n",
+                decodedRate / 1e6, decodedRate / raw, decoded.run.cpu, decoded.secondPassSeconds,
+                decoded.secondPassOk ? "ok" : "FAILED");
+    std::printf("  first-pass CPU ratio untouched / decoded: %.3f (target well below 1)\n",
+                perFrameRatio(untouched.run, untouchedFrames, decoded.run, decodedFrames));
+    return untouchedRate <= raw / 8 && untouched.secondPassOk && decoded.secondPassOk ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -272,6 +355,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const double dvSeconds = argc > 1 ? std::atof(argv[1]) : 20;
     const double mjpegSeconds = argc > 2 ? std::atof(argv[2]) : 20;
+    const double defaultSeconds = argc > 3 ? std::atof(argv[3]) : 20;
     QTemporaryDir dir;
     const QString folder = dir.path() + QLatin1Char('/');
     int rc = 0;
@@ -279,5 +363,7 @@ int main(int argc, char** argv) {
         rc |= benchDV(dvSeconds, folder);
     if (mjpegSeconds > 0)
         rc |= benchMjpeg(mjpegSeconds, folder);
+    if (defaultSeconds > 0)
+        rc |= benchDefaultSettings(defaultSeconds, folder);
     return rc;
 }

@@ -308,6 +308,40 @@ FieldAccess encoderSettings() {
             }};
 }
 
+// The size and subtype chosen in Device Setting for each video device, in one line:
+// "device:size,subtype;device:..." with every part percent-encoded.
+FieldAccess videoFormats() {
+    return {[](const ConfigTarget& target) -> Value {
+                QStringList entries;
+                const auto& formats = target.capture->VideoFormats;
+                for (auto format = formats.cbegin(); format != formats.cend(); ++format)
+                    entries << QString::fromLatin1(QUrl::toPercentEncoding(format.key())) + u':' +
+                                   QString::fromLatin1(
+                                       QUrl::toPercentEncoding(format.value().size, "x")) +
+                                   u',' +
+                                   QString::fromLatin1(
+                                       QUrl::toPercentEncoding(format.value().subtype));
+                return entries.join(u';');
+            },
+            [](ConfigTarget& target, const Value& value) {
+                const auto decoded = [](QStringView text) {
+                    return QUrl::fromPercentEncoding(text.toLatin1());
+                };
+                auto& formats = target.capture->VideoFormats;
+                formats.clear();
+                for (QStringView entry :
+                     QStringView(std::get<QString>(value)).split(u';', Qt::SkipEmptyParts)) {
+                    const qsizetype colon = entry.indexOf(u':');
+                    const qsizetype comma = entry.indexOf(u',', colon + 1);
+                    if (colon <= 0 || comma < 0 || formats.size() >= MaxVideoFormats)
+                        continue;
+                    formats.insert(decoded(entry.left(colon)),
+                                   {decoded(entry.mid(colon + 1, comma - colon - 1)),
+                                    decoded(entry.mid(comma + 1))});
+                }
+            }};
+}
+
 QRect windowOf(const ConfigTarget& target) {
     return target.window ? *target.window : QRect(0, 0, 640, 480);
 }
@@ -346,6 +380,7 @@ const std::vector<Setting>& Settings() {
         {Device, "TVAudioDevice", field<&V::TVAudioDevice>(), -1},
         {Device, "DVAudioDevice", field<&V::DVAudioDevice>(), -1},
         {Device, "ODAudioDevice", field<&V::ODAudioDevice>(), -1},
+        {Device, "VideoFormats", videoFormats(), QString()},
         {Device, "FrameRate", field<&C::FrameRate>(), 29.97, INT_MIN, INT_MAX, Rule::FrameRate},
         {Device, "AudioLevel", field<&C::AudioInputLevel>(), 0, 0, MaxAudioLevel},
         {Device, "AudioBalance", field<&C::AudioInputBalance>(), 0, MinAudioBalance,

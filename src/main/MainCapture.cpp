@@ -15,6 +15,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -64,15 +65,17 @@ QString LengthText(qint64 time100ns) {
 // A second pass that failed (or was cut short by the end of the session) leaves the first
 // pass's file, complete and playable: it takes the name the program announced and the poster
 // stands for, in its own container's extension.
-void KeepUnderFinalName(const QString& source, const QString& destination) {
+// Where the recording is kept; empty when nothing was recorded.
+QString KeepUnderFinalName(const QString& source, const QString& destination) {
     const QFileInfo raw(source);
     if (!raw.isFile() || raw.size() == 0)
-        return;
+        return {};
     const QFileInfo announced(destination);
     const QString finalName =
         announced.path() + u'/' + announced.completeBaseName() + u'.' + raw.suffix();
-    if (finalName != source && !QFileInfo::exists(finalName))
-        QFile::rename(source, finalName);
+    if (finalName != source && !QFileInfo::exists(finalName) && QFile::rename(source, finalName))
+        return finalName;
+    return source;
 }
 
 } // namespace
@@ -379,14 +382,28 @@ void TfrmMain::VideoGrabberReencodingProgress(const TReencodingProgress& Progres
         frmWaiting->setText(QString::number(ProgressInfo.Percent) + MSG_MAIN_COMPELETEDPERCENT);
 }
 
+void TfrmMain::VideoGrabberReencodingFailed(const QString&, const QString&, RecordingFault Fault,
+                                            const QString& Reason) {
+    FSecondPassFailure = Fault != RecordingFault::None
+                             ? FaultText(Fault, VideoGrabber->StoragePath())
+                             : Reason + u'.';
+}
+
 void TfrmMain::VideoGrabberReencodingCompleted(const QString& SourceFile, const QString& DestFile,
                                                bool Success) {
     // The source goes only when the second pass wrote its result completely; a failed pass
     // keeps the recording as it was.
-    if (Success && SourceFile != DestFile && QFileInfo(DestFile).size() > 0)
+    const QString why = std::exchange(FSecondPassFailure, QString());
+    if (Success && SourceFile != DestFile && QFileInfo(DestFile).size() > 0) {
         QFile::remove(SourceFile);
-    else if (!Success)
-        KeepUnderFinalName(SourceFile, DestFile);
+    } else if (!Success) {
+        const QString kept = KeepUnderFinalName(SourceFile, DestFile);
+        // A session that ends cuts its second pass short on purpose: nobody is there to read.
+        if (!kept.isEmpty() && !FShutDown)
+            ShowCaptureMessage(
+                true, FormatText(MSG_MAIN_SECONDPASSFAILED, {QDir::toNativeSeparators(DestFile),
+                                                             why, QDir::toNativeSeparators(kept)}));
+    }
     if (FCaptureState != csDisconnected && !FShutDown) {
         VideoGrabber->StartPreview();
         UpdateCaptureButtons(csPreviewing);

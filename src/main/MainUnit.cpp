@@ -482,6 +482,8 @@ void TfrmMain::ConnectEngine() {
             &TfrmMain::VideoGrabberReencodingStarted);
     connect(VideoGrabber, &CaptureEngine::OnReencodingProgress, this,
             &TfrmMain::VideoGrabberReencodingProgress);
+    connect(VideoGrabber, &CaptureEngine::OnReencodingFailed, this,
+            &TfrmMain::VideoGrabberReencodingFailed);
     connect(VideoGrabber, &CaptureEngine::OnReencodingCompleted, this,
             &TfrmMain::VideoGrabberReencodingCompleted);
     connect(VideoGrabber, &CaptureEngine::OnFrameCaptureCompleted, this,

@@ -239,6 +239,10 @@ public:
     void VideoGrabberJournalFailed(const QString& folder);
     void VideoGrabberReencodingStarted(const QString& SourceFile, const QString& DestFile);
     void VideoGrabberReencodingProgress(const TReencodingProgress& ProgressInfo);
+    void VideoGrabberReencodingFailed(const QString& SourceFile, const QString& DestFile,
+                                      RecordingFault Fault, const QString& Reason);
+    // A failed pass keeps the recording uncompressed under the name announced for it and
+    // says so: which file, and why.
     void VideoGrabberReencodingCompleted(const QString& SourceFile, const QString& DestFile,
                                          bool Success);
 
@@ -327,6 +331,7 @@ private:
     QString FFailedRecording;           // a recording that never started: its completion is empty
     bool FDeviceLossTold = false;       // the loss of the device was told with its recording
     bool FJournalFailureTold = false;   // the user heard that recordings are not protected
+    QString FSecondPassFailure;         // why the running second pass failed, for the user
     bool FClosing = false;              // closeEvent is finishing the work
     bool FEndedBySignal = false;        // a termination signal arrived
     QTimer* FSecondPassBound = nullptr; // while the shutdown waits for a second pass

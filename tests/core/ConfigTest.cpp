@@ -81,8 +81,8 @@ const QList<QPair<QString, QStringList>> AllKeys = {
       "OD_PathIndex", "BF_Path", "Language", "Width", "Height", "Top", "Left"}},
     {"Device",
      {"TVVideoDevice", "DVVideoDevice", "ODVideoDevice", "TVAudioDevice", "DVAudioDevice",
-      "ODAudioDevice", "FrameRate", "AudioLevel", "AudioBalance", "TVInputType", "TVCountryCode",
-      "TVChannel", "TVFrequency", "IsFrequencyOverride"}},
+      "ODAudioDevice", "VideoFormats", "FrameRate", "AudioLevel", "AudioBalance", "TVInputType",
+      "TVCountryCode", "TVChannel", "TVFrequency", "IsFrequencyOverride"}},
     {"Codec",
      {"CodecType", "VideoCodec", "AudioCodec", "CompressionMode", "CompressionType",
       "EncoderSettings"}},
@@ -219,7 +219,7 @@ TEST_F(ConfigTest, FileHoldsEveryKeyOnceInTableOrder) {
         keys += int(names.size());
     }
     EXPECT_EQ(headers, expectedHeaders);
-    EXPECT_EQ(keys, 78);
+    EXPECT_EQ(keys, 79);
     EXPECT_EQ(configBytes().count("AutoShotFrameInterval="), 1);
 }
 
@@ -742,6 +742,11 @@ TEST_F(ConfigTest, SaveThenLoadKeepsEveryKey) {
     c.TVCountryCode = 49;
     c.TVChannel = 9;
     c.TVUseFrequencyOverrides = true;
+    // Device names with the separators of the line keep every character.
+    c.VideoFormats = {{QStringLiteral("Kavori Test Camera"),
+                       {QStringLiteral("1920x1080"), QStringLiteral("MJPG")}},
+                      {QStringLiteral("Cam: one; two, =three ü"),
+                       {QStringLiteral("default"), QStringLiteral("YUYV")}}};
     c.RecordingMethod = rm_ASF;
     c.VideoCompressor = 4;
     c.AudioCompressor = 2;

@@ -186,3 +186,55 @@ TEST_F(MainWindowTest, DeviceSettingInAnotherModeKeepsTheTunersOverrideSwitch) {
         }
     }
 }
+
+// The size and subtype chosen in Device Setting belong to the device they were chosen for:
+// each comes back when its device is selected again, also after a restart.
+TEST_F(MainWindowTest, DeviceSettingSizeAndSubtypeAreKeptPerDeviceAcrossARestart) {
+    struct Choice {
+        const char* what;
+        void (TfrmMain::*enter)();
+        QString size;
+        QString subtype;
+    };
+    const Choice choices[] = {
+        {"camera", &TfrmMain::ActionOtherDeviceCaptureExecute, QStringLiteral("1920x1080"),
+         QStringLiteral("MJPG")},
+        {"tuner", &TfrmMain::ActionTVTunerCaptureExecute, QStringLiteral("352x288"),
+         QStringLiteral("YUYV")},
+    };
+    const Choice* current = nullptr;
+    plugins.deviceSettingDialog = [&](TfrmMain& main) -> std::unique_ptr<DeviceSettingDialogSeam> {
+        return std::make_unique<DeviceSettingLauncher>(main, [&](TfrmDeviceSetting& form) {
+            form.cmbVideoSubType->setCurrentIndex(form.cmbVideoSubType->findText(current->subtype));
+            form.cmbVideoInputSize->setCurrentIndex(
+                form.cmbVideoInputSize->findText(current->size));
+            return true;
+        });
+    };
+    const auto chosen = [](CaptureEngine* engine) {
+        return engine->VideoSizes().value(engine->VideoSizeIndex()) + u' ' +
+               engine->VideoSubtypes().value(engine->VideoSubtype());
+    };
+    TfrmMain& w = create();
+    for (const Choice& c : choices) {
+        SCOPED_TRACE(c.what);
+        current = &c;
+        (w.*c.enter)();
+        ASSERT_TRUE(waitPreviewing());
+        w.ActionDeviceSettings->trigger();
+        EXPECT_TRUE(waitPreviewing());
+        EXPECT_EQ(chosen(w.VideoGrabber), c.size + u' ' + c.subtype);
+    }
+    w.ShutDown();
+    window.reset();
+
+    TfrmMain& again = create();
+    // Backwards, so each device is selected after the other one.
+    for (int i = int(std::size(choices)) - 1; i >= 0; --i) {
+        const Choice& c = choices[i];
+        SCOPED_TRACE(c.what);
+        (again.*c.enter)();
+        ASSERT_TRUE(waitPreviewing());
+        EXPECT_EQ(chosen(again.VideoGrabber), c.size + u' ' + c.subtype);
+    }
+}
