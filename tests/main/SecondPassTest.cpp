@@ -100,8 +100,9 @@ TEST_P(FailedSecondPassInWindow, KeepsTheRecordingAndTellsWhichFileAndWhy) {
     EXPECT_TRUE(text.startsWith(parts[0]) && text.endsWith(parts[1])) << text.toStdString();
     const QString why = text.mid(parts[0].size(), text.size() - parts[0].size() - parts[1].size());
     EXPECT_FALSE(why.trimmed().isEmpty());
-    if (c.failure == Failure::DiskFull)
+    if (c.failure == Failure::DiskFull) {
         EXPECT_EQ(why, MSG_MAIN_DISKFULL);
+    }
     // The first pass, complete, under the announced name; nothing else of it is left.
     EXPECT_GT(discoverDurationMs(recording), 1800);
     const QFileInfo kept(recording);

@@ -487,7 +487,7 @@ TEST_P(DiskFullRecording, SaysSoAndLeavesNoFileOrAFileTheNextStartRepairs) {
 
     // With room again, the next start's recovery leaves the file finished and playable.
     ASSERT_TRUE(QFile::remove(root + QStringLiteral("/filler")));
-    CrashRecovery recovery(journal, CaptureSettings());
+    CrashRecovery recovery(journal, CaptureSettings(), root);
     recovery.run();
     EXPECT_TRUE(RecordingRepair::isFinished(child.fileName));
     EXPECT_EQ(journalEntries(journal), QStringList());
