@@ -119,7 +119,8 @@ GstPadProbeReturn RecordingBranch::onAudio(GstPad* pad, GstPadProbeInfo* info, g
     const qint64 end = runningTimeOf(
         pad,
         GST_CLOCK_TIME_IS_VALID(duration) && GST_CLOCK_TIME_IS_VALID(pts) ? pts + duration : pts);
-    if (alignment->audioStarted.load()) {
+    if (alignment->audioStarted.load() || alignment->soundInVideoStream.load()) {
+        alignment->audioStarted = true;
         if (end >= 0)
             alignment->audioEnd = end;
         return GST_PAD_PROBE_OK;
@@ -243,6 +244,7 @@ bool RecordingBranch::build(GstBin* pipeline, GstElement* videoFrom, const char*
     }
     if (!audioSource)
         return true;
+    m_alignment->soundInVideoStream = format.soundInVideoStream;
 
     // audioconvert ! audioresample ! capsfilter ! volume ! audiopanorama ! queue ! chain
     GstElement* convert = audio.at(0);

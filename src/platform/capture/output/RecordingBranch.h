@@ -19,6 +19,9 @@ struct RecordingFormat {
     TAudioFormat audioFormat = af_default;
     // The source's own coded frames (DV, JPEG) go into the file as they come.
     bool untouchedVideo = false;
+    // The sound arrives inside the video frames (a DV stream): the two are in step as they
+    // come, so no sound is left out before the first frame and no silence is put before it.
+    bool soundInVideoStream = false;
 
     // The first pass of a recording: raw video and PCM in AVI for cm_NoCompression and
     // cm_CompressAfterRecording; the chosen encoders (CompressionType deciding which
@@ -74,6 +77,7 @@ private:
         std::atomic<qint64> videoStart{-1};
         std::atomic<qint64> videoEnd{-1};
         std::atomic<bool> audioStarted{false};
+        std::atomic<bool> soundInVideoStream{false};
         // Running time (ns) of the end of the newest sound that entered the branch.
         std::atomic<qint64> audioEnd{-1};
     };

@@ -127,6 +127,7 @@ std::unique_ptr<CapturePipeline> CapturePipeline::build(const PipelinePlan& plan
             // came, like its frames: no encoder, no other rate or sample size.
             format.compressAudio = false;
             format.audioFormat = af_default;
+            format.soundInVideoStream = true;
         }
         GstElement* videoFrom = format.untouchedVideo ? stage : tee;
         const char* videoPad = format.untouchedVideo ? "coded" : "src_%u";
