@@ -487,7 +487,8 @@ TEST_P(DiskFullRecording, SaysSoAndLeavesNoFileOrAFileTheNextStartRepairs) {
 
     // With room again, the next start's recovery leaves the file finished and playable.
     ASSERT_TRUE(QFile::remove(root + QStringLiteral("/filler")));
-    CrashRecovery recovery(journal, CaptureSettings(), root);
+    // The recording noted its storage folder as the root it was written under.
+    CrashRecovery recovery(journal, CaptureSettings(), storage);
     recovery.run();
     EXPECT_TRUE(RecordingRepair::isFinished(child.fileName));
     EXPECT_EQ(journalEntries(journal), QStringList());
