@@ -153,10 +153,10 @@ TEST(EncoderPropertiesTest, NothingThatNamesAFileOrSelectsAPassIsOffered) {
         if (!encoder)
             continue;
         for (const EncoderProperty& p : EncoderProperties::list(QLatin1String(factory))) {
-            const GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(encoder),
-                                                                  p.name.toUtf8().constData());
-            ASSERT_TRUE(spec);
-            EXPECT_NE(G_TYPE_FUNDAMENTAL(spec->value_type), G_TYPE_STRING)
+            const GParamSpec* property = g_object_class_find_property(G_OBJECT_GET_CLASS(encoder),
+                                                                      p.name.toUtf8().constData());
+            ASSERT_TRUE(property);
+            EXPECT_NE(G_TYPE_FUNDAMENTAL(property->value_type), G_TYPE_STRING)
                 << factory << " " << p.name.toStdString();
         }
         gst_object_unref(gst_object_ref_sink(encoder));

@@ -4,6 +4,7 @@
 #include "library/CapturedFiles.h"
 #include "platform/devices/SimulatedDevices.h"
 #include "platform/widgets/PictureButton.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -18,31 +19,10 @@
 #include <functional>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
-
-// A tmpfs mounted for one test (a full disk), unmounted when it goes.
-// Mounting needs root; without it ok() is false.
-class ScratchMount {
-public:
-    ScratchMount(const QString& folder, unsigned long flags, const char* options)
-        : m_folder(QFile::encodeName(folder)) {
-        QDir().mkpath(folder);
-        m_ok = ::mount("tmpfs", m_folder.constData(), "tmpfs", flags, options) == 0;
-    }
-    ~ScratchMount() {
-        if (m_ok)
-            ::umount2(m_folder.constData(), MNT_DETACH);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    QByteArray m_folder;
-    bool m_ok = false;
-};
 
 // Files written by this process stop growing at limit bytes; a write beyond it fails
 // (EFBIG) instead of killing the process, as it does on a file system with a size cap.
@@ -282,7 +262,7 @@ protected:
         limit.reset();
         disk.reset();
     }
-    std::unique_ptr<ScratchMount> disk;
+    std::unique_ptr<SmallDisk> disk;
     std::unique_ptr<FileSizeLimit> limit;
 };
 
@@ -296,7 +276,7 @@ TEST_P(SelfStoppedRecordingTest, KeepsTheFileAndSaysWhatHappened) {
         break;
     case SelfStop::DiskFull: {
         const QString small = root.path() + QStringLiteral("/small");
-        disk = std::make_unique<ScratchMount>(small, 0, "size=20m");
+        disk = std::make_unique<SmallDisk>(small, "size=20m");
         if (!disk->ok())
             GTEST_SKIP() << "a small file system needs root to mount";
         configure("General", "StoragePath", small + QStringLiteral("/storage/"));

@@ -3,6 +3,7 @@
 #include "lang/SafeFormat.h"
 #include "platform/capture/output/EncoderRegistry.h"
 #include "platform/widgets/PictureButton.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -10,26 +11,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTest>
-#include <sys/mount.h>
 
 namespace {
-
-// A tmpfs over a folder for one test; mounting needs root, without it ok() is false.
-class SmallDisk {
-public:
-    SmallDisk(const QString& folder, const char* options) : m_folder(QFile::encodeName(folder)) {
-        m_ok = ::mount("tmpfs", m_folder.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options) == 0;
-    }
-    ~SmallDisk() {
-        if (m_ok)
-            ::umount2(m_folder.constData(), MNT_DETACH);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    QByteArray m_folder;
-    bool m_ok = false;
-};
 
 enum class Failure { CodecRefuses, DiskFull };
 

@@ -1,5 +1,6 @@
 #include "CaptureFixture.h"
 #include "support/MediaProbe.h"
+#include "support/SmallDisk.h"
 
 #include "platform/capture/output/EncoderRegistry.h"
 #include "platform/devices/SimulatedDevices.h"
@@ -14,8 +15,6 @@
 #include <QProcess>
 #include <csignal>
 #include <limits>
-#include <sys/mount.h>
-#include <sys/statvfs.h>
 
 namespace {
 
@@ -385,44 +384,6 @@ INSTANTIATE_TEST_SUITE_P(Capture, StoppedAroundAStall, ::testing::ValuesIn(stall
 // ---- A disk that is full at the start or fills during the recording ----
 
 namespace {
-
-// A small tmpfs mounted for one test, unmounted when it goes. Mounting needs root; without
-// it ok() is false.
-class SmallDisk {
-public:
-    SmallDisk(const QString& folder, const char* options) : m_folder(QFile::encodeName(folder)) {
-        QDir().mkpath(folder);
-        m_ok = ::mount("tmpfs", m_folder.constData(), "tmpfs", 0, options) == 0;
-    }
-    ~SmallDisk() {
-        if (m_ok)
-            ::umount2(m_folder.constData(), MNT_DETACH);
-    }
-    bool ok() const { return m_ok; }
-    qint64 room() const {
-        struct statvfs stats {};
-        if (::statvfs(m_folder.constData(), &stats) != 0)
-            return -1;
-        return qint64(stats.f_bfree) * qint64(stats.f_frsize);
-    }
-    // Fills the disk with a file of its own until room bytes are left (none: until full).
-    bool fill(const QString& file, qint64 room) {
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly))
-            return false;
-        const QByteArray block(64 * 1024, 'x');
-        for (qint64 left = this->room() - room; left > 0 || room == 0; left -= block.size()) {
-            const qint64 size = room == 0 ? block.size() : qMin<qint64>(left, block.size());
-            if (out.write(block.constData(), size) != size || !out.flush())
-                return room == 0;
-        }
-        return true;
-    }
-
-private:
-    QByteArray m_folder;
-    bool m_ok = false;
-};
 
 struct DiskCase {
     const char* name;

@@ -1,5 +1,6 @@
 #include "CaptureFixture.h"
 #include "support/MediaProbe.h"
+#include "support/SmallDisk.h"
 
 #include "platform/capture/output/EncoderRegistry.h"
 #include "platform/capture/output/Reencoder.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <sys/mount.h>
 
 TEST_F(CaptureTest, SecondPassCompressesReportsProgressAndRemovesTheRawFile) {
     CaptureSettings settings = engine->settings();
@@ -188,37 +188,13 @@ TEST(SecondPass, CompressesEverySizeWithSound) {
     }
 }
 
-namespace {
-
-// A small tmpfs over a folder for one test; mounting needs root, without it ok() is false.
-class SmallDisk {
-public:
-    SmallDisk(const QString& folder, const char* size) : m_folder(QFile::encodeName(folder)) {
-        QDir().mkpath(folder);
-        const QByteArray options = QByteArray("size=") + size;
-        m_ok = ::mount("tmpfs", m_folder.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                       options.constData()) == 0;
-    }
-    ~SmallDisk() {
-        if (m_ok)
-            ::umount2(m_folder.constData(), MNT_DETACH);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    QByteArray m_folder;
-    bool m_ok = false;
-};
-
-} // namespace
-
 // The disk fills while the second pass writes: it fails as a full disk, and says which file
 // it leaves (the first pass, complete) and that the disk is full. A full-HD camera's pictures
 // are copied into the final file while the sound is compressed, so the second pass needs
 // about as much room again as the first pass took: the disk holds the one, not both.
 TEST_F(CaptureTest, DiskFullDuringTheSecondPassIsReportedAndKeepsTheFirstPass) {
     const QString storage = folder() + QStringLiteral("small/");
-    const SmallDisk disk(storage, "9m"); // two seconds of first pass take about 6 MB
+    const SmallDisk disk(storage, "size=9m"); // two seconds of first pass take about 6 MB
     if (!disk.ok())
         GTEST_SKIP() << "mounting a small file system needs root";
     engine->setStoragePath(storage);
