@@ -2,6 +2,7 @@
 
 #include "platform/capture/CaptureEnginePrivate.h"
 #include "platform/capture/pipeline/VideoDisplay.h"
+#include "platform/gst/ErrorMessage.h"
 #include "platform/recovery/RecordingRepair.h"
 
 #include <QDir>
@@ -379,14 +380,8 @@ RecordingFault CaptureEngine::Private::faultOf(CapturePipeline* pipeline,
                                                GstMessage* message) const {
     // A stream the elements behind the source would not take stops the source too: that is
     // the chosen format, not the device.
-    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-        const GstStructure* details = nullptr;
-        gst_message_parse_error_details(message, &details);
-        int flow = GST_FLOW_OK;
-        if (details && gst_structure_get_int(details, "flow-return", &flow) &&
-            flow == GST_FLOW_NOT_NEGOTIATED)
-            return RecordingFault::FormatRefused;
-    }
+    if (isNotNegotiated(message))
+        return RecordingFault::FormatRefused;
     // A source that ends or fails is a device that went away; the rest is the file side.
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS || pipeline->fromSource(message))
         return RecordingFault::DeviceLost;

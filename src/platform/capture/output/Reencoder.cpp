@@ -2,6 +2,7 @@
 
 #include "platform/capture/output/EncoderChain.h"
 #include "platform/gst/ElementChain.h"
+#include "platform/gst/ErrorMessage.h"
 
 #include <QFile>
 
@@ -33,11 +34,7 @@ RecordingFault faultOf(GstMessage* message, GstElement* sink) {
     if (error->domain == GST_STREAM_ERROR &&
         (error->code == GST_STREAM_ERROR_ENCODE || error->code == GST_STREAM_ERROR_FORMAT))
         return RecordingFault::FormatRefused;
-    const GstStructure* details = nullptr;
-    gst_message_parse_error_details(message, &details);
-    int flow = GST_FLOW_OK;
-    if (details && gst_structure_get_int(details, "flow-return", &flow) &&
-        flow == GST_FLOW_NOT_NEGOTIATED)
+    if (isNotNegotiated(message))
         return RecordingFault::FormatRefused;
     return RecordingFault::None;
 }
