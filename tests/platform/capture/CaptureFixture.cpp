@@ -56,3 +56,14 @@ CaptureTest::Recorded CaptureTest::record(double seconds) {
     }
     return result;
 }
+
+RecordingFault CaptureTest::startAndAwaitFault() {
+    QSignalSpy startFailed(engine.get(), &CaptureEngine::OnRecordingStartFailed);
+    QSignalSpy fault(engine.get(), &CaptureEngine::OnRecordingFault);
+    if (!engine->StartRecording())
+        return RecordingFault::None;
+    if (!testsupport::waitFor([&] { return startFailed.count() + fault.count() > 0; }))
+        return RecordingFault::None;
+    const QList<QVariant> said = startFailed.isEmpty() ? fault.at(0) : startFailed.at(0);
+    return said.at(1).value<RecordingFault>();
+}

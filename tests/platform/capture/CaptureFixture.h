@@ -28,6 +28,10 @@ protected:
     };
     Recorded record(double seconds);
 
+    // Starts a recording the engine is to give up on, at the start or soon after: the fault
+    // it names (None when it never gave up).
+    RecordingFault startAndAwaitFault();
+
     QString folder() const { return m_dir.path() + QLatin1Char('/'); }
 
     QTemporaryDir m_dir;

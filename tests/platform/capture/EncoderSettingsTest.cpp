@@ -104,11 +104,6 @@ TEST_F(CaptureTest, AnEncoderRefusingItsSettingsIsTheFormatNotTheFile) {
     settings.EncoderProperties[factory] = {{"qmin", "31"}, {"qmax", "2"}};
     engine->setSettings(settings);
 
-    QSignalSpy startFailed(engine.get(), &CaptureEngine::OnRecordingStartFailed);
-    QSignalSpy fault(engine.get(), &CaptureEngine::OnRecordingFault);
-    ASSERT_TRUE(engine->StartRecording());
-    ASSERT_TRUE(testsupport::waitFor([&] { return startFailed.count() + fault.count() > 0; }));
-    const QList<QVariant> said = startFailed.isEmpty() ? fault.at(0) : startFailed.at(0);
-    EXPECT_EQ(said.at(1).value<RecordingFault>(), RecordingFault::FormatRefused);
+    EXPECT_EQ(startAndAwaitFault(), RecordingFault::FormatRefused);
     EXPECT_FALSE(engine->IsRecording());
 }

@@ -139,12 +139,7 @@ TEST_F(CaptureTest, ACodecRefusingThePictureIsNotALostDevice) {
     engine->setSettings(settings);
 
     QSignalSpy lost(engine.get(), &CaptureEngine::OnDeviceLost);
-    QSignalSpy startFailed(engine.get(), &CaptureEngine::OnRecordingStartFailed);
-    QSignalSpy fault(engine.get(), &CaptureEngine::OnRecordingFault);
-    ASSERT_TRUE(engine->StartRecording());
-    ASSERT_TRUE(testsupport::waitFor([&] { return startFailed.count() + fault.count() > 0; }));
-    const QList<QVariant> said = startFailed.isEmpty() ? fault.at(0) : startFailed.at(0);
-    EXPECT_EQ(said.at(1).value<RecordingFault>(), RecordingFault::FormatRefused);
+    EXPECT_EQ(startAndAwaitFault(), RecordingFault::FormatRefused);
     EXPECT_EQ(lost.count(), 0);
     EXPECT_FALSE(engine->IsRecording());
     // Another codec records on the same device.
