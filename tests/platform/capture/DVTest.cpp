@@ -1,4 +1,5 @@
 #include "CaptureFixture.h"
+#include "support/EventLoopGap.h"
 #include "support/MediaProbe.h"
 
 #include "platform/capture/output/EncoderRegistry.h"
@@ -10,7 +11,6 @@
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>
-#include <QTimer>
 
 namespace {
 
@@ -211,21 +211,13 @@ TEST_F(DVTest, ASlowTransportNeverHoldsUpTheEventLoop) {
     elapsed.start();
     ASSERT_TRUE(startPreview());
     // From here on, the longest time between two turns of the event loop.
-    QElapsedTimer sinceLast;
-    qint64 longestGap = 0;
-    QTimer ticker;
-    ticker.setInterval(20);
-    QObject::connect(&ticker, &QTimer::timeout,
-                     [&] { longestGap = qMax(longestGap, sinceLast.restart()); });
-    sinceLast.start();
-    ticker.start();
+    EventLoopGap gap;
     const bool read = stateBecomes(QStringLiteral("stop"));
     // A command meanwhile is taken at once; its state comes with a later reading.
     EXPECT_TRUE(engine->SendDVCommand(0));
     EXPECT_EQ(tape->received(), (QList<AvcVcrCommand>{{Avc::Play, Avc::PlayForward}}));
     const bool readAgain = stateBecomes(QStringLiteral("play"));
-    ticker.stop();
-    longestGap = qMax(longestGap, sinceLast.elapsed());
+    const qint64 longestGap = gap.stop();
     tape->setStatusDelay(std::chrono::milliseconds(0));
     EXPECT_TRUE(read);
     EXPECT_TRUE(readAgain);

@@ -2,12 +2,12 @@
 #include "platform/devices/AvcTransportState.h"
 #include "platform/devices/SimulatedTape.h"
 #include "platform/devices/TapeStatusPoller.h"
+#include "support/EventLoopGap.h"
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QList>
 #include <QSignalSpy>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -240,19 +240,12 @@ TEST(TapeStatusPoller, ReadsOffTheOwnersThread) {
     TapeStatusPoller poller;
     poller.setInterval(std::chrono::milliseconds(100));
     QSignalSpy read(&poller, &TapeStatusPoller::statusRead);
-    QElapsedTimer sinceLast;
-    qint64 longestGap = 0;
-    QTimer ticker;
-    ticker.setInterval(20);
-    QObject::connect(&ticker, &QTimer::timeout,
-                     [&] { longestGap = qMax(longestGap, sinceLast.restart()); });
     QElapsedTimer elapsed;
     elapsed.start();
-    sinceLast.start();
-    ticker.start();
+    EventLoopGap gap;
     poller.setTransport(tape);
     const bool twice = testsupport::waitFor([&] { return read.count() >= 2; });
-    ticker.stop();
+    const qint64 longestGap = gap.stop();
     tape->setStatusDelay(std::chrono::milliseconds(0));
     EXPECT_TRUE(twice);
     EXPECT_LT(longestGap, 1500) << "the owner's thread stood still for " << longestGap << " ms";
