@@ -471,7 +471,7 @@ TEST_F(DeviceSettingTest, DeviceControlsPageShowsEveryControlAndSendsChanges) {
 
 // The device's own pages speak the chosen language like the rest of the dialogs.
 TEST_F(DeviceSettingTest, DevicePagesTakeTheirTextsFromTheLanguage) {
-    const QString lang = QStringLiteral(KAVORI_SOURCE_DIR "/resources/Lang/");
+    const QString lang = testsupport::sourceDir() + QStringLiteral("/resources/Lang/");
     const IniFile german(lang + QStringLiteral("german.ini"));
     const auto text = [&](const char* key) {
         return german.readString(QStringLiteral("LANGRES"), QLatin1String(key), QString());

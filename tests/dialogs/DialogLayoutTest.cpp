@@ -11,6 +11,7 @@
 #include "platform/capture/CaptureEngine.h"
 #include "platform/devices/SimulatedDevices.h"
 #include "platform/devices/VirtualV4L2Device.h"
+#include "support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -103,7 +104,7 @@ protected:
 // Every dialog, in English, German and French (whose captions run longer), shows each caption
 // whole and each control inside its frame, at a fixed size.
 TEST_F(DialogLayoutTest, CaptionsAreWholeAndControlsInsideTheirFrames) {
-    const QString lang = QStringLiteral(KAVORI_SOURCE_DIR "/resources/Lang/");
+    const QString lang = testsupport::sourceDir() + QStringLiteral("/resources/Lang/");
     using Make = std::function<std::unique_ptr<QDialog>()>;
     const QList<QPair<const char*, Make>> dialogs = {
         {"setting",
@@ -165,7 +166,7 @@ TEST_F(DialogLayoutTest, CaptionsAreWholeAndControlsInsideTheirFrames) {
 // The tuner's channel list shows its longest lines whole, "overridden" and all, beside the
 // tuner's settings in every language: a cut line hides whether the channel was overridden.
 TEST_F(DialogLayoutTest, ChannelListShowsItsLongestLinesWhole) {
-    const QString lang = QStringLiteral(KAVORI_SOURCE_DIR "/resources/Lang/");
+    const QString lang = testsupport::sourceDir() + QStringLiteral("/resources/Lang/");
     // The highest channel of the longest plan (cable, 1 to 125) at a frequency with as many
     // digits as any analogue carrier has below 1 GHz.
     TTVChannelInfo locked;
