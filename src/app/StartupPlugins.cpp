@@ -1,10 +1,10 @@
 #include "app/StartupPlugins.h"
 
-#include "dialogs/DeviceSettingLauncher.h"
 #include "dialogs/EncoderPropertyEditor.h"
 #include "dialogs/FormASFSetting.h"
 #include "dialogs/FormCaptureSetting.h"
 #include "dialogs/FormSetting.h"
+#include "dialogs/device/DeviceSettingLauncher.h"
 #include "library/MainLibrary.h"
 #include "main/MainUnit.h"
 #include "platform/capture/output/EncoderRegistry.h"

@@ -96,20 +96,6 @@ QStringList LibraryTest::trashed() const {
         .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(path);
-    file.write(bytes);
-}
-
-void writeJpeg(const QString& path, int width, int height, Qt::GlobalColor colour) {
-    QDir().mkpath(QFileInfo(path).path());
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    ASSERT_TRUE(image.save(path, "JPG")) << qPrintable(path);
-}
-
 bool writeVideo(const QString& path, int frames) {
     QDir().mkpath(QFileInfo(path).path());
     const QString description =

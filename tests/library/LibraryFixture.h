@@ -4,6 +4,7 @@
 #include "library/MainLibrary.h"
 #include "main/MainUnit.h"
 #include "platform/widgets/ThumbnailView.h"
+#include "support/SampleFiles.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -41,8 +42,5 @@ protected:
     std::unique_ptr<TfrmMain> window;
 };
 
-// Small fixtures made on the fly.
-void writeFile(const QString& path, const QByteArray& bytes = QByteArray("x"));
-void writeJpeg(const QString& path, int width = 101, int height = 61, Qt::GlobalColor = Qt::red);
 // A short video (Motion JPEG in AVI) of the given length, made with GStreamer.
 bool writeVideo(const QString& path, int frames = 10);

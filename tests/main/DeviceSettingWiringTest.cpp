@@ -1,8 +1,8 @@
 #include "MainFixture.h"
 
 #include "app/StartupPlugins.h"
-#include "dialogs/DeviceSettingLauncher.h"
-#include "dialogs/FormDeviceSetting.h"
+#include "dialogs/device/DeviceSettingLauncher.h"
+#include "dialogs/device/FormDeviceSetting.h"
 #include "lang/ResStr.h"
 #include "platform/devices/TVChannelTables.h"
 #include "platform/devices/simulated/SimulatedDevices.h"

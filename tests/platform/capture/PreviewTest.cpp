@@ -1,4 +1,4 @@
-#include "CaptureFixture.h"
+#include "support/CaptureFixture.h"
 
 #include "platform/capture/pipeline/DisplayBranch.h"
 #include "platform/capture/pipeline/VideoDisplay.h"

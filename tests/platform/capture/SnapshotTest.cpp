@@ -1,4 +1,4 @@
-#include "CaptureFixture.h"
+#include "support/CaptureFixture.h"
 
 #include "platform/capture/output/AutoFileNamer.h"
 #include "platform/capture/output/SnapshotGrabber.h"

@@ -1,4 +1,4 @@
-#include "dialogs/DeviceControlsPage.h"
+#include "dialogs/device/DeviceControlsPage.h"
 
 #include "dialogs/DialogParts.h"
 #include "lang/ResStr.h"

@@ -1,4 +1,4 @@
-#include "dialogs/StreamFormatPage.h"
+#include "dialogs/device/StreamFormatPage.h"
 
 #include "dialogs/DialogParts.h"
 #include "lang/ResStr.h"

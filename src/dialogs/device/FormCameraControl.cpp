@@ -1,4 +1,4 @@
-#include "dialogs/FormCameraControl.h"
+#include "dialogs/device/FormCameraControl.h"
 
 #include "lang/ResStr.h"
 #include "platform/capture/CaptureEngine.h"

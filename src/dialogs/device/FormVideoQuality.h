@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/DevicePropertyDialog.h"
+#include "dialogs/device/DevicePropertyDialog.h"
 
 // The video quality dialog: brightness, contrast, hue, saturation, sharpness, gamma, white
 // balance and gain of the current video device, live. Opened from the device settings

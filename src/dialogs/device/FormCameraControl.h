@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/DevicePropertyDialog.h"
+#include "dialogs/device/DevicePropertyDialog.h"
 
 // The camera control dialog: zoom, pan, tilt, roll, exposure, iris and focus of the current
 // video device, live. Opened from the device settings dialog. UI thread.

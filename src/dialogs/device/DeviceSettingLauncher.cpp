@@ -1,6 +1,6 @@
-#include "dialogs/DeviceSettingLauncher.h"
+#include "dialogs/device/DeviceSettingLauncher.h"
 
-#include "dialogs/FormDeviceSetting.h"
+#include "dialogs/device/FormDeviceSetting.h"
 #include "main/MainUnit.h"
 
 DeviceSettingLauncher::DeviceSettingLauncher(TfrmMain& main,

@@ -1,4 +1,4 @@
-#include "dialogs/DevicePropertyDialog.h"
+#include "dialogs/device/DevicePropertyDialog.h"
 
 #include "dialogs/DialogParts.h"
 #include "dialogs/PercentText.h"

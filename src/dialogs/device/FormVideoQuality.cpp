@@ -1,4 +1,4 @@
-#include "dialogs/FormVideoQuality.h"
+#include "dialogs/device/FormVideoQuality.h"
 
 #include "lang/ResStr.h"
 #include "platform/capture/CaptureEngine.h"
