@@ -31,15 +31,8 @@ namespace {
 
 enum Page { CodecPage = 0, ShotFramePage = 1, OverlayPage = 2, VideoEffectPage = 3 };
 
-// Bounds of the numeric fields; a value outside them is refused when its page is applied.
-struct Bounds {
-    int minimum;
-    int maximum;
-};
-constexpr Bounds BurstCountBounds{1, MaxBurstCount};
-constexpr Bounds AutoShotBounds{1, 86400};
-constexpr Bounds PositionBounds{-16384, 16384}; // frame pixels, as Capture.ini keeps them
-constexpr Bounds TextWidthBounds{0, 16384};
+// The text overlay's width: the dialog takes no negative one.
+constexpr SettingRange TextWidthRange{0, FrameCoordinateRange.maximum};
 
 QRadioButton* radio(QGroupBox* group, QBoxLayout* layout, const QString& name) {
     auto* button = new QRadioButton(group);
@@ -78,15 +71,15 @@ template <size_t N> void checkIndex(const std::array<QRadioButton*, N>& buttons,
 }
 
 // The number in an edit: fallback when it is not one; false (with the message) when it is
-// outside its bounds.
-bool readNumber(const QLineEdit* e, int fallback, Bounds bounds, int* value, QString* error) {
+// outside its range.
+bool readNumber(const QLineEdit* e, int fallback, SettingRange range, int* value, QString* error) {
     if (!ParseWholeNumber(e->text(), value))
         *value = fallback;
-    if (*value >= bounds.minimum && *value <= bounds.maximum)
+    if (range.contains(*value))
         return true;
     if (error)
-        *error = FormatText(MSG_SETTING_OUTOFRANGE, {e->text(), QString::number(bounds.minimum),
-                                                     QString::number(bounds.maximum)});
+        *error = FormatText(MSG_SETTING_OUTOFRANGE, {e->text(), QString::number(range.minimum),
+                                                     QString::number(range.maximum)});
     return false;
 }
 
@@ -257,7 +250,7 @@ void TfrmSetting::CreateShotFramePage() {
 
     grpPictureSize = group("grpPictureSize");
     trkPictureSize = Named<QSlider>("trkPictureSize", Qt::Horizontal);
-    trkPictureSize->setRange(0, 300);
+    trkPictureSize->setRange(FrameCaptureZoomSizeRange.minimum, FrameCaptureZoomSizeRange.maximum);
     trkPictureSize->setSingleStep(1);
     trkPictureSize->setPageStep(1);
     txtSize = label("txtSize");
@@ -334,7 +327,7 @@ void TfrmSetting::CreateOverlayPage() {
     lblBitmapTop = label("lblBitmapTop");
     rgpBitmapSize = group("rgpBitmapSize");
     trkBitmapSize = Named<QSlider>("trkBitmapSize", Qt::Horizontal);
-    trkBitmapSize->setRange(0, 300);
+    trkBitmapSize->setRange(BitmapOverlaySizeRange.minimum, BitmapOverlaySizeRange.maximum);
     trkBitmapSize->setSingleStep(1);
     trkBitmapSize->setPageStep(1);
     txtBitmapSize = label("txtBitmapSize");
@@ -398,12 +391,12 @@ void TfrmSetting::CreateVideoEffectPage() {
 
     grpImageAdjust = group("grpImageAdjust");
     auto* sliders = new QGridLayout(grpImageAdjust);
-    const auto makeSlider = [&](int column, const char* name, int minimum, int maximum, int step,
+    const auto makeSlider = [&](int column, const char* name, SettingRange range, int step,
                                 QLabel*& caption, const char* captionName, QLabel*& percent,
                                 const char* percentName) {
         auto* slider = new QSlider(Qt::Vertical);
         slider->setObjectName(QLatin1String(name));
-        slider->setRange(minimum, maximum);
+        slider->setRange(range.minimum, range.maximum);
         slider->setSingleStep(step);
         slider->setPageStep(step);
         // The smallest value at the top.
@@ -423,14 +416,20 @@ void TfrmSetting::CreateVideoEffectPage() {
         });
         return slider;
     };
-    trkBright = makeSlider(0, "trkBright", 0, 128, 30, lblBright, "lblBright", lblBrightPercent,
-                           "lblBrightPercent");
-    trkContrast = makeSlider(1, "trkContrast", 0, 128, 30, lblContrast, "lblContrast",
-                             lblContrastPercent, "lblContrastPercent");
-    trkSaturation = makeSlider(2, "trkSaturation", -64, 64, 15, lblSaturation, "lblSaturation",
-                               lblSaturationPercent, "lblSaturationPercent");
+    // Brightness, contrast and saturation sliders stand for the negated value (the smallest
+    // value at the bottom); brightness and contrast reach from 0 down to the lowest value.
+    const auto negated = [](SettingRange range) {
+        return SettingRange{-range.maximum, -range.minimum};
+    };
+    const auto lowerHalf = [](SettingRange range) { return SettingRange{0, -range.minimum}; };
+    trkBright = makeSlider(0, "trkBright", lowerHalf(BrightnessRange), 30, lblBright, "lblBright",
+                           lblBrightPercent, "lblBrightPercent");
+    trkContrast = makeSlider(1, "trkContrast", lowerHalf(ContrastRange), 30, lblContrast,
+                             "lblContrast", lblContrastPercent, "lblContrastPercent");
+    trkSaturation = makeSlider(2, "trkSaturation", negated(SaturationRange), 15, lblSaturation,
+                               "lblSaturation", lblSaturationPercent, "lblSaturationPercent");
     trkHue =
-        makeSlider(3, "trkHue", -180, 180, 30, lblHue, "lblHue", lblHuePercent, "lblHuePercent");
+        makeSlider(3, "trkHue", HueRange, 30, lblHue, "lblHue", lblHuePercent, "lblHuePercent");
 
     rdgRotation = group("rdgRotation");
     auto* rotation = new QGridLayout(rdgRotation);
@@ -642,9 +641,9 @@ void TfrmSetting::LoadSettings() {
     chkIsBitmapTransparent->setChecked(m_vars.BitmapOverlayTransparent);
 
     const int rotation = int(s.VideoProcessing_Rotation);
-    checkIndex(rdgRotationN, rotation >= 0 && rotation < 8 ? rotation : 0);
+    checkIndex(rdgRotationN, RotationRange.contains(rotation) ? rotation : 0);
     const int deinterlace = int(s.VideoProcessing_Deinterlacing);
-    checkIndex(rdgDeinterlaceN, deinterlace >= 0 && deinterlace < 3 ? deinterlace : 0);
+    checkIndex(rdgDeinterlaceN, DeinterlacingRange.contains(deinterlace) ? deinterlace : 0);
     chkFlipVertical->setChecked(s.VideoProcessing_FlipVertical);
     chkFlipHorizontal->setChecked(s.VideoProcessing_FlipHorizontal);
     chkGreyColor->setChecked(s.VideoProcessing_GrayScale);
@@ -810,7 +809,7 @@ bool TfrmSetting::CheckPage(int index, QString* error) const {
     int value = 0;
     switch (index) {
     case ShotFramePage: {
-        if (!readNumber(txtCaptureCount, 1, BurstCountBounds, &value, error))
+        if (!readNumber(txtCaptureCount, 1, BurstCountRange, &value, error))
             return false;
         const QString interval = txtAutoShotInterval->text().trimmed();
         if (!ParseWholeNumber(interval)) {
@@ -818,14 +817,14 @@ bool TfrmSetting::CheckPage(int index, QString* error) const {
                 *error = FormatText(MSG_SETTING_NOTANINTEGER, {interval});
             return false;
         }
-        return readNumber(txtAutoShotInterval, 0, AutoShotBounds, &value, error);
+        return readNumber(txtAutoShotInterval, 0, AutoShotFrameIntervalRange, &value, error);
     }
     case OverlayPage:
-        return readNumber(txtTextLeft, 0, PositionBounds, &value, error) &&
-               readNumber(txtTextTop, 0, PositionBounds, &value, error) &&
-               readNumber(txtTextWidth, 100, TextWidthBounds, &value, error) &&
-               readNumber(txtBitmapLeft, 0, PositionBounds, &value, error) &&
-               readNumber(txtBitmapTop, 0, PositionBounds, &value, error);
+        return readNumber(txtTextLeft, 0, FrameCoordinateRange, &value, error) &&
+               readNumber(txtTextTop, 0, FrameCoordinateRange, &value, error) &&
+               readNumber(txtTextWidth, 100, TextWidthRange, &value, error) &&
+               readNumber(txtBitmapLeft, 0, FrameCoordinateRange, &value, error) &&
+               readNumber(txtBitmapTop, 0, FrameCoordinateRange, &value, error);
     default:
         return true;
     }

@@ -29,12 +29,6 @@ bool hasSuffix(const QString& path, std::initializer_list<const char*> suffixes)
     return false;
 }
 
-// Bounds of the compression values, as wide as the settings file allows.
-constexpr int MaxAsfVideoSide = 4096;
-constexpr int MaxAsfVideoBitRate = 100'000'000; // bit/s
-constexpr int MaxAsfKeyFrameSpacing = 3'600'000;
-constexpr int MaxAsfAudioChannels = 8;
-constexpr int MaxAsfProfile = 255;
 // An entry names at most a video and an audio encoder; the properties an encoder offers
 // number a few dozen, and their values are numbers, nicks or short texts.
 constexpr int MaxEncoders = 2;
@@ -89,10 +83,12 @@ bool compressionFromJson(const QJsonObject& object, JournalEntry::Compression* c
         *error = reason;
         return false;
     };
-    auto integer = [&](const char* key, int low, int high, int* out) {
+    // The compression values are bound as widely as the settings file allows.
+    auto integer = [&](const char* key, SettingRange range, int* out) {
         const QJsonValue value = object.value(QLatin1String(key));
         const double number = value.toDouble(NAN);
-        if (!value.isDouble() || number != std::floor(number) || number < low || number > high)
+        if (!value.isDouble() || number != std::floor(number) || number < range.minimum ||
+            number > range.maximum)
             return fail(QStringLiteral("compression value %1 out of bounds").arg(key));
         *out = int(number);
         return true;
@@ -110,27 +106,24 @@ bool compressionFromJson(const QJsonObject& object, JournalEntry::Compression* c
     int type = 0, format = 0, deinterlace = 0;
     if (!encoder("videoCompressor", true, &c->videoCompressor) ||
         !encoder("audioCompressor", false, &c->audioCompressor) ||
-        !integer("compressionType", ct_Video, ct_AudioVideo, &type) ||
-        !integer("audioFormat", af_default, af_48000_16b_2ch, &format) ||
-        !integer("asfVideoWidth", -1, MaxAsfVideoSide, &c->asfVideoWidth) ||
-        !integer("asfVideoHeight", -1, MaxAsfVideoSide, &c->asfVideoHeight) ||
-        !integer("asfVideoBitRate", -1, MaxAsfVideoBitRate, &c->asfVideoBitRate) ||
-        !integer("asfVideoQuality", -1, 100, &c->asfVideoQuality) ||
-        !integer("asfVideoMaxKeyFrameSpacing", -1, MaxAsfKeyFrameSpacing,
+        !integer("compressionType", CompressionTypeRange, &type) ||
+        !integer("audioFormat", AudioFormatRange, &format) ||
+        !integer("asfVideoWidth", ASFVideoSideRange, &c->asfVideoWidth) ||
+        !integer("asfVideoHeight", ASFVideoSideRange, &c->asfVideoHeight) ||
+        !integer("asfVideoBitRate", ASFVideoBitRateRange, &c->asfVideoBitRate) ||
+        !integer("asfVideoQuality", ASFVideoQualityRange, &c->asfVideoQuality) ||
+        !integer("asfVideoMaxKeyFrameSpacing", ASFKeyFrameSpacingRange,
                  &c->asfVideoMaxKeyFrameSpacing) ||
-        !integer("asfAudioChannels", -1, MaxAsfAudioChannels, &c->asfAudioChannels) ||
-        !integer("asfProfile", -1, MaxAsfProfile, &c->asfProfile) ||
-        !integer("asfDeinterlaceMode", adm_NotInterlaced, adm_DeinterlaceVerticalHalfSizeDoubleRate,
-                 &deinterlace))
+        !integer("asfAudioChannels", ASFAudioChannelsRange, &c->asfAudioChannels) ||
+        !integer("asfProfile", ASFProfileRange, &c->asfProfile) ||
+        !integer("asfDeinterlaceMode", ASFDeinterlaceModeRange, &deinterlace))
         return false;
     c->compressionType = TCompressionType(type);
     c->audioFormat = TAudioFormat(format);
     c->asfDeinterlaceMode = TASFDeinterlaceMode(deinterlace);
     const QJsonValue rate = object.value(QStringLiteral("frameRate"));
     c->frameRate = rate.toDouble(NAN);
-    // 0 is the device's own rate; NaN fails every comparison.
-    if (!rate.isDouble() ||
-        !(c->frameRate == 0 || (c->frameRate >= MinFrameRate && c->frameRate <= MaxFrameRate)))
+    if (!rate.isDouble() || !InFrameRateRange(c->frameRate))
         return fail(QStringLiteral("compression value frameRate out of bounds"));
     const QJsonValue fixed = object.value(QStringLiteral("asfFixedFrameRate"));
     if (!fixed.isBool())
