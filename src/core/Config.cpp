@@ -40,35 +40,11 @@ QString decodeLineBreaks(QString text) {
     return text.replace(LineBreakMark, QStringLiteral("\n"));
 }
 
-int inRange(int value, int low, int high, int fallback) {
-    return value >= low && value <= high ? value : fallback;
-}
-
-// Upper bounds of the values that come without a range of their own. A value outside reads
-// as the key's default, as the ranged keys do; each bound is far beyond what any device,
-// codec or the settings dialogs produce, and keeps a hand-edited file from starting endless
-// work or giant allocations.
-constexpr int MaxFrameCoordinate = 16384;  // overlay positions, in frame pixels
-constexpr int MaxOverlaySizePercent = 300; // the settings dialog offers 0 to 300
-constexpr int MaxAudioLevel = 65535;       // audio input level 0..65535
-constexpr int MinAudioBalance = -32768;    // audio input balance -32768..32767
-constexpr int MaxAudioBalance = 32767;
-constexpr int MaxTVCountryCode = 999;             // telephone country codes
-constexpr int MaxTVChannel = 999;                 // far past the last cable channel
-constexpr int MaxTVFrequency = 1'100'000'000;     // Hz; analogue cable ends just above 1 GHz
-constexpr int MaxAutoShotInterval = 24 * 60 * 60; // seconds: one a day
-constexpr int MaxASFVideoSide = 4096;
-constexpr int MaxASFVideoBitRate = 100'000'000; // bit/s
-constexpr int MaxASFVideoQuality = 100;
-constexpr int MaxASFKeyFrameSpacing = 3'600'000; // one hour
-constexpr int MaxASFAudioChannels = 8;
-constexpr int MaxASFProfile = 255;
+// Numbers without a range: any value the file holds is taken.
+constexpr SettingRange AnyNumber{INT_MIN, INT_MAX};
 
 double frameRateInRange(double rate, double fallback) {
-    // 0 keeps the device's own rate; NaN fails both comparisons.
-    if (rate == 0 || (rate >= MinFrameRate && rate <= MaxFrameRate))
-        return rate;
-    return fallback;
+    return InFrameRateRange(rate) ? rate : fallback;
 }
 
 // The storage root of a first run: the videos folder, else the documents folder, else the
@@ -239,9 +215,8 @@ struct Setting {
     const QString& section;
     const char* key;
     FieldAccess field;
-    Value def; // the built-in default, and the value of a missing key
-    int low = INT_MIN;
-    int high = INT_MAX; // a number outside low..high reads as def
+    Value def;                      // the built-in default, and the value of a missing key
+    SettingRange range = AnyNumber; // a number outside it reads as def
     Rule rule = Rule::Plain;
     // KindFolder: the folder a missing or relative value falls back to.
     FieldAccess fallback = {};
@@ -352,27 +327,25 @@ const std::vector<Setting>& Settings() {
     using C = CaptureSettings;
     const auto videoCodecs = [](const ConfigTarget& t) { return t.videoCompressors - 1; };
     const auto audioCodecs = [](const ConfigTarget& t) { return t.audioCompressors - 1; };
-    const int xy = MaxFrameCoordinate;
     static const std::vector<Setting> table = {
         // General
-        {General, "StoragePath", field<&V::StoragePath>(), QString(), INT_MIN, INT_MAX,
-         Rule::StorageRoot},
-        {General, "DV_Path", field<&V::DV_Path>(), QString(), INT_MIN, INT_MAX, Rule::KindFolder,
+        {General, "StoragePath", field<&V::StoragePath>(), QString(), AnyNumber, Rule::StorageRoot},
+        {General, "DV_Path", field<&V::DV_Path>(), QString(), AnyNumber, Rule::KindFolder,
          field<&V::DVDefaultFolder>()},
         {General, "DV_PathIndex", field<&V::DV_PathIndex>(), 0},
-        {General, "TV_Path", field<&V::TV_Path>(), QString(), INT_MIN, INT_MAX, Rule::KindFolder,
+        {General, "TV_Path", field<&V::TV_Path>(), QString(), AnyNumber, Rule::KindFolder,
          field<&V::TVDefaultFolder>()},
         {General, "TV_PathIndex", field<&V::TV_PathIndex>(), 0},
-        {General, "OD_Path", field<&V::OD_Path>(), QString(), INT_MIN, INT_MAX, Rule::KindFolder,
+        {General, "OD_Path", field<&V::OD_Path>(), QString(), AnyNumber, Rule::KindFolder,
          field<&V::ODDefaultFolder>()},
         {General, "OD_PathIndex", field<&V::OD_PathIndex>(), 0},
-        {General, "BF_Path", field<&V::BF_Path>(), QString(), INT_MIN, INT_MAX, Rule::WrittenOnly},
-        {General, "Language", languageName(), QStringLiteral("english.ini"), INT_MIN, INT_MAX,
+        {General, "BF_Path", field<&V::BF_Path>(), QString(), AnyNumber, Rule::WrittenOnly},
+        {General, "Language", languageName(), QStringLiteral("english.ini"), AnyNumber,
          Rule::Language},
-        {General, "Width", {}, 640, INT_MIN, INT_MAX, Rule::Window},
-        {General, "Height", {}, 480, INT_MIN, INT_MAX, Rule::Window},
-        {General, "Top", {}, 0, INT_MIN, INT_MAX, Rule::Window},
-        {General, "Left", {}, 0, INT_MIN, INT_MAX, Rule::Window},
+        {General, "Width", {}, 640, AnyNumber, Rule::Window},
+        {General, "Height", {}, 480, AnyNumber, Rule::Window},
+        {General, "Top", {}, 0, AnyNumber, Rule::Window},
+        {General, "Left", {}, 0, AnyNumber, Rule::Window},
         // Device
         {Device, "TVVideoDevice", field<&V::TVVideoDevice>(), -1},
         {Device, "DVVideoDevice", field<&V::DVVideoDevice>(), -1},
@@ -381,24 +354,22 @@ const std::vector<Setting>& Settings() {
         {Device, "DVAudioDevice", field<&V::DVAudioDevice>(), -1},
         {Device, "ODAudioDevice", field<&V::ODAudioDevice>(), -1},
         {Device, "VideoFormats", videoFormats(), QString()},
-        {Device, "FrameRate", field<&C::FrameRate>(), 29.97, INT_MIN, INT_MAX, Rule::FrameRate},
-        {Device, "AudioLevel", field<&C::AudioInputLevel>(), 0, 0, MaxAudioLevel},
-        {Device, "AudioBalance", field<&C::AudioInputBalance>(), 0, MinAudioBalance,
-         MaxAudioBalance},
-        {Device, "TVInputType", field<&C::TVInputType>(), 0, 0, 1},
+        {Device, "FrameRate", field<&C::FrameRate>(), 29.97, AnyNumber, Rule::FrameRate},
+        {Device, "AudioLevel", field<&C::AudioInputLevel>(), 0, AudioInputLevelRange},
+        {Device, "AudioBalance", field<&C::AudioInputBalance>(), 0, AudioInputBalanceRange},
+        {Device, "TVInputType", field<&C::TVInputType>(), 0, TVInputTypeRange},
         // Negative values read as 0, as do values past the bounds.
-        {Device, "TVCountryCode", field<&C::TVCountryCode>(), 0, 0, MaxTVCountryCode},
-        {Device, "TVChannel", field<&C::TVChannel>(), 0, 0, MaxTVChannel},
-        {Device, "TVFrequency", field<&V::TVFrequency>(), 0, 0, MaxTVFrequency},
+        {Device, "TVCountryCode", field<&C::TVCountryCode>(), 0, TVCountryCodeRange},
+        {Device, "TVChannel", field<&C::TVChannel>(), 0, TVChannelRange},
+        {Device, "TVFrequency", field<&V::TVFrequency>(), 0, TVFrequencyRange},
         {Device, "IsFrequencyOverride", field<&C::TVUseFrequencyOverrides>(), false},
         // Codec
-        {Codec, "CodecType", field<&C::RecordingMethod>(), int(rm_AVI), rm_AVI, rm_ASF},
+        {Codec, "CodecType", field<&C::RecordingMethod>(), int(rm_AVI), RecordingMethodRange},
         {Codec,
          "VideoCodec",
          field<&C::VideoCompressor>(),
          0,
-         0,
-         INT_MAX,
+         {0, INT_MAX},
          Rule::Plain,
          {},
          videoCodecs},
@@ -406,65 +377,62 @@ const std::vector<Setting>& Settings() {
          "AudioCodec",
          field<&C::AudioCompressor>(),
          0,
-         0,
-         INT_MAX,
+         {0, INT_MAX},
          Rule::Plain,
          {},
          audioCodecs},
         {Codec, "CompressionMode", field<&C::CompressionMode>(), int(cm_CompressAfterRecording),
-         cm_NoCompression, cm_CompressAfterRecording},
-        {Codec, "CompressionType", field<&C::CompressionType>(), int(ct_AudioVideo), ct_Video,
-         ct_AudioVideo},
+         CompressionModeRange},
+        {Codec, "CompressionType", field<&C::CompressionType>(), int(ct_AudioVideo),
+         CompressionTypeRange},
         {Codec, "EncoderSettings", encoderSettings(), QString()},
         // Shot. A count below 1 stays (the engine takes one frame for it).
         {Shot, "ShotFrame", field<&C::AutoFilePrefix>(), QStringLiteral("File")},
-        {Shot, "BurstCount", field<&C::BurstCount>(), 1, INT_MIN, MaxBurstCount},
-        {Shot, "BurstInterval", field<&C::BurstInterval>(), 0, INT_MIN, INT_MAX, Rule::NotRead},
+        {Shot, "BurstCount", field<&C::BurstCount>(), 1, {INT_MIN, BurstCountRange.maximum}},
+        {Shot, "BurstInterval", field<&C::BurstInterval>(), 0, AnyNumber, Rule::NotRead},
         {Shot, "AutoShotFrameInterval", field<&V::AutoShotFrameInterval>(), 60},
         {Shot, "ShotImageType", field<&V::ShotImageType>(), true},
-        {Shot, "BitmapFormat", field<&C::FrameGrabberRGBFormat>(), int(fgf_Default), fgf_Default,
-         fgf_RGB8},
-        {Shot, "PictrueSize", field<&C::FrameCaptureZoomSize>(), 100, 0, 300},
+        {Shot, "BitmapFormat", field<&C::FrameGrabberRGBFormat>(), int(fgf_Default),
+         FrameGrabberRGBFormatRange},
+        {Shot, "PictrueSize", field<&C::FrameCaptureZoomSize>(), 100, FrameCaptureZoomSizeRange},
         // Overlay
-        {Overlay, "OverlayText", field<&C::TextOverlay_String>(), QString(), INT_MIN, INT_MAX,
+        {Overlay, "OverlayText", field<&C::TextOverlay_String>(), QString(), AnyNumber,
          Rule::Lines},
-        {Overlay, "TextLeft", field<&C::TextOverlay_Left>(), 0, -xy, xy},
-        {Overlay, "TextTop", field<&C::TextOverlay_Top>(), 0, -xy, xy},
-        {Overlay, "TextRight", field<&C::TextOverlay_Right>(), 100, -xy, xy},
+        {Overlay, "TextLeft", field<&C::TextOverlay_Left>(), 0, FrameCoordinateRange},
+        {Overlay, "TextTop", field<&C::TextOverlay_Top>(), 0, FrameCoordinateRange},
+        {Overlay, "TextRight", field<&C::TextOverlay_Right>(), 100, FrameCoordinateRange},
         {Overlay, "TextTransparent", field<&C::TextOverlay_Transparent>(), true},
-        {Overlay, "TextAlign", field<&C::TextOverlay_Align>(), int(tf_Left), tf_Left, tf_Right},
-        {Overlay, "BitmapFileName", field<&V::BitmapFileName>(), QString(), INT_MIN, INT_MAX,
+        {Overlay, "TextAlign", field<&C::TextOverlay_Align>(), int(tf_Left), TextOverlayAlignRange},
+        {Overlay, "BitmapFileName", field<&V::BitmapFileName>(), QString(), AnyNumber,
          Rule::OverlayPicture},
-        {Overlay, "BitmapOverlayLeft", field<&V::BitmapOverlayLeft>(), 0, -xy, xy},
-        {Overlay, "BitmapOverlayTop", field<&V::BitmapOverlayTop>(), 0, -xy, xy},
-        {Overlay, "BitmapOverlaySize", field<&V::BitmapOverlaySize>(), 100, 0,
-         MaxOverlaySizePercent},
+        {Overlay, "BitmapOverlayLeft", field<&V::BitmapOverlayLeft>(), 0, FrameCoordinateRange},
+        {Overlay, "BitmapOverlayTop", field<&V::BitmapOverlayTop>(), 0, FrameCoordinateRange},
+        {Overlay, "BitmapOverlaySize", field<&V::BitmapOverlaySize>(), 100, BitmapOverlaySizeRange},
         {Overlay, "BitmapOverlayTransparent", field<&V::BitmapOverlayTransparent>(), true},
         // Effect
-        {Effect, "Rotation", field<&C::VideoProcessing_Rotation>(), int(rt_0_deg), rt_0_deg,
-         rt_270_deg_mirror},
+        {Effect, "Rotation", field<&C::VideoProcessing_Rotation>(), int(rt_0_deg), RotationRange},
         {Effect, "Deinterlacing", field<&C::VideoProcessing_Deinterlacing>(), int(di_Disabled),
-         di_Disabled, di_FullSize},
+         DeinterlacingRange},
         {Effect, "FlipVertical", field<&C::VideoProcessing_FlipVertical>(), false},
         {Effect, "FlipHorizontal", field<&C::VideoProcessing_FlipHorizontal>(), false},
         {Effect, "GrayScale", field<&C::VideoProcessing_GrayScale>(), false},
         {Effect, "InvertColors", field<&C::VideoProcessing_InvertColors>(), false},
-        {Effect, "Brightness", field<&C::VideoProcessing_Brightness>(), 0, -128, 128},
-        {Effect, "Contrast", field<&C::VideoProcessing_Contrast>(), 0, -128, 128},
-        {Effect, "Saturation", field<&C::VideoProcessing_Saturation>(), 0, -64, 64},
-        {Effect, "Hue", field<&C::VideoProcessing_Hue>(), 0, -180, 180},
+        {Effect, "Brightness", field<&C::VideoProcessing_Brightness>(), 0, BrightnessRange},
+        {Effect, "Contrast", field<&C::VideoProcessing_Contrast>(), 0, ContrastRange},
+        {Effect, "Saturation", field<&C::VideoProcessing_Saturation>(), 0, SaturationRange},
+        {Effect, "Hue", field<&C::VideoProcessing_Hue>(), 0, HueRange},
         // ASF. -1 takes the profile's value.
-        {ASF, "VideoWidth", field<&C::ASFVideoWidth>(), -1, -1, MaxASFVideoSide},
-        {ASF, "VideoHeight", field<&C::ASFVideoHeight>(), -1, -1, MaxASFVideoSide},
-        {ASF, "VideoBitRate", field<&C::ASFVideoBitRate>(), -1, -1, MaxASFVideoBitRate},
-        {ASF, "VideoQuality", field<&C::ASFVideoQuality>(), -1, -1, MaxASFVideoQuality},
-        {ASF, "KeyFrame", field<&C::ASFVideoMaxKeyFrameSpacing>(), -1, -1, MaxASFKeyFrameSpacing},
-        {ASF, "AudioChannel", field<&C::ASFAudioChannels>(), -1, -1, MaxASFAudioChannels},
-        {ASF, "Profile", field<&C::ASFProfile>(), -1, -1, MaxASFProfile},
+        {ASF, "VideoWidth", field<&C::ASFVideoWidth>(), -1, ASFVideoSideRange},
+        {ASF, "VideoHeight", field<&C::ASFVideoHeight>(), -1, ASFVideoSideRange},
+        {ASF, "VideoBitRate", field<&C::ASFVideoBitRate>(), -1, ASFVideoBitRateRange},
+        {ASF, "VideoQuality", field<&C::ASFVideoQuality>(), -1, ASFVideoQualityRange},
+        {ASF, "KeyFrame", field<&C::ASFVideoMaxKeyFrameSpacing>(), -1, ASFKeyFrameSpacingRange},
+        {ASF, "AudioChannel", field<&C::ASFAudioChannels>(), -1, ASFAudioChannelsRange},
+        {ASF, "Profile", field<&C::ASFProfile>(), -1, ASFProfileRange},
         {ASF, "FixFrameRate", field<&C::ASFFixedFrameRate>(), false},
         // Only the modes the engine knows can be held by the setting.
         {ASF, "DeinterlaceMode", field<&C::ASFDeinterlaceMode>(), int(adm_NotInterlaced),
-         adm_NotInterlaced, adm_DeinterlaceVerticalHalfSizeDoubleRate},
+         ASFDeinterlaceModeRange},
         // Capture
         {Capture, "EnableAutoShotFrame", field<&V::EnableAutoShotFrame>(), false},
         {Capture, "EnableMonitor", field<&V::EnableMonitor>(), false},
@@ -472,9 +440,8 @@ const std::vector<Setting>& Settings() {
         {Capture, "EnableAudioRecording", field<&C::AudioRecording>(), true},
         {Capture, "EnableAudioRendering", field<&C::AudioDeviceRendering>(), false},
         {Capture, "EnableNativeFormat", field<&C::RecordingInNativeFormat>(), true},
-        {Capture, "AudioInputLevel", field<&C::AudioInputLevel>(), 32768, 0, MaxAudioLevel},
-        {Capture, "AudioInputBalance", field<&C::AudioInputBalance>(), 0, MinAudioBalance,
-         MaxAudioBalance},
+        {Capture, "AudioInputLevel", field<&C::AudioInputLevel>(), 32768, AudioInputLevelRange},
+        {Capture, "AudioInputBalance", field<&C::AudioInputBalance>(), 0, AudioInputBalanceRange},
     };
     return table;
 }
@@ -507,8 +474,8 @@ Value clamped(const Setting& s, const ConfigTarget& target, const Value& value) 
     const int* number = std::get_if<int>(&value);
     if (!number)
         return value;
-    const int high = s.highOf ? s.highOf(target) : s.high;
-    return inRange(*number, s.low, high, std::get<int>(s.def));
+    const SettingRange range{s.range.minimum, s.highOf ? s.highOf(target) : s.range.maximum};
+    return range.contains(*number) ? *number : std::get<int>(s.def);
 }
 
 // ---- Exceptions to the table ----
@@ -541,9 +508,9 @@ Value windowValue(const ConfigTarget& target, const char* key) {
 // The interval is read a second time after the picture type, with the default 30 and a
 // range; that second reading is the one that stays.
 void rereadAutoShotInterval(ConfigTarget& target, const IniFile& ini) {
+    const int interval = ini.readInteger(Shot, QStringLiteral("AutoShotFrameInterval"), 30);
     target.vars->AutoShotFrameInterval =
-        inRange(ini.readInteger(Shot, QStringLiteral("AutoShotFrameInterval"), 30), 1,
-                MaxAutoShotInterval, 30);
+        AutoShotFrameIntervalRange.contains(interval) ? interval : 30;
 }
 
 // ... and written a second time after the picture type (in place, so the file keeps one line).

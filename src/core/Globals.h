@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/capture/settings/SettingRange.h"
+
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -60,6 +62,11 @@ struct TGlobalVars {
     QString SkinFolder;
     QString LanguageFile;
 };
+
+// Ranges of the whole-number settings kept here (see SettingRange). The overlay picture's
+// position takes FrameCoordinateRange and TVFrequency TVFrequencyRange, as the engine's do.
+constexpr SettingRange AutoShotFrameIntervalRange{1, 24 * 60 * 60}; // seconds: one a day
+constexpr SettingRange BitmapOverlaySizeRange{0, 300};              // percent
 
 extern TGlobalVars GlobalVars;
 

@@ -187,13 +187,15 @@ bool TfrmASFSetting::CheckFields(QString* error) const {
         int minimum;
         int maximum;
     };
+    // Up to the setting's largest value; -1 (the profile's) is always taken. The dialog asks
+    // for more than the setting at the low end, and offers mono or stereo only.
     const int profiles = int(AsfProfiles::all().size());
     const Field fields[] = {
-        {txtVideoWidth, IDS_ASFSETTING_LABEL_VIDEOWIDTH, 16, 4096},
-        {txtVideoHeight, IDS_ASFSETTING_LABEL_VIDEOHEIGHT, 16, 4096},
-        {txtVideoBitRate, IDS_ASFSETTING_LABEL_VIDEOBITRATE, 1000, 100000000},
-        {txtVideoQuality, IDS_ASFSETTING_LABEL_VIDEOQUANLITY, 0, 100},
-        {txtKeyFrame, IDS_ASFSETTING_LABEL_KEYFRAMESPACING, 1, 3600000},
+        {txtVideoWidth, IDS_ASFSETTING_LABEL_VIDEOWIDTH, 16, ASFVideoSideRange.maximum},
+        {txtVideoHeight, IDS_ASFSETTING_LABEL_VIDEOHEIGHT, 16, ASFVideoSideRange.maximum},
+        {txtVideoBitRate, IDS_ASFSETTING_LABEL_VIDEOBITRATE, 1000, ASFVideoBitRateRange.maximum},
+        {txtVideoQuality, IDS_ASFSETTING_LABEL_VIDEOQUANLITY, 0, ASFVideoQualityRange.maximum},
+        {txtKeyFrame, IDS_ASFSETTING_LABEL_KEYFRAMESPACING, 1, ASFKeyFrameSpacingRange.maximum},
         {txtAudioChannels, IDS_ASFSETTING_LABEL_AUDIOCHANNELS, 1, 2},
         {txtProfileIndex, IDS_ASFSETTING_LABEL_INDEXOFPROFILE, 0, profiles - 1},
     };
@@ -229,7 +231,9 @@ void TfrmASFSetting::ApplyASFSettings() {
     s.ASFAudioChannels = fieldValue(txtAudioChannels);
     s.ASFProfile = fieldValue(txtProfileIndex);
     s.ASFFixedFrameRate = chkFixFrameRate->isChecked();
-    s.ASFDeinterlaceMode = TASFDeinterlaceMode(qBound(0, cmbDeinterlace->currentIndex(), 5));
+    s.ASFDeinterlaceMode =
+        TASFDeinterlaceMode(qBound(ASFDeinterlaceModeRange.minimum, cmbDeinterlace->currentIndex(),
+                                   ASFDeinterlaceModeRange.maximum));
     m_grabber.setSettings(s);
 }
 

@@ -22,18 +22,16 @@
 
 namespace {
 
-constexpr int VolumeMax = 65535;
-constexpr int VolumeMiddle = 32768;
-constexpr int BalanceMin = -32768;
-constexpr int BalanceMax = 32767;
+constexpr int VolumeMax = AudioInputLevelRange.maximum;
+constexpr int VolumeMiddle = 32768; // unity gain
 
-QSlider* levelSlider(const char* name, int minimum, int maximum, int increment) {
+QSlider* levelSlider(const char* name, SettingRange range, int increment) {
     auto* slider = Named<QSlider>(name, Qt::Horizontal);
-    slider->setRange(minimum, maximum);
+    slider->setRange(range.minimum, range.maximum);
     slider->setSingleStep(increment);
     slider->setPageStep(increment);
     slider->setTickPosition(QSlider::TicksBelow);
-    slider->setTickInterval((maximum - minimum + 1) / 10);
+    slider->setTickInterval((range.maximum - range.minimum + 1) / 10);
     slider->setTracking(true);
     return slider;
 }
@@ -73,7 +71,7 @@ TfrmCaptureSetting::TfrmCaptureSetting(CaptureEngine& grabber, TGlobalVars& vars
     storage->addWidget(btnBrowse);
 
     grpVolume = BoldGroup("grpVolume");
-    trkVolume = levelSlider("trkVolume", 0, VolumeMax, 400);
+    trkVolume = levelSlider("trkVolume", AudioInputLevelRange, 400);
     lblVolume = Named<QLabel>("lblVolume");
     lblVolume->setMinimumWidth(40);
     btnVolumeReset = Named<QPushButton>("btnVolumeReset");
@@ -83,7 +81,7 @@ TfrmCaptureSetting::TfrmCaptureSetting(CaptureEngine& grabber, TGlobalVars& vars
     volume->addWidget(btnVolumeReset);
 
     grpBalance = BoldGroup("grpBalance");
-    trkBalance = levelSlider("trkBalance", BalanceMin, BalanceMax, 800);
+    trkBalance = levelSlider("trkBalance", AudioInputBalanceRange, 800);
     lblBalance = Named<QLabel>("lblBalance");
     lblBalance->setMinimumWidth(40);
     btnBalanceReset = Named<QPushButton>("btnBalanceReset");

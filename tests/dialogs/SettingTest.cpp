@@ -85,13 +85,13 @@ TEST_F(SettingTest, ApplyWritesTheActivePageOnly) {
         std::function<bool()> applied;
     };
     const std::vector<Case> cases = {
-        {0, [](TfrmSetting& d) { d.rdgCompressionMode1->click(); },
+        {0, [](TfrmSetting& d) { d.tabCodec->rdgCompressionMode1->click(); },
          [this] { return engine.settings().CompressionMode == cm_CompressOnTheFly; }},
-        {1, [](TfrmSetting& d) { d.txtPrefix->setText(QStringLiteral("Tape")); },
+        {1, [](TfrmSetting& d) { d.tabShotFrame->txtPrefix->setText(QStringLiteral("Tape")); },
          [this] { return engine.settings().AutoFilePrefix == QLatin1String("Tape"); }},
-        {2, [](TfrmSetting& d) { d.mmoText->setPlainText(QStringLiteral("Hello")); },
+        {2, [](TfrmSetting& d) { d.tabOverlay->mmoText->setPlainText(QStringLiteral("Hello")); },
          [this] { return engine.settings().TextOverlay_String == QLatin1String("Hello"); }},
-        {3, [](TfrmSetting& d) { d.chkGreyColor->setChecked(true); },
+        {3, [](TfrmSetting& d) { d.tabVideoEffect->chkGreyColor->setChecked(true); },
          [this] { return engine.settings().VideoProcessing_GrayScale; }},
     };
     for (const Case& c : cases) {
@@ -120,7 +120,7 @@ TEST_F(SettingTest, ApplyWritesTheActivePageOnly) {
 TEST_F(SettingTest, FlagsFollowPageSwitchesAndOkAppliesTheChangedPagesOnly) {
     auto d = make();
     d->pageSetting->setCurrentIndex(2);
-    d->txtTextLeft->setText(QStringLiteral("40"));
+    d->tabOverlay->txtTextLeft->setText(QStringLiteral("40"));
     EXPECT_TRUE(d->btnApply->isEnabled());
     d->pageSetting->setCurrentIndex(0);
     EXPECT_FALSE(d->btnApply->isEnabled());
@@ -130,9 +130,10 @@ TEST_F(SettingTest, FlagsFollowPageSwitchesAndOkAppliesTheChangedPagesOnly) {
     // A change on the Video Effect page's sliders made and undone still counts; OK applies
     // the overlay page and that one, nothing else.
     d->pageSetting->setCurrentIndex(3);
-    d->trkHue->setValue(10);
-    d->trkHue->setValue(0);
-    d->txtPrefix->setText(d->txtPrefix->text()); // no change: not marked
+    d->tabVideoEffect->trkHue->setValue(10);
+    d->tabVideoEffect->trkHue->setValue(0);
+    d->tabShotFrame->txtPrefix->setText(
+        d->tabShotFrame->txtPrefix->text()); // no change: not marked
     d->btnOK->click();
     ASSERT_EQ(d->result(), QDialog::Accepted);
     EXPECT_FALSE(d->changed(0));
@@ -158,15 +159,16 @@ TEST_F(SettingTest, NumericEditsDropWhatIsNotAWholeNumber) {
         SCOPED_TRACE(std::string(c.start) + "+" + c.typed);
         auto d = make();
         d->pageSetting->setCurrentIndex(1);
-        d->txtAutoShotInterval->setText(QLatin1String(c.start));
+        d->tabShotFrame->txtAutoShotInterval->setText(QLatin1String(c.start));
         // An empty text is not a number and marks nothing.
         const bool before = d->changed(1);
         EXPECT_EQ(before, *c.start != 0);
-        d->txtAutoShotInterval->setFocus();
-        d->txtAutoShotInterval->end(false);
-        QTest::keyClicks(d->txtAutoShotInterval, QLatin1String(c.typed));
-        EXPECT_EQ(d->txtAutoShotInterval->text(), QLatin1String(c.left));
-        EXPECT_EQ(d->txtAutoShotInterval->cursorPosition(), d->txtAutoShotInterval->text().size());
+        d->tabShotFrame->txtAutoShotInterval->setFocus();
+        d->tabShotFrame->txtAutoShotInterval->end(false);
+        QTest::keyClicks(d->tabShotFrame->txtAutoShotInterval, QLatin1String(c.typed));
+        EXPECT_EQ(d->tabShotFrame->txtAutoShotInterval->text(), QLatin1String(c.left));
+        EXPECT_EQ(d->tabShotFrame->txtAutoShotInterval->cursorPosition(),
+                  d->tabShotFrame->txtAutoShotInterval->text().size());
         if (!before) {
             EXPECT_EQ(d->changed(1), c.marksChanged);
         }
@@ -180,11 +182,12 @@ TEST_F(SettingTest, EffectSlidersShowPercentAndSendTheirValues) {
     s.VideoProcessing_Hue = -90;
     engine.setSettings(s);
     auto d = make();
-    EXPECT_EQ(d->trkBright->value(), 128) << "a brightness of -128 loads as position 128";
-    EXPECT_EQ(d->trkSaturation->value(), -20);
-    EXPECT_EQ(d->trkHue->value(), -90);
-    EXPECT_EQ(d->lblHuePercent->text(), QStringLiteral("-25%"));
-    EXPECT_EQ(d->lblBrightPercent->text(), QStringLiteral("100%"));
+    EXPECT_EQ(d->tabVideoEffect->trkBright->value(), 128)
+        << "a brightness of -128 loads as position 128";
+    EXPECT_EQ(d->tabVideoEffect->trkSaturation->value(), -20);
+    EXPECT_EQ(d->tabVideoEffect->trkHue->value(), -90);
+    EXPECT_EQ(d->tabVideoEffect->lblHuePercent->text(), QStringLiteral("-25%"));
+    EXPECT_EQ(d->tabVideoEffect->lblBrightPercent->text(), QStringLiteral("100%"));
 
     struct Case {
         QSlider* slider;
@@ -192,10 +195,12 @@ TEST_F(SettingTest, EffectSlidersShowPercentAndSendTheirValues) {
         int position;
         const char* percent;
     };
-    for (const Case& c : {Case{d->trkBright, d->lblBrightPercent, 64, "50%"},
-                          Case{d->trkContrast, d->lblContrastPercent, 1, "0%"},
-                          Case{d->trkSaturation, d->lblSaturationPercent, -64, "-50%"},
-                          Case{d->trkHue, d->lblHuePercent, 179, "49%"}}) {
+    for (const Case& c :
+         {Case{d->tabVideoEffect->trkBright, d->tabVideoEffect->lblBrightPercent, 64, "50%"},
+          Case{d->tabVideoEffect->trkContrast, d->tabVideoEffect->lblContrastPercent, 1, "0%"},
+          Case{d->tabVideoEffect->trkSaturation, d->tabVideoEffect->lblSaturationPercent, -64,
+               "-50%"},
+          Case{d->tabVideoEffect->trkHue, d->tabVideoEffect->lblHuePercent, 179, "49%"}}) {
         c.slider->setValue(c.position);
         EXPECT_EQ(c.label->text(), QLatin1String(c.percent));
         EXPECT_EQ(c.slider->toolTip(), QLatin1String(c.percent));
@@ -209,11 +214,11 @@ TEST_F(SettingTest, EffectSlidersShowPercentAndSendTheirValues) {
     EXPECT_EQ(after.VideoProcessing_Hue, 179);
 
     // Reset All puts every effect back and marks the page for Apply.
-    d->rdgRotationN[5]->click();
-    d->chkInvertColors->setChecked(true);
+    d->tabVideoEffect->rdgRotationN[5]->click();
+    d->tabVideoEffect->chkInvertColors->setChecked(true);
     d->btnApply->click();
     EXPECT_EQ(engine.settings().VideoProcessing_Rotation, rt_90_deg_mirror);
-    d->btnResetAll->click();
+    d->tabVideoEffect->btnResetAll->click();
     EXPECT_TRUE(d->btnApply->isEnabled());
     d->btnApply->click();
     EXPECT_TRUE(engine.settings() == CaptureSettings()) << "every effect back to its default";
@@ -224,38 +229,41 @@ TEST_F(SettingTest, CodecPage) {
     s.CompressionType = ct_Audio;
     engine.setSettings(s);
     auto d = make();
-    ASSERT_GT(d->cmbVideoCodec->count(), 1);
+    ASSERT_GT(d->tabCodec->cmbVideoCodec->count(), 1);
     // Readable names, not factory names.
-    for (int i = 0; i < d->cmbVideoCodec->count(); ++i)
-        EXPECT_EQ(d->cmbVideoCodec->itemText(i), EncoderRegistry::videoEncoders()[i].displayName);
-    EXPECT_EQ(d->cmbAudioFormat->count(), 33);
-    EXPECT_EQ(d->cmbAudioFormat->itemText(0), IDS_SETTING_CODEC_COMBO_AUDIOFORMAT_0);
-    EXPECT_FALSE(d->chkEnaleVideoCompression->isChecked());
-    EXPECT_TRUE(d->chkEnableAudioCompression->isChecked());
+    for (int i = 0; i < d->tabCodec->cmbVideoCodec->count(); ++i)
+        EXPECT_EQ(d->tabCodec->cmbVideoCodec->itemText(i),
+                  EncoderRegistry::videoEncoders()[i].displayName);
+    EXPECT_EQ(d->tabCodec->cmbAudioFormat->count(), 33);
+    EXPECT_EQ(d->tabCodec->cmbAudioFormat->itemText(0), IDS_SETTING_CODEC_COMBO_AUDIOFORMAT_0);
+    EXPECT_FALSE(d->tabCodec->chkEnaleVideoCompression->isChecked());
+    EXPECT_TRUE(d->tabCodec->chkEnableAudioCompression->isChecked());
 
     // A codec chosen in the list reaches the engine at once and marks nothing.
-    d->cmbVideoCodec->setCurrentIndex(1);
+    d->tabCodec->cmbVideoCodec->setCurrentIndex(1);
     EXPECT_EQ(engine.settings().VideoCompressor, 1);
     EXPECT_FALSE(d->changed(0));
 
     // ASF switches the AVI controls off and its own button on.
-    EXPECT_FALSE(d->btnASFSetting->isEnabled());
-    d->rdgCodecType1->click();
-    EXPECT_TRUE(d->btnASFSetting->isEnabled());
+    EXPECT_FALSE(d->tabCodec->btnASFSetting->isEnabled());
+    d->tabCodec->rdgCodecType1->click();
+    EXPECT_TRUE(d->tabCodec->btnASFSetting->isEnabled());
     for (QWidget* w : std::initializer_list<QWidget*>{
-             d->cmbVideoCodec, d->cmbAudioCodec, d->btnVideoCodecSetting, d->btnAudioCodecSetting,
-             d->rdgCompressionMode, d->chkEnaleVideoCompression, d->chkEnableAudioCompression})
+             d->tabCodec->cmbVideoCodec, d->tabCodec->cmbAudioCodec,
+             d->tabCodec->btnVideoCodecSetting, d->tabCodec->btnAudioCodecSetting,
+             d->tabCodec->rdgCompressionMode, d->tabCodec->chkEnaleVideoCompression,
+             d->tabCodec->chkEnableAudioCompression})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_TRUE(d->changed(0));
 
     // Both compression boxes cleared: the type stays what it was.
-    d->chkEnableAudioCompression->setChecked(false);
-    d->cmbAudioFormat->setCurrentIndex(5);
+    d->tabCodec->chkEnableAudioCompression->setChecked(false);
+    d->tabCodec->cmbAudioFormat->setCurrentIndex(5);
     d->btnApply->click();
     EXPECT_EQ(engine.settings().CompressionType, ct_Audio);
     EXPECT_EQ(engine.settings().RecordingMethod, rm_ASF);
     EXPECT_EQ(engine.settings().AudioFormat, af_11025_8b_1ch);
-    d->chkEnaleVideoCompression->setChecked(true);
+    d->tabCodec->chkEnaleVideoCompression->setChecked(true);
     d->btnApply->click();
     EXPECT_EQ(engine.settings().CompressionType, ct_Video);
 }
@@ -263,15 +271,15 @@ TEST_F(SettingTest, CodecPage) {
 TEST_F(SettingTest, ShotFramePage) {
     auto d = make();
     // RGB24 chosen, applied, and found again on the next opening.
-    d->rdgPictureType0->click();
-    EXPECT_TRUE(d->rdgBitmapFormat->isEnabled());
-    d->rdgBitmapFormatN[1]->click();
-    d->trkPictureSize->setValue(20);
-    d->btnReset->click();
-    EXPECT_EQ(d->txtSize->text(), QStringLiteral("100%"));
-    d->trkPictureSize->setValue(150);
-    EXPECT_EQ(d->txtSize->text(), QStringLiteral("150%"));
-    d->txtCaptureCount->setText(QStringLiteral("4"));
+    d->tabShotFrame->rdgPictureType0->click();
+    EXPECT_TRUE(d->tabShotFrame->rdgBitmapFormat->isEnabled());
+    d->tabShotFrame->rdgBitmapFormatN[1]->click();
+    d->tabShotFrame->trkPictureSize->setValue(20);
+    d->tabShotFrame->btnReset->click();
+    EXPECT_EQ(d->tabShotFrame->txtSize->text(), QStringLiteral("100%"));
+    d->tabShotFrame->trkPictureSize->setValue(150);
+    EXPECT_EQ(d->tabShotFrame->txtSize->text(), QStringLiteral("150%"));
+    d->tabShotFrame->txtCaptureCount->setText(QStringLiteral("4"));
     d->pageSetting->setCurrentIndex(1);
     d->btnApply->click();
     EXPECT_EQ(engine.settings().FrameGrabberRGBFormat, fgf_RGB24);
@@ -280,12 +288,12 @@ TEST_F(SettingTest, ShotFramePage) {
     EXPECT_FALSE(vars.ShotImageType);
     d.reset();
     d = make();
-    EXPECT_TRUE(d->rdgBitmapFormatN[1]->isChecked());
-    EXPECT_TRUE(d->rdgPictureType0->isChecked());
+    EXPECT_TRUE(d->tabShotFrame->rdgBitmapFormatN[1]->isChecked());
+    EXPECT_TRUE(d->tabShotFrame->rdgPictureType0->isChecked());
 
     // JPG takes effect at once, also when the dialog is then cancelled.
-    d->rdgPictureType1->click();
-    EXPECT_FALSE(d->rdgBitmapFormat->isEnabled());
+    d->tabShotFrame->rdgPictureType1->click();
+    EXPECT_FALSE(d->tabShotFrame->rdgBitmapFormat->isEnabled());
     d->btnCancel->click();
     EXPECT_TRUE(vars.ShotImageType);
 }
@@ -303,9 +311,9 @@ TEST_F(SettingTest, AutoShotIntervalThatCannotBeAppliedStopsThePage) {
         errors.clear();
         auto d = make();
         d->pageSetting->setCurrentIndex(1);
-        d->txtPrefix->setText(QStringLiteral("Changed"));
-        d->txtCaptureCount->setText(QLatin1String(c.burst));
-        d->txtAutoShotInterval->setText(QLatin1String(c.interval));
+        d->tabShotFrame->txtPrefix->setText(QStringLiteral("Changed"));
+        d->tabShotFrame->txtCaptureCount->setText(QLatin1String(c.burst));
+        d->tabShotFrame->txtAutoShotInterval->setText(QLatin1String(c.interval));
         d->btnApply->click();
         EXPECT_EQ(errors, QStringList{c.message});
         EXPECT_TRUE(d->changed(1));
@@ -325,9 +333,9 @@ TEST_F(SettingTest, AutoShotIntervalThatCannotBeAppliedStopsThePage) {
 TEST_F(SettingTest, OverlayPageAndPicture) {
     vars.EnableOverlay = false;
     auto d = make();
-    d->mmoText->setPlainText(QStringLiteral("Line 1\nLine 2"));
-    d->txtTextWidth->setText(QStringLiteral("300"));
-    d->rdgTextAlignN[1]->click();
+    d->tabOverlay->mmoText->setPlainText(QStringLiteral("Line 1\nLine 2"));
+    d->tabOverlay->txtTextWidth->setText(QStringLiteral("300"));
+    d->tabOverlay->rdgTextAlignN[1]->click();
     d->pageSetting->setCurrentIndex(2);
     d->btnApply->click();
     EXPECT_EQ(engine.settings().TextOverlay_String, QStringLiteral("Line 1\nLine 2"));
@@ -335,19 +343,19 @@ TEST_F(SettingTest, OverlayPageAndPicture) {
     EXPECT_EQ(engine.settings().TextOverlay_Align, tf_Center);
     EXPECT_FALSE(engine.settings().TextOverlay_Enabled) << "the overlay switch is off";
     vars.EnableOverlay = true;
-    d->txtTextLeft->setText(QStringLiteral("8"));
+    d->tabOverlay->txtTextLeft->setText(QStringLiteral("8"));
     d->btnApply->click();
     EXPECT_TRUE(engine.settings().TextOverlay_Enabled);
 
     // Browse: a picture is taken at once; the title is the language text.
     chosenFile = bitmap();
     const int updates = overlayUpdates;
-    d->btnOverlayBrowse->click();
+    d->tabOverlay->btnOverlayBrowse->click();
     EXPECT_EQ(fileTitles.value(0), MSG_SETTING_OVERLAY_OPENIMAGEFILE);
     ASSERT_TRUE(vars.OverlayBitmap);
     EXPECT_EQ(vars.OverlayBitmap->size(), QSize(101, 61));
     EXPECT_EQ(vars.BitmapFileName, chosenFile);
-    EXPECT_FALSE(d->imgOverlayBitmap->pixmap().isNull());
+    EXPECT_FALSE(d->tabOverlay->imgOverlayBitmap->pixmap().isNull());
     EXPECT_EQ(overlayUpdates, updates + 1);
 
     // A damaged or huge picture is refused with a message; the picture in use stays.
@@ -375,19 +383,19 @@ TEST_F(SettingTest, OverlayPageAndPicture) {
     for (const QString& bad : {damaged.fileName(), dir.path() + QStringLiteral("/huge.bmp")}) {
         errors.clear();
         chosenFile = bad;
-        d->btnOverlayBrowse->click();
+        d->tabOverlay->btnOverlayBrowse->click();
         EXPECT_EQ(errors.size(), 1) << bad.toStdString();
         ASSERT_TRUE(vars.OverlayBitmap);
         EXPECT_EQ(vars.OverlayBitmap->size(), QSize(101, 61));
-        EXPECT_FALSE(d->imgOverlayBitmap->pixmap().isNull());
+        EXPECT_FALSE(d->tabOverlay->imgOverlayBitmap->pixmap().isNull());
     }
 
     // Cancelling the file dialog removes the picture, even when the dialog is cancelled.
     chosenFile.clear();
-    QTest::mouseClick(d->imgOverlayBitmap, Qt::LeftButton);
+    QTest::mouseClick(d->tabOverlay->imgOverlayBitmap, Qt::LeftButton);
     EXPECT_FALSE(vars.OverlayBitmap);
     EXPECT_TRUE(vars.BitmapFileName.isEmpty());
-    EXPECT_TRUE(d->imgOverlayBitmap->pixmap().isNull());
+    EXPECT_TRUE(d->tabOverlay->imgOverlayBitmap->pixmap().isNull());
     d->btnCancel->click();
     EXPECT_FALSE(vars.OverlayBitmap);
 }

@@ -174,8 +174,8 @@ TEST_F(SettingsRecordingTest, CodecAndContainerChosenInTheDialogReachTheRecordin
     ASSERT_GE(mpeg4, 0) << "gst-libav's MPEG-4 encoder";
     whileModal<TfrmSetting>(
         [&](TfrmSetting& d) {
-            d.rdgCodecType0->click();
-            d.cmbVideoCodec->setCurrentIndex(mpeg4);
+            d.tabCodec->rdgCodecType0->click();
+            d.tabCodec->cmbVideoCodec->setCurrentIndex(mpeg4);
             d.btnOK->click();
         },
         [&] { w.ActionSettings->trigger(); });
@@ -188,14 +188,14 @@ TEST_F(SettingsRecordingTest, CodecAndContainerChosenInTheDialogReachTheRecordin
     const AsfProfile& profile = AsfProfiles::all()[1];
     whileModal<TfrmSetting>(
         [&](TfrmSetting& d) {
-            d.rdgCodecType1->click();
+            d.tabCodec->rdgCodecType1->click();
             whileModal<TfrmASFSetting>(
                 [&](TfrmASFSetting& asf) {
                     const QRect row = asf.lstProfile->visualItemRect(asf.lstProfile->item(1));
                     QTest::mouseClick(asf.lstProfile->viewport(), Qt::LeftButton, {}, row.center());
                     asf.btnOK->click();
                 },
-                [&] { d.btnASFSetting->click(); });
+                [&] { d.tabCodec->btnASFSetting->click(); });
             d.btnOK->click();
         },
         [&] { w.ActionSettings->trigger(); });

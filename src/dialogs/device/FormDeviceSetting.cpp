@@ -147,10 +147,10 @@ void TfrmDeviceSetting::CreateControls() {
     rateRow->addWidget(txtFrameRate);
 
     auto makeBar = [](QGroupBox* box, QSlider*& bar, QLabel*& label, const char* barName,
-                      const char* labelName, int low, int high) {
+                      const char* labelName, SettingRange range) {
         bar = Named<QSlider>(barName, box);
         bar->setOrientation(Qt::Horizontal);
-        bar->setRange(low, high);
+        bar->setRange(range.minimum, range.maximum);
         bar->setTickInterval(900);
         bar->setTickPosition(QSlider::TicksBothSides);
         label = Named<QLabel>(labelName, box);
@@ -162,10 +162,10 @@ void TfrmDeviceSetting::CreateControls() {
     };
     GroupBoxAudiolnputLevel = BoldGroup("GroupBoxAudiolnputLevel", p0);
     makeBar(GroupBoxAudiolnputLevel, trkAudioInputLevel, txtAudioInputLevel, "trkAudioInputLevel",
-            "txtAudioInputLevel", 0, 65535);
+            "txtAudioInputLevel", AudioInputLevelRange);
     GroupBoxAudioInputBalance = BoldGroup("GroupBoxAudioInputBalance", p0);
     makeBar(GroupBoxAudioInputBalance, trkAudioInputBalance, txtAudioInputBalance,
-            "trkAudioInputBalance", "txtAudioInputBalance", -32768, 32767);
+            "trkAudioInputBalance", "txtAudioInputBalance", AudioInputBalanceRange);
 
     GroupBoxOtherSetting = BoldGroup("GroupBoxOtherSetting", p0);
     btnVideoSetting = Named<QPushButton>("btnVideoSetting", GroupBoxOtherSetting);
@@ -480,11 +480,13 @@ void TfrmDeviceSetting::cmbAudioDeviceChange() {
 }
 
 void TfrmDeviceSetting::trkAudioInputLevelChange() {
-    txtAudioInputLevel->setText(RoundedPercentText(trkAudioInputLevel->value(), 65535));
+    txtAudioInputLevel->setText(
+        RoundedPercentText(trkAudioInputLevel->value(), AudioInputLevelRange.maximum));
 }
 
 void TfrmDeviceSetting::trkAudioInputBalanceChange() {
-    txtAudioInputBalance->setText(RoundedPercentText(trkAudioInputBalance->value(), 65535));
+    txtAudioInputBalance->setText(
+        RoundedPercentText(trkAudioInputBalance->value(), AudioInputLevelRange.maximum));
 }
 
 // ---- Applying ----

@@ -103,9 +103,9 @@ public:
     int AudioInput() const;        // -1 when none is chosen or the card does not answer
     bool setAudioInput(int index); // ignores negative indexes
     int AudioInputLevel() const;
-    void setAudioInputLevel(int level); // 0..65535, else ignored
+    void setAudioInputLevel(int level); // in AudioInputLevelRange, else ignored
     int AudioInputBalance() const;
-    void setAudioInputBalance(int balance); // -32768..32767, else ignored
+    void setAudioInputBalance(int balance); // in AudioInputBalanceRange, else ignored
 
     // Camera control (0 pan, 1 tilt, 2 roll, 3 zoom, 4 exposure, 5 iris, 6 focus) and video
     // quality (0 brightness ... 9 gain) of the selected device. A value out of range, or one

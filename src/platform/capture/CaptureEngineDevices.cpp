@@ -349,7 +349,7 @@ int CaptureEngine::AudioInputLevel() const {
 }
 
 void CaptureEngine::setAudioInputLevel(int level) {
-    if (level < 0 || level > 65535) {
+    if (!AudioInputLevelRange.contains(level)) {
         d->log(QStringLiteral("no audio input level %1").arg(level));
         return;
     }
@@ -363,7 +363,7 @@ int CaptureEngine::AudioInputBalance() const {
 }
 
 void CaptureEngine::setAudioInputBalance(int balance) {
-    if (balance < -32768 || balance > 32767) {
+    if (!AudioInputBalanceRange.contains(balance)) {
         d->log(QStringLiteral("no audio input balance %1").arg(balance));
         return;
     }

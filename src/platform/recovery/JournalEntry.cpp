@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
+#include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -29,12 +31,6 @@ bool hasSuffix(const QString& path, std::initializer_list<const char*> suffixes)
     return false;
 }
 
-// Bounds of the compression values, as wide as the settings file allows.
-constexpr int MaxAsfVideoSide = 4096;
-constexpr int MaxAsfVideoBitRate = 100'000'000; // bit/s
-constexpr int MaxAsfKeyFrameSpacing = 3'600'000;
-constexpr int MaxAsfAudioChannels = 8;
-constexpr int MaxAsfProfile = 255;
 // An entry names at most a video and an audio encoder; the properties an encoder offers
 // number a few dozen, and their values are numbers, nicks or short texts.
 constexpr int MaxEncoders = 2;
@@ -44,120 +40,204 @@ constexpr int MaxPropertyValue = 1024;
 
 const QLatin1String compressionKey("compression");
 
-QString videoFactory(int index) {
-    const auto& list = EncoderRegistry::videoEncoders();
-    return index >= 0 && index < list.size() ? list[index].factoryName : QString();
+// ---- The values of a second pass ----
+
+using Compression = JournalEntry::Compression;
+
+// One value of a second pass: its key in the entry; how it is taken from the settings when
+// the entry is written, written, read back, and given to the settings of the recovery.
+struct CompressionValue {
+    const char* key;
+    void (*take)(const CaptureSettings& from, Compression& into);
+    QJsonValue (*write)(const Compression& from);
+    // False for a value this program does not write, with the reason in *error; a value
+    // out of its bounds leaves *error to the caller.
+    bool (*read)(const QJsonValue& value, Compression& into, QString* error);
+    void (*give)(const Compression& from, CaptureSettings& into);
+};
+
+template <typename> struct MemberOf;
+template <typename C, typename T> struct MemberOf<T C::*> { using Type = T; };
+
+// The setting Member as it is: a whole number or an enumeration within Range, the frame rate
+// within its own range, or a truth.
+template <auto Member, SettingRange Range = SettingRange{0, 0}>
+CompressionValue setting(const char* key) {
+    using T = typename MemberOf<decltype(Member)>::Type;
+    if constexpr (std::is_same_v<T, double>)
+        static_assert(Member == &CaptureSettings::FrameRate, "the one decimal value");
+    return {
+        key,
+        [](const CaptureSettings& from, Compression& into) { into.values.*Member = from.*Member; },
+        [](const Compression& from) -> QJsonValue {
+            if constexpr (std::is_enum_v<T>)
+                return int(from.values.*Member);
+            else
+                return from.values.*Member;
+        },
+        [](const QJsonValue& value, Compression& into, QString*) {
+            // NaN for anything but a number; it fails every comparison.
+            const double number = value.toDouble(NAN);
+            if constexpr (std::is_same_v<T, bool>) {
+                if (!value.isBool())
+                    return false;
+                into.values.*Member = value.toBool();
+            } else if constexpr (std::is_same_v<T, double>) {
+                if (!value.isDouble() || !InFrameRateRange(number))
+                    return false;
+                into.values.*Member = number;
+            } else {
+                if (!value.isDouble() || number != std::floor(number) || number < Range.minimum ||
+                    number > Range.maximum)
+                    return false;
+                into.values.*Member = T(int(number));
+            }
+            return true;
+        },
+        [](const Compression& from, CaptureSettings& into) { into.*Member = from.values.*Member; }};
 }
 
-QString audioFactory(int index) {
-    const auto& list = EncoderRegistry::audioEncoders();
-    return index >= 0 && index < list.size() ? list[index].factoryName : QString();
+const QList<EncoderInfo>& encoders(bool video) {
+    return video ? EncoderRegistry::videoEncoders() : EncoderRegistry::audioEncoders();
 }
 
-QJsonObject compressionToJson(const JournalEntry::Compression& c) {
-    QJsonObject properties;
-    for (auto encoder = c.encoderProperties.cbegin(); encoder != c.encoderProperties.cend();
-         ++encoder) {
-        QJsonObject values;
-        for (auto value = encoder->cbegin(); value != encoder->cend(); ++value)
-            values.insert(value.key(), value.value());
-        properties.insert(encoder.key(), values);
-    }
-    return QJsonObject{
-        {QStringLiteral("videoCompressor"), c.videoCompressor},
-        {QStringLiteral("audioCompressor"), c.audioCompressor},
-        {QStringLiteral("compressionType"), int(c.compressionType)},
-        {QStringLiteral("audioFormat"), int(c.audioFormat)},
-        {QStringLiteral("frameRate"), c.frameRate},
-        {QStringLiteral("asfVideoWidth"), c.asfVideoWidth},
-        {QStringLiteral("asfVideoHeight"), c.asfVideoHeight},
-        {QStringLiteral("asfVideoBitRate"), c.asfVideoBitRate},
-        {QStringLiteral("asfVideoQuality"), c.asfVideoQuality},
-        {QStringLiteral("asfVideoMaxKeyFrameSpacing"), c.asfVideoMaxKeyFrameSpacing},
-        {QStringLiteral("asfAudioChannels"), c.asfAudioChannels},
-        {QStringLiteral("asfProfile"), c.asfProfile},
-        {QStringLiteral("asfFixedFrameRate"), c.asfFixedFrameRate},
-        {QStringLiteral("asfDeinterlaceMode"), int(c.asfDeinterlaceMode)},
-        {QStringLiteral("encoderProperties"), properties},
-    };
+int indexOfEncoder(bool video, const QString& factory) {
+    return video ? EncoderRegistry::indexOfVideo(factory) : EncoderRegistry::indexOfAudio(factory);
 }
 
-// Every value must be there, of its type and within its bounds: an entry of this version
-// writes them all, so anything else was not written by it.
-bool compressionFromJson(const QJsonObject& object, JournalEntry::Compression* c, QString* error) {
-    auto fail = [error](const QString& reason) {
-        *error = reason;
-        return false;
-    };
-    auto integer = [&](const char* key, int low, int high, int* out) {
-        const QJsonValue value = object.value(QLatin1String(key));
-        const double number = value.toDouble(NAN);
-        if (!value.isDouble() || number != std::floor(number) || number < low || number > high)
-            return fail(QStringLiteral("compression value %1 out of bounds").arg(key));
-        *out = int(number);
-        return true;
-    };
-    auto encoder = [&](const char* key, bool video, QString* out) {
-        const QJsonValue value = object.value(QLatin1String(key));
-        const QString name = value.toString();
-        if (!value.isString() ||
-            (!name.isEmpty() && (video ? EncoderRegistry::indexOfVideo(name)
-                                       : EncoderRegistry::indexOfAudio(name)) < 0))
-            return fail(QStringLiteral("unknown encoder \"%1\"").arg(name.left(64)));
-        *out = name;
-        return true;
-    };
-    int type = 0, format = 0, deinterlace = 0;
-    if (!encoder("videoCompressor", true, &c->videoCompressor) ||
-        !encoder("audioCompressor", false, &c->audioCompressor) ||
-        !integer("compressionType", ct_Video, ct_AudioVideo, &type) ||
-        !integer("audioFormat", af_default, af_48000_16b_2ch, &format) ||
-        !integer("asfVideoWidth", -1, MaxAsfVideoSide, &c->asfVideoWidth) ||
-        !integer("asfVideoHeight", -1, MaxAsfVideoSide, &c->asfVideoHeight) ||
-        !integer("asfVideoBitRate", -1, MaxAsfVideoBitRate, &c->asfVideoBitRate) ||
-        !integer("asfVideoQuality", -1, 100, &c->asfVideoQuality) ||
-        !integer("asfVideoMaxKeyFrameSpacing", -1, MaxAsfKeyFrameSpacing,
-                 &c->asfVideoMaxKeyFrameSpacing) ||
-        !integer("asfAudioChannels", -1, MaxAsfAudioChannels, &c->asfAudioChannels) ||
-        !integer("asfProfile", -1, MaxAsfProfile, &c->asfProfile) ||
-        !integer("asfDeinterlaceMode", adm_NotInterlaced, adm_DeinterlaceVerticalHalfSizeDoubleRate,
-                 &deinterlace))
-        return false;
-    c->compressionType = TCompressionType(type);
-    c->audioFormat = TAudioFormat(format);
-    c->asfDeinterlaceMode = TASFDeinterlaceMode(deinterlace);
-    const QJsonValue rate = object.value(QStringLiteral("frameRate"));
-    c->frameRate = rate.toDouble(NAN);
-    // 0 is the device's own rate; NaN fails every comparison.
-    if (!rate.isDouble() ||
-        !(c->frameRate == 0 || (c->frameRate >= MinFrameRate && c->frameRate <= MaxFrameRate)))
-        return fail(QStringLiteral("compression value frameRate out of bounds"));
-    const QJsonValue fixed = object.value(QStringLiteral("asfFixedFrameRate"));
-    if (!fixed.isBool())
-        return fail(QStringLiteral("compression value asfFixedFrameRate out of bounds"));
-    c->asfFixedFrameRate = fixed.toBool();
+// The encoder of the setting Index, by its factory name: an index into the encoder list
+// names another encoder once plugins come or go. An empty name stands for an index that
+// named none, and gives -1 again; a name not offered here is refused.
+template <QString Compression::*Name, int CaptureSettings::*Index, bool Video>
+CompressionValue encoder(const char* key) {
+    return {key,
+            [](const CaptureSettings& from, Compression& into) {
+                const QList<EncoderInfo>& list = encoders(Video);
+                const int index = from.*Index;
+                into.*Name =
+                    index >= 0 && index < list.size() ? list[index].factoryName : QString();
+            },
+            [](const Compression& from) -> QJsonValue { return from.*Name; },
+            [](const QJsonValue& value, Compression& into, QString* error) {
+                const QString name = value.toString();
+                if (!value.isString() || (!name.isEmpty() && indexOfEncoder(Video, name) < 0)) {
+                    *error = QStringLiteral("unknown encoder \"%1\"").arg(name.left(64));
+                    return false;
+                }
+                into.*Name = name;
+                return true;
+            },
+            [](const Compression& from, CaptureSettings& into) {
+                const QString& name = from.*Name;
+                into.*Index = name.isEmpty() ? -1 : indexOfEncoder(Video, name);
+            }};
+}
 
-    const QJsonValue properties = object.value(QStringLiteral("encoderProperties"));
-    if (!properties.isObject() || properties.toObject().size() > MaxEncoders)
-        return fail(QStringLiteral("encoder properties out of bounds"));
-    const QJsonObject encoders = properties.toObject();
-    for (auto it = encoders.constBegin(); it != encoders.constEnd(); ++it) {
-        const QString factory = it.key();
-        if (EncoderRegistry::indexOfVideo(factory) < 0 &&
-            EncoderRegistry::indexOfAudio(factory) < 0)
-            return fail(QStringLiteral("properties of an unknown encoder"));
-        if (!it.value().isObject() || it.value().toObject().size() > MaxProperties)
-            return fail(QStringLiteral("encoder properties out of bounds"));
-        const QJsonObject values = it.value().toObject();
-        QMap<QString, QString>& read = c->encoderProperties[factory];
-        for (auto v = values.constBegin(); v != values.constEnd(); ++v) {
-            const QString name = v.key();
-            const QString value = v.value().toString();
-            if (!v.value().isString() || name.size() > MaxPropertyName ||
-                value.size() > MaxPropertyValue ||
-                !EncoderProperties::check(factory, name, value).isEmpty())
-                return fail(QStringLiteral("a value of %1 the encoder refuses").arg(factory));
-            read.insert(name, value);
+// The user's own values for the encoders the second pass uses.
+CompressionValue encoderProperties(const char* key) {
+    return {key,
+            [](const CaptureSettings& from, Compression& into) {
+                const RecordingFormat format = RecordingFormat::secondPass(from);
+                for (const QString& factory : {format.videoEncoder, format.audioEncoder}) {
+                    const auto values = from.EncoderProperties.constFind(factory);
+                    if (factory.isEmpty() || values == from.EncoderProperties.cend())
+                        continue;
+                    // Only what the encoder gets: a value it refuses or that is not offered
+                    // (edited into Capture.ini by hand) would make the entry one this
+                    // program could not have written.
+                    const QMap<QString, QString> taken =
+                        EncoderProperties::accepted(factory, *values);
+                    if (!taken.isEmpty())
+                        into.values.EncoderProperties.insert(factory, taken);
+                }
+            },
+            [](const Compression& from) -> QJsonValue {
+                QJsonObject properties;
+                const auto& encoders = from.values.EncoderProperties;
+                for (auto encoder = encoders.cbegin(); encoder != encoders.cend(); ++encoder) {
+                    QJsonObject values;
+                    for (auto value = encoder->cbegin(); value != encoder->cend(); ++value)
+                        values.insert(value.key(), value.value());
+                    properties.insert(encoder.key(), values);
+                }
+                return properties;
+            },
+            [](const QJsonValue& properties, Compression& into, QString* error) {
+                const auto fail = [error](const QString& reason) {
+                    *error = reason;
+                    return false;
+                };
+                if (!properties.isObject() || properties.toObject().size() > MaxEncoders)
+                    return fail(QStringLiteral("encoder properties out of bounds"));
+                const QJsonObject encoders = properties.toObject();
+                for (auto it = encoders.constBegin(); it != encoders.constEnd(); ++it) {
+                    const QString factory = it.key();
+                    if (EncoderRegistry::indexOfVideo(factory) < 0 &&
+                        EncoderRegistry::indexOfAudio(factory) < 0)
+                        return fail(QStringLiteral("properties of an unknown encoder"));
+                    if (!it.value().isObject() || it.value().toObject().size() > MaxProperties)
+                        return fail(QStringLiteral("encoder properties out of bounds"));
+                    const QJsonObject values = it.value().toObject();
+                    QMap<QString, QString>& read = into.values.EncoderProperties[factory];
+                    for (auto v = values.constBegin(); v != values.constEnd(); ++v) {
+                        const QString name = v.key();
+                        const QString value = v.value().toString();
+                        if (!v.value().isString() || name.size() > MaxPropertyName ||
+                            value.size() > MaxPropertyValue ||
+                            !EncoderProperties::check(factory, name, value).isEmpty())
+                            return fail(
+                                QStringLiteral("a value of %1 the encoder refuses").arg(factory));
+                        read.insert(name, value);
+                    }
+                }
+                return true;
+            },
+            [](const Compression& from, CaptureSettings& into) {
+                into.EncoderProperties = from.values.EncoderProperties;
+            }};
+}
+
+// Every value of a second pass, in the order they are read. An entry of this version writes
+// them all, so an entry without one, or with one out of its bounds, was not written by it.
+const std::vector<CompressionValue>& CompressionValues() {
+    using S = CaptureSettings;
+    using C = Compression;
+    static const std::vector<CompressionValue> table = {
+        encoder<&C::videoCompressor, &S::VideoCompressor, true>("videoCompressor"),
+        encoder<&C::audioCompressor, &S::AudioCompressor, false>("audioCompressor"),
+        setting<&S::CompressionType, CompressionTypeRange>("compressionType"),
+        setting<&S::AudioFormat, AudioFormatRange>("audioFormat"),
+        setting<&S::ASFVideoWidth, ASFVideoSideRange>("asfVideoWidth"),
+        setting<&S::ASFVideoHeight, ASFVideoSideRange>("asfVideoHeight"),
+        setting<&S::ASFVideoBitRate, ASFVideoBitRateRange>("asfVideoBitRate"),
+        setting<&S::ASFVideoQuality, ASFVideoQualityRange>("asfVideoQuality"),
+        setting<&S::ASFVideoMaxKeyFrameSpacing, ASFKeyFrameSpacingRange>(
+            "asfVideoMaxKeyFrameSpacing"),
+        setting<&S::ASFAudioChannels, ASFAudioChannelsRange>("asfAudioChannels"),
+        setting<&S::ASFProfile, ASFProfileRange>("asfProfile"),
+        setting<&S::ASFDeinterlaceMode, ASFDeinterlaceModeRange>("asfDeinterlaceMode"),
+        setting<&S::FrameRate>("frameRate"),
+        setting<&S::ASFFixedFrameRate>("asfFixedFrameRate"),
+        encoderProperties("encoderProperties"),
+    };
+    return table;
+}
+
+QJsonObject compressionToJson(const Compression& c) {
+    QJsonObject object;
+    for (const CompressionValue& v : CompressionValues())
+        object.insert(QLatin1String(v.key), v.write(c));
+    return object;
+}
+
+bool compressionFromJson(const QJsonObject& object, Compression* c, QString* error) {
+    for (const CompressionValue& v : CompressionValues()) {
+        QString reason;
+        if (!v.read(object.value(QLatin1String(v.key)), *c, &reason)) {
+            *error = !reason.isEmpty() ? reason
+                                       : QStringLiteral("compression value %1 out of bounds")
+                                             .arg(QLatin1String(v.key));
+            return false;
         }
     }
     return true;
@@ -167,53 +247,14 @@ bool compressionFromJson(const QJsonObject& object, JournalEntry::Compression* c
 
 JournalEntry::Compression JournalEntry::Compression::of(const CaptureSettings& settings) {
     Compression c;
-    c.videoCompressor = videoFactory(settings.VideoCompressor);
-    c.audioCompressor = audioFactory(settings.AudioCompressor);
-    c.compressionType = settings.CompressionType;
-    c.audioFormat = settings.AudioFormat;
-    c.frameRate = settings.FrameRate;
-    c.asfVideoWidth = settings.ASFVideoWidth;
-    c.asfVideoHeight = settings.ASFVideoHeight;
-    c.asfVideoBitRate = settings.ASFVideoBitRate;
-    c.asfVideoQuality = settings.ASFVideoQuality;
-    c.asfVideoMaxKeyFrameSpacing = settings.ASFVideoMaxKeyFrameSpacing;
-    c.asfAudioChannels = settings.ASFAudioChannels;
-    c.asfProfile = settings.ASFProfile;
-    c.asfFixedFrameRate = settings.ASFFixedFrameRate;
-    c.asfDeinterlaceMode = settings.ASFDeinterlaceMode;
-    const RecordingFormat format = RecordingFormat::secondPass(settings);
-    for (const QString& factory : {format.videoEncoder, format.audioEncoder}) {
-        const auto values = settings.EncoderProperties.constFind(factory);
-        if (factory.isEmpty() || values == settings.EncoderProperties.cend())
-            continue;
-        // Only what the encoder gets: a value it refuses or that is not offered (edited into
-        // Capture.ini by hand) would make the entry one this program could not have written.
-        const QMap<QString, QString> taken = EncoderProperties::accepted(factory, *values);
-        if (!taken.isEmpty())
-            c.encoderProperties.insert(factory, taken);
-    }
+    for (const CompressionValue& v : CompressionValues())
+        v.take(settings, c);
     return c;
 }
 
 CaptureSettings JournalEntry::Compression::appliedTo(CaptureSettings settings) const {
-    // An empty name stands for an index that named no encoder; -1 names none again.
-    settings.VideoCompressor =
-        videoCompressor.isEmpty() ? -1 : EncoderRegistry::indexOfVideo(videoCompressor);
-    settings.AudioCompressor =
-        audioCompressor.isEmpty() ? -1 : EncoderRegistry::indexOfAudio(audioCompressor);
-    settings.CompressionType = compressionType;
-    settings.AudioFormat = audioFormat;
-    settings.FrameRate = frameRate;
-    settings.ASFVideoWidth = asfVideoWidth;
-    settings.ASFVideoHeight = asfVideoHeight;
-    settings.ASFVideoBitRate = asfVideoBitRate;
-    settings.ASFVideoQuality = asfVideoQuality;
-    settings.ASFVideoMaxKeyFrameSpacing = asfVideoMaxKeyFrameSpacing;
-    settings.ASFAudioChannels = asfAudioChannels;
-    settings.ASFProfile = asfProfile;
-    settings.ASFFixedFrameRate = asfFixedFrameRate;
-    settings.ASFDeinterlaceMode = asfDeinterlaceMode;
-    settings.EncoderProperties = encoderProperties;
+    for (const CompressionValue& v : CompressionValues())
+        v.give(*this, settings);
     return settings;
 }
 

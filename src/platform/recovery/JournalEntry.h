@@ -29,25 +29,16 @@ struct JournalEntry {
 
     // What a second pass compresses with, taken from the settings when the entry is written,
     // so that a recovery after the settings were changed still makes the file that was asked
-    // for. Encoders go by name: an index into the encoder list names another encoder once
-    // plugins come or go. The container follows finalName.
+    // for. The container follows finalName. Which settings these are, their keys in the entry
+    // and their bounds, is the one table in JournalEntry.cpp.
     struct Compression {
-        QString videoCompressor; // encoder factory; empty when none was chosen
-        QString audioCompressor; // encoder factory; empty when none was chosen
-        TCompressionType compressionType = ct_AudioVideo;
-        TAudioFormat audioFormat = af_default;
-        double frameRate = 0;
-        int asfVideoWidth = -1;
-        int asfVideoHeight = -1;
-        int asfVideoBitRate = -1;
-        int asfVideoQuality = -1;
-        int asfVideoMaxKeyFrameSpacing = -1;
-        int asfAudioChannels = -1;
-        int asfProfile = -1;
-        bool asfFixedFrameRate = false;
-        TASFDeinterlaceMode asfDeinterlaceMode = adm_NotInterlaced;
-        // The user's own values for the encoders the second pass uses, by encoder.
-        QMap<QString, QMap<QString, QString>> encoderProperties;
+        // Encoders go by factory name (empty when none was chosen): an index into the
+        // encoder list names another encoder once plugins come or go.
+        QString videoCompressor;
+        QString audioCompressor;
+        // The settings of the table, the encoders' indexes aside; EncoderProperties holds
+        // the user's values for the encoders the second pass uses. Other fields are unused.
+        CaptureSettings values;
 
         static Compression of(const CaptureSettings& settings);
         // settings with these values in place of their own.

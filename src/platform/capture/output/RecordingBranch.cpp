@@ -156,7 +156,7 @@ RecordingFormat RecordingFormat::secondPass(const CaptureSettings& settings) {
 }
 
 double RecordingBranch::gainOf(int level) {
-    return qBound(0, level, 65535) / 32768.0;
+    return qBound(AudioInputLevelRange.minimum, level, AudioInputLevelRange.maximum) / 32768.0;
 }
 
 double RecordingBranch::panoramaOf(int balance) {

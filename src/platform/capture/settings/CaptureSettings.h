@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/capture/settings/SettingRange.h"
+
 #include <QMap>
 #include <QString>
 
@@ -77,14 +79,65 @@ enum TAudioFormat {
 };
 // clang-format on
 
+// The ranges of the whole-number settings (see SettingRange). A value that has no natural
+// bound still gets one, far beyond what any device, codec or dialog produces, so a
+// hand-edited file cannot start endless work or giant allocations.
+
+// Device
+constexpr SettingRange AudioInputLevelRange{0, 65535};        // 32768 is unity gain
+constexpr SettingRange AudioInputBalanceRange{-32768, 32767}; // full left .. full right
+constexpr SettingRange TVInputTypeRange{0, 1};                // cable, antenna
+constexpr SettingRange TVCountryCodeRange{0, 999};            // telephone country codes
+constexpr SettingRange TVChannelRange{0, 999};                // far past the last cable channel
+// Hz; analogue cable ends just above 1 GHz.
+constexpr SettingRange TVFrequencyRange{0, 1'100'000'000};
+
+// Codec
+constexpr SettingRange RecordingMethodRange{rm_AVI, rm_ASF};
+constexpr SettingRange CompressionModeRange{cm_NoCompression, cm_CompressAfterRecording};
+constexpr SettingRange CompressionTypeRange{ct_Video, ct_AudioVideo};
+constexpr SettingRange AudioFormatRange{af_default, af_48000_16b_2ch};
+
 // The largest burst the engine takes, and the most frames it skips between two frames of a
 // burst: a burst is a handful of pictures, not an open-ended recording to picture files.
 constexpr int MaxBurstCount = 100;
 constexpr int MaxBurstInterval = 1000;
 
+// Shot
+constexpr SettingRange BurstCountRange{1, MaxBurstCount}; // below 1 the engine takes one frame
+constexpr SettingRange BurstIntervalRange{0, MaxBurstInterval};
+constexpr SettingRange FrameGrabberRGBFormatRange{fgf_Default, fgf_RGB8};
+constexpr SettingRange FrameCaptureZoomSizeRange{0, 300}; // percent
+
+// Overlay: positions in frame pixels, of the text and of the picture alike.
+constexpr SettingRange FrameCoordinateRange{-16384, 16384};
+constexpr SettingRange TextOverlayAlignRange{tf_Left, tf_Right};
+
+// Video effects
+constexpr SettingRange RotationRange{rt_0_deg, rt_270_deg_mirror};
+constexpr SettingRange DeinterlacingRange{di_Disabled, di_FullSize};
+constexpr SettingRange BrightnessRange{-128, 128};
+constexpr SettingRange ContrastRange{-128, 128};
+constexpr SettingRange SaturationRange{-64, 64};
+constexpr SettingRange HueRange{-180, 180};
+
+// Windows Media (ASF); -1 takes the profile's value.
+constexpr SettingRange ASFVideoSideRange{-1, 4096};
+constexpr SettingRange ASFVideoBitRateRange{-1, 100'000'000}; // bit/s
+constexpr SettingRange ASFVideoQualityRange{-1, 100};
+constexpr SettingRange ASFKeyFrameSpacingRange{-1, 3'600'000}; // one hour
+constexpr SettingRange ASFAudioChannelsRange{-1, 8};
+constexpr SettingRange ASFProfileRange{-1, 255};
+constexpr SettingRange ASFDeinterlaceModeRange{adm_NotInterlaced,
+                                               adm_DeinterlaceVerticalHalfSizeDoubleRate};
+
 // Frame rates asked of a device; outside them (and at 0) the device runs at its own rate.
 constexpr double MinFrameRate = 1.0;
 constexpr double MaxFrameRate = 240.0;
+// Whether a frame rate setting is one of those or 0; NaN is not.
+constexpr bool InFrameRateRange(double rate) {
+    return rate == 0 || (rate >= MinFrameRate && rate <= MaxFrameRate);
+}
 
 // The stream format chosen for one video device: its size ("1920x1080") and subtype (a
 // fourcc such as "MJPG"); "default" for either leaves it to the device.
@@ -100,8 +153,8 @@ struct CaptureSettings {
     double FrameRate = 29.97; // 0: the device's own; else MinFrameRate..MaxFrameRate
     // By video device name: the format chosen for it, taken again when it is selected.
     QMap<QString, VideoFormatChoice> VideoFormats;
-    int AudioInputLevel = 32768; // 0..65535
-    int AudioInputBalance = 0;   // -32768..32767
+    int AudioInputLevel = 32768; // AudioInputLevelRange
+    int AudioInputBalance = 0;   // AudioInputBalanceRange
     int TVInputType = 0;         // 0 cable, 1 antenna
     int TVCountryCode = 0;
     int TVChannel = 0;
