@@ -201,7 +201,7 @@ void Playback::imvViewerImageSelect(int) {
     ThumbnailView* view = FLibrary.imvViewer;
     // Another selection is another request: a file that cannot be played is told again.
     FToldUnplayable.clear();
-    if (GlobalVars.Mode != mdBF || view->selectedCount() != 1 || !w.FPlayIdle)
+    if (GlobalVars.Mode != Mode::FileBrowse || view->selectedCount() != 1 || !w.FPlayIdle)
         return;
     const QByteArray file = FLibrary.files().ItemFile(view->selectedItems().constFirst());
     const QString path = QFile::decodeName(file);

@@ -4,7 +4,6 @@
 #include "lang/ResStr.h"
 #include "lang/SafeFormat.h"
 #include "library/FolderScan.h"
-#include "library/FolderSets.h"
 #include "library/MainLibrary.h"
 #include "main/MainUnit.h"
 #include "platform/desktop/FileSystem.h"
@@ -42,7 +41,7 @@ bool isFolderName(const QString& name) {
 
 } // namespace
 
-void StorageFolders::FillFolderList(FolderSet set) {
+void StorageFolders::FillFolderList(ModeState& set) {
     QComboBox* cmbPath = FLibrary.window().cmbPath;
     {
         const QSignalBlocker blocker(cmbPath);
@@ -60,13 +59,14 @@ void StorageFolders::FillFolderList(FolderSet set) {
         if (isUsableFolder(set.Path)) {
             const QString path = QDir::cleanPath(set.Path);
             if (path == QDir::cleanPath(set.DefaultFolder))
-                index = set.PathIndex == 1 ? 1 : 0;
-            for (int i = 2; i < cmbPath->count() && index < 0; ++i)
+                index =
+                    set.PathIndex == FolderEntry::Default ? FolderEntry::Default : FolderEntry::All;
+            for (int i = FolderEntry::FirstUser; i < cmbPath->count() && index < 0; ++i)
                 if (QDir::cleanPath(set.Folder + cmbPath->itemText(i)) == path)
                     index = i;
         }
         if (index < 0) {
-            index = 0;
+            index = FolderEntry::All;
             set.Path = set.DefaultFolder;
         }
         set.PathIndex = index;
@@ -77,30 +77,31 @@ void StorageFolders::FillFolderList(FolderSet set) {
 
 void StorageFolders::ApplyFolderButtons() {
     TfrmMain& w = FLibrary.window();
-    const bool user = w.cmbPath->currentIndex() > 1;
+    const bool user = w.cmbPath->currentIndex() >= FolderEntry::FirstUser;
     w.btnRenamePath->setEnabled(user);
     w.btnDeletePath->setEnabled(user);
 }
 
 void StorageFolders::cmbPathChange(int index) {
     ApplyFolderButtons();
-    const auto set = FolderSetOf(GlobalVars.Mode);
+    ModeState* set = GlobalVars.StateOf(GlobalVars.Mode);
     if (!set || index < 0 || index == set->PathIndex)
         return;
     ApplySelection(*set, index);
 }
 
-void StorageFolders::ApplySelection(FolderSet set, int index) {
+void StorageFolders::ApplySelection(ModeState& set, int index) {
     TfrmMain& w = FLibrary.window();
     set.PathIndex = index;
-    set.Path = index < 2 ? set.DefaultFolder : set.Folder + w.cmbPath->itemText(index) + u'/';
+    set.Path = index < FolderEntry::FirstUser ? set.DefaultFolder
+                                              : set.Folder + w.cmbPath->itemText(index) + u'/';
     w.VideoGrabber->setStoragePath(set.Path);
     FLibrary.ClearView();
     FLibrary.ShowFolderFiles();
 }
 
 void StorageFolders::NewStorageFolder() {
-    const auto set = FolderSetOf(GlobalVars.Mode);
+    ModeState* set = GlobalVars.StateOf(GlobalVars.Mode);
     if (!set)
         return;
     TfrmMain& w = FLibrary.window();
@@ -159,10 +160,10 @@ bool StorageFolders::RefuseWhileWrittenInto(const QString& folder, const QString
 }
 
 void StorageFolders::RenameStorageFolder() {
-    const auto set = FolderSetOf(GlobalVars.Mode);
+    ModeState* set = GlobalVars.StateOf(GlobalVars.Mode);
     TfrmMain& w = FLibrary.window();
     const int index = w.cmbPath->currentIndex();
-    if (!set || index < 2)
+    if (!set || index < FolderEntry::FirstUser)
         return;
     const QString oldName = w.cmbPath->itemText(index);
     const QString oldFolder = set->Folder + oldName + u'/';
@@ -181,10 +182,11 @@ void StorageFolders::RenameStorageFolder() {
     }
     // Every set that records into the folder follows it (the kind's own set, and File
     // Browse's copy of it).
-    for (int mode = mdDV; mode <= mdBF; ++mode)
-        if (const auto other = FolderSetOf(mode))
-            if (QDir::cleanPath(other->Path) == QDir::cleanPath(oldFolder))
-                other->Path = target;
+    for (const Mode mode : FolderSetModes) {
+        ModeState& other = GlobalVars.State(mode);
+        if (QDir::cleanPath(other.Path) == QDir::cleanPath(oldFolder))
+            other.Path = target;
+    }
     set->Path = target;
     w.VideoGrabber->setStoragePath(target);
     {
@@ -197,10 +199,10 @@ void StorageFolders::RenameStorageFolder() {
 }
 
 void StorageFolders::DeleteStorageFolder() {
-    const auto set = FolderSetOf(GlobalVars.Mode);
+    ModeState* set = GlobalVars.StateOf(GlobalVars.Mode);
     TfrmMain& w = FLibrary.window();
     const int index = w.cmbPath->currentIndex();
-    if (!set || index < 2)
+    if (!set || index < FolderEntry::FirstUser)
         return;
     const QString name = w.cmbPath->itemText(index);
     if (RefuseWhileWrittenInto(set->Folder + name + u'/', name))
@@ -220,15 +222,15 @@ void StorageFolders::DeleteStorageFolder() {
     ApplySelection(*set, w.cmbPath->count() - 1);
 }
 
-void StorageFolders::SelectBrowseKind(int kind) {
+void StorageFolders::SelectBrowseKind(Mode kind) {
     TfrmMain& w = FLibrary.window();
-    w.mniSelect_DV->setEnabled(kind != 0);
-    w.mniSelect_TV->setEnabled(kind != 1);
-    w.mniSelect_OD->setEnabled(kind != 2);
-    const auto own = FolderSetOf(kind);
-    const auto browse = FolderSetOf(3);
-    if (!own || kind > 2)
+    w.mniSelect_DV->setEnabled(kind != Mode::DV);
+    w.mniSelect_TV->setEnabled(kind != Mode::TV);
+    w.mniSelect_OD->setEnabled(kind != Mode::OD);
+    if (!IsCaptureMode(kind))
         return;
+    ModeState* own = &GlobalVars.State(kind);
+    ModeState* browse = &GlobalVars.State(Mode::FileBrowse);
     FillFolderList(*own);
     browse->Folder = own->Folder;
     browse->DefaultFolder = own->DefaultFolder;

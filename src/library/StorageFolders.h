@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/Mode.h"
+
 #include <QString>
 
 class MainLibrary;
-struct FolderSet;
+struct ModeState;
 
 // The folder list cmbPath and its buttons: fills the list from a kind folder, follows the
 // user's choice into the engine's StoragePath and the view, and creates, renames and
@@ -18,13 +20,13 @@ public:
 
     // Rebuilds the list and selects the set's current folder (All and the Default folder
     // when it is not listed); the rename and delete buttons follow.
-    void FillFolderList(FolderSet set);
+    void FillFolderList(ModeState& set);
     void cmbPathChange(int index);
     void NewStorageFolder();
     void RenameStorageFolder();
     void DeleteStorageFolder();
-    void SelectBrowseKind(int kind);
-    // Rename and delete are for user folders only (index 2 and up).
+    void SelectBrowseKind(Mode kind);
+    // Rename and delete are for user folders only (FolderEntry::FirstUser and up).
     void ApplyFolderButtons();
 
 private:
@@ -34,7 +36,7 @@ private:
     bool RefuseWhileWrittenInto(const QString& folder, const QString& name);
     // Makes the selected entry the set's current folder, the recording target and the
     // folder the view shows.
-    void ApplySelection(FolderSet set, int index);
+    void ApplySelection(ModeState& set, int index);
 
     MainLibrary& FLibrary;
 };

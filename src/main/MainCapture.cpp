@@ -82,15 +82,15 @@ QString KeepUnderFinalName(const QString& source, const QString& destination) {
 
 void CreateStorageFolders(const TGlobalVars& vars) {
     QDir dir;
+    QStringList kindFolders;
+    for (const Mode kind : CaptureModes)
+        kindFolders << vars.State(kind).Folder << vars.State(kind).DefaultFolder;
     if (!vars.StoragePath.isEmpty() && !QFileInfo::exists(vars.StoragePath)) {
-        for (const QString& folder :
-             {vars.StoragePath, vars.DVFolder, vars.DVDefaultFolder, vars.TVFolder,
-              vars.TVDefaultFolder, vars.ODFolder, vars.ODDefaultFolder})
+        for (const QString& folder : QStringList{vars.StoragePath} + kindFolders)
             if (!folder.isEmpty())
                 dir.mkpath(folder);
     }
-    for (const QString& folder : {vars.DVFolder, vars.DVDefaultFolder, vars.TVFolder,
-                                  vars.TVDefaultFolder, vars.ODFolder, vars.ODDefaultFolder})
+    for (const QString& folder : kindFolders)
         if (!folder.isEmpty() && !QFileInfo::exists(folder))
             dir.mkdir(folder);
 }
@@ -108,9 +108,9 @@ void TfrmMain::EnumerateCaptureDevices() {
         else
             other << name;
     }
-    GlobalVars.DVVideoList = dv;
-    GlobalVars.TVVideoList = tv;
-    GlobalVars.ODVideoList = other;
+    GlobalVars.State(Mode::DV).VideoList = dv;
+    GlobalVars.State(Mode::TV).VideoList = tv;
+    GlobalVars.State(Mode::OD).VideoList = other;
 
     // The TV audio list starts with the TV cards themselves (their sound comes with them).
     other.clear();
@@ -123,13 +123,13 @@ void TfrmMain::EnumerateCaptureDevices() {
         else
             other << name;
     }
-    GlobalVars.TVAudioList = tv;
-    GlobalVars.DVAudioList = other;
-    GlobalVars.ODAudioList = other;
+    GlobalVars.State(Mode::TV).AudioList = tv;
+    GlobalVars.State(Mode::DV).AudioList = other;
+    GlobalVars.State(Mode::OD).AudioList = other;
 }
 
 void TfrmMain::ActionDisconnectExecute() {
-    if (GlobalVars.Mode == mdBF)
+    if (GlobalVars.Mode == Mode::FileBrowse)
         return;
     if (FCaptureState == csDisconnected) {
         if (VideoGrabber->StartPreview()) {
@@ -160,23 +160,21 @@ void TfrmMain::ChooseCaptureFolder() {
     TGlobalVars& g = GlobalVars;
     if (!IsCaptureMode(g.Mode))
         return;
-    const TModeRecord record = ModeRecord(g.Mode);
-    QString* current = record.Path;
-    const QString* defaultFolder = record.DefaultFolder;
-    if (!current->isEmpty() && QFileInfo(*current).isDir()) {
-        VideoGrabber->setStoragePath(*current);
+    ModeState& state = g.State(g.Mode);
+    if (!state.Path.isEmpty() && QFileInfo(state.Path).isDir()) {
+        VideoGrabber->setStoragePath(state.Path);
         return;
     }
     QMessageBox box(QMessageBox::Warning,
-                    g.Mode == mdOD ? MSG_APPLICATION_WARNING : MSG_APPLICATION_INFORMATION,
+                    g.Mode == Mode::OD ? MSG_APPLICATION_WARNING : MSG_APPLICATION_INFORMATION,
                     MSG_MAIN_PATHNOTEXIST, QMessageBox::Ok, this);
     box.exec();
-    *current = *defaultFolder;
-    VideoGrabber->setStoragePath(*current);
-    if (cmbPath->count() > 1) {
+    state.Path = state.DefaultFolder;
+    VideoGrabber->setStoragePath(state.Path);
+    if (cmbPath->count() > FolderEntry::Default) {
         // Selecting by program raises no change event, as the list's own selection does.
         const QSignalBlocker blocker(cmbPath);
-        cmbPath->setCurrentIndex(1);
+        cmbPath->setCurrentIndex(FolderEntry::Default);
     }
 }
 
@@ -262,14 +260,13 @@ void TfrmMain::SetStorageRoot(const QString& root) {
     g.StoragePath = AddBackslash(root);
     DeriveStorageFolders(g);
     CreateStorageFolders(g);
-    g.DV_Path = g.DVDefaultFolder;
-    g.TV_Path = g.TVDefaultFolder;
-    g.OD_Path = g.ODDefaultFolder;
-    g.DV_PathIndex = 0;
-    g.TV_PathIndex = 0;
-    g.OD_PathIndex = 0;
-    if (const QString* current = ModeRecord(g.Mode).Path)
-        VideoGrabber->setStoragePath(*current);
+    for (const Mode kind : CaptureModes) {
+        ModeState& state = g.State(kind);
+        state.Path = state.DefaultFolder;
+        state.PathIndex = FolderEntry::All;
+    }
+    if (const ModeState* current = g.StateOf(g.Mode))
+        VideoGrabber->setStoragePath(current->Path);
     if (FLibrary) {
         FLibrary->FillFolderList();
         FLibrary->RefreshView();

@@ -549,11 +549,11 @@ void TfrmMain::FormCreate() {
     // 5. Devices.
     EnumerateCaptureDevices();
     // 6. Skin and the Home layout.
-    GlobalVars.Mode = mdHome;
+    GlobalVars.Mode = Mode::Home;
     ApplySkin(FSkin, GlobalVars.SkinFolder);
     DockWorkSpace();
     DockBrowseColumn();
-    SwitchMode(mdHome);
+    SwitchMode(Mode::Home);
     // 7. Storage folders.
     CreateStorageFolders(GlobalVars);
     // 8. Engine: frames are grabbed from preview and recording alike; dated names.
@@ -577,13 +577,14 @@ void TfrmMain::FormCreate() {
     pnlHome->show();
     pnlHome->raise();
     // 12. A kind without devices cannot be entered; its stored device indexes are dropped.
-    for (int mode = mdDV; mode <= mdOD; ++mode) {
+    for (const Mode mode : CaptureModes) {
         const TModeRecord kind = ModeRecord(mode);
-        const bool present = !kind.VideoList->isEmpty();
+        ModeState& state = GlobalVars.State(mode);
+        const bool present = !state.VideoList.isEmpty();
         kind.HomeButton->setEnabled(present);
         kind.NavigateItem->setVisible(present);
-        *kind.VideoDevice = present ? 0 : -1;
-        *kind.AudioDevice = present ? 0 : -1;
+        state.VideoDevice = present ? 0 : -1;
+        state.AudioDevice = present ? 0 : -1;
     }
     // 13. Playback flags.
     FPlayReady = true;
