@@ -59,8 +59,8 @@ void MainLibrary::ConnectControls() {
 }
 
 void MainLibrary::FillFolderList() {
-    if (ModeState* set = GlobalVars.StateOf(GlobalVars.Mode))
-        FFolders->FillFolderList(*set);
+    if (HasFolderSet(GlobalVars.Mode))
+        FFolders->FillFolderList(GlobalVars.Mode);
 }
 
 void MainLibrary::ClearView() {

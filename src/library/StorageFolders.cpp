@@ -1,5 +1,6 @@
 #include "library/StorageFolders.h"
 
+#include "core/FolderSelection.h"
 #include "core/Globals.h"
 #include "lang/ResStr.h"
 #include "lang/SafeFormat.h"
@@ -41,8 +42,11 @@ bool isFolderName(const QString& name) {
 
 } // namespace
 
-void StorageFolders::FillFolderList(ModeState& set) {
+void StorageFolders::FillFolderList(Mode mode) {
+    const ModeState& set = GlobalVars.State(mode);
     QComboBox* cmbPath = FLibrary.window().cmbPath;
+    int index = -1;
+    QString path = set.Path;
     {
         const QSignalBlocker blocker(cmbPath);
         cmbPath->clear();
@@ -55,23 +59,22 @@ void StorageFolders::FillFolderList(ModeState& set) {
         // The entry comes from the folder recordings go to, never from the stored index
         // alone: the file system's order changes when folders are made or renamed by other
         // programs, and a folder that is not listed (hidden, gone) must not stay the target.
-        int index = -1;
         if (isUsableFolder(set.Path)) {
-            const QString path = QDir::cleanPath(set.Path);
-            if (path == QDir::cleanPath(set.DefaultFolder))
+            const QString current = QDir::cleanPath(set.Path);
+            if (current == QDir::cleanPath(set.DefaultFolder))
                 index =
                     set.PathIndex == FolderEntry::Default ? FolderEntry::Default : FolderEntry::All;
             for (int i = FolderEntry::FirstUser; i < cmbPath->count() && index < 0; ++i)
-                if (QDir::cleanPath(set.Folder + cmbPath->itemText(i)) == path)
+                if (QDir::cleanPath(set.Folder + cmbPath->itemText(i)) == current)
                     index = i;
         }
         if (index < 0) {
             index = FolderEntry::All;
-            set.Path = set.DefaultFolder;
+            path = set.DefaultFolder;
         }
-        set.PathIndex = index;
         cmbPath->setCurrentIndex(index);
     }
+    FLibrary.window().Folders().SelectFolder(mode, index, path);
     ApplyFolderButtons();
 }
 
@@ -87,15 +90,16 @@ void StorageFolders::cmbPathChange(int index) {
     ModeState* set = GlobalVars.StateOf(GlobalVars.Mode);
     if (!set || index < 0 || index == set->PathIndex)
         return;
-    ApplySelection(*set, index);
+    ApplySelection(index);
 }
 
-void StorageFolders::ApplySelection(ModeState& set, int index) {
+void StorageFolders::ApplySelection(int index) {
     TfrmMain& w = FLibrary.window();
-    set.PathIndex = index;
-    set.Path = index < FolderEntry::FirstUser ? set.DefaultFolder
-                                              : set.Folder + w.cmbPath->itemText(index) + u'/';
-    w.VideoGrabber->setStoragePath(set.Path);
+    const ModeState& set = GlobalVars.State(GlobalVars.Mode);
+    w.Folders().SelectFolder(GlobalVars.Mode, index,
+                             index < FolderEntry::FirstUser
+                                 ? set.DefaultFolder
+                                 : set.Folder + w.cmbPath->itemText(index) + u'/');
     FLibrary.ClearView();
     FLibrary.ShowFolderFiles();
 }
@@ -133,9 +137,7 @@ void StorageFolders::NewStorageFolder() {
         cmbPath->addItem(name);
         cmbPath->setCurrentIndex(cmbPath->count() - 1);
     }
-    set->PathIndex = cmbPath->count() - 1;
-    set->Path = path;
-    w.VideoGrabber->setStoragePath(path);
+    w.Folders().SelectFolder(GlobalVars.Mode, cmbPath->count() - 1, path);
     ApplyFolderButtons();
     FLibrary.ClearView();
     FLibrary.ShowFolderFiles();
@@ -183,12 +185,11 @@ void StorageFolders::RenameStorageFolder() {
     // Every set that records into the folder follows it (the kind's own set, and File
     // Browse's copy of it).
     for (const Mode mode : FolderSetModes) {
-        ModeState& other = GlobalVars.State(mode);
+        const ModeState& other = GlobalVars.State(mode);
         if (QDir::cleanPath(other.Path) == QDir::cleanPath(oldFolder))
-            other.Path = target;
+            w.Folders().SelectFolder(mode, other.PathIndex, target);
     }
-    set->Path = target;
-    w.VideoGrabber->setStoragePath(target);
+    w.Folders().SelectFolder(GlobalVars.Mode, index, target);
     {
         const QSignalBlocker blocker(w.cmbPath);
         w.cmbPath->setItemText(index, newName);
@@ -219,7 +220,7 @@ void StorageFolders::DeleteStorageFolder() {
         w.cmbPath->setCurrentIndex(w.cmbPath->count() - 1);
     }
     ApplyFolderButtons();
-    ApplySelection(*set, w.cmbPath->count() - 1);
+    ApplySelection(w.cmbPath->count() - 1);
 }
 
 void StorageFolders::SelectBrowseKind(Mode kind) {
@@ -229,14 +230,12 @@ void StorageFolders::SelectBrowseKind(Mode kind) {
     w.mniSelect_OD->setEnabled(kind != Mode::OD);
     if (!IsCaptureMode(kind))
         return;
-    ModeState* own = &GlobalVars.State(kind);
+    FillFolderList(kind);
+    const ModeState& own = GlobalVars.State(kind);
     ModeState* browse = &GlobalVars.State(Mode::FileBrowse);
-    FillFolderList(*own);
-    browse->Folder = own->Folder;
-    browse->DefaultFolder = own->DefaultFolder;
-    browse->Path = own->Path;
-    browse->PathIndex = own->PathIndex;
-    w.VideoGrabber->setStoragePath(browse->Path);
+    browse->Folder = own.Folder;
+    browse->DefaultFolder = own.DefaultFolder;
+    w.Folders().SelectFolder(Mode::FileBrowse, own.PathIndex, own.Path);
     ApplyFolderButtons();
     FLibrary.ClearView();
     // File Browse keeps its own filter, so the buttons, a refresh and a folder change all

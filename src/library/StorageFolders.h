@@ -18,9 +18,9 @@ class StorageFolders {
 public:
     explicit StorageFolders(MainLibrary& library) : FLibrary(library) {}
 
-    // Rebuilds the list and selects the set's current folder (All and the Default folder
-    // when it is not listed); the rename and delete buttons follow.
-    void FillFolderList(ModeState& set);
+    // Rebuilds the list for the mode's folder set and selects its current folder (All and
+    // the Default folder when it is not listed); the rename and delete buttons follow.
+    void FillFolderList(Mode mode);
     void cmbPathChange(int index);
     void NewStorageFolder();
     void RenameStorageFolder();
@@ -34,9 +34,9 @@ private:
     bool IsWrittenInto(const QString& folder) const;
     // Tells the user why the folder stays as it is, when it is written into.
     bool RefuseWhileWrittenInto(const QString& folder, const QString& name);
-    // Makes the selected entry the set's current folder, the recording target and the
-    // folder the view shows.
-    void ApplySelection(ModeState& set, int index);
+    // Makes the selected entry the current mode's current folder, the recording target and
+    // the folder the view shows.
+    void ApplySelection(int index);
 
     MainLibrary& FLibrary;
 };

@@ -1,6 +1,7 @@
 #include "main/MainUnit.h"
 
 #include "core/Config.h"
+#include "core/FolderSelection.h"
 #include "dialogs/FormWaiting.h"
 #include "lang/ResStr.h"
 #include "lang/SafeFormat.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSignalBlocker>
 #include <QTimer>
 #include <exception>
 #include <utility>
@@ -160,22 +160,18 @@ void TfrmMain::ChooseCaptureFolder() {
     TGlobalVars& g = GlobalVars;
     if (!IsCaptureMode(g.Mode))
         return;
-    ModeState& state = g.State(g.Mode);
+    const ModeState& state = g.State(g.Mode);
     if (!state.Path.isEmpty() && QFileInfo(state.Path).isDir()) {
-        VideoGrabber->setStoragePath(state.Path);
+        Folders().SelectFolder(g.Mode, state.PathIndex, state.Path);
         return;
     }
     QMessageBox box(QMessageBox::Warning,
                     g.Mode == Mode::OD ? MSG_APPLICATION_WARNING : MSG_APPLICATION_INFORMATION,
                     MSG_MAIN_PATHNOTEXIST, QMessageBox::Ok, this);
     box.exec();
-    state.Path = state.DefaultFolder;
-    VideoGrabber->setStoragePath(state.Path);
-    if (cmbPath->count() > FolderEntry::Default) {
-        // Selecting by program raises no change event, as the list's own selection does.
-        const QSignalBlocker blocker(cmbPath);
-        cmbPath->setCurrentIndex(FolderEntry::Default);
-    }
+    // The list shows Default, so the stored entry says Default too: choosing the entry
+    // that was current before is a change again.
+    Folders().SelectFolder(g.Mode, FolderEntry::Default, state.DefaultFolder);
 }
 
 void TfrmMain::ToggleRecording() {
@@ -260,13 +256,11 @@ void TfrmMain::SetStorageRoot(const QString& root) {
     g.StoragePath = AddBackslash(root);
     DeriveStorageFolders(g);
     CreateStorageFolders(g);
-    for (const Mode kind : CaptureModes) {
-        ModeState& state = g.State(kind);
-        state.Path = state.DefaultFolder;
-        state.PathIndex = FolderEntry::All;
-    }
-    if (const ModeState* current = g.StateOf(g.Mode))
-        VideoGrabber->setStoragePath(current->Path);
+    for (const Mode kind : CaptureModes)
+        Folders().SelectFolder(kind, FolderEntry::All, g.State(kind).DefaultFolder);
+    // File Browse keeps its copy of the old root's folders until a kind is chosen again.
+    if (g.Mode == Mode::FileBrowse)
+        Folders().SelectFolder(g.Mode, g.State(g.Mode).PathIndex, g.State(g.Mode).Path);
     if (FLibrary) {
         FLibrary->FillFolderList();
         FLibrary->RefreshView();

@@ -1,5 +1,6 @@
 #include "main/MainUnit.h"
 
+#include "core/FolderSelection.h"
 #include "lang/ResStr.h"
 #include "library/CapturedFiles.h"
 #include "library/MediaLibrary.h"
@@ -91,10 +92,9 @@ void TfrmMain::ActionFileBrowseExecute() {
     }
     const ModeState& from = GlobalVars.State(kind);
     ModeState& browse = GlobalVars.State(Mode::FileBrowse);
-    browse.Path = from.Path;
     browse.Folder = from.Folder;
     browse.DefaultFolder = from.DefaultFolder;
-    browse.PathIndex = from.PathIndex;
+    Folders().SelectFolder(Mode::FileBrowse, from.PathIndex, from.Path);
     for (const Mode other : CaptureModes)
         ModeRecord(other).SelectKindItem->setEnabled(other != kind);
 
@@ -180,7 +180,7 @@ void TfrmMain::SwitchMode(Mode mode) {
         btnShowImage->setEnabled(filter != FilterPictures);
         btnShowVideo->setEnabled(filter != FilterVideos);
 
-        VideoGrabber->setStoragePath(state.Path);
+        Folders().SelectFolder(mode, state.PathIndex, state.Path);
 
         pnlHome->hide();
         pnlDV->show();

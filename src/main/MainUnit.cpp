@@ -1,6 +1,7 @@
 #include "main/MainUnit.h"
 
 #include "core/Config.h"
+#include "core/FolderSelection.h"
 #include "dialogs/FormWaiting.h"
 #include "lang/ResStr.h"
 #include "library/MediaLibrary.h"
@@ -23,6 +24,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSessionManager>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
 
@@ -166,6 +168,19 @@ void TfrmMain::CreateControls() {
     btnShowAll = makeButton(pnlBrowseCommand, "btnShowAll", 4, 4, 33, 29);
     btnShowImage = makeButton(pnlBrowseCommand, "btnShowImage", 47, 4, 33, 29);
     btnShowVideo = makeButton(pnlBrowseCommand, "btnShowVideo", 88, 4, 33, 29);
+    FFolderSelection =
+        std::make_unique<FolderSelection>(GlobalVars, *VideoGrabber, [this](int entry) {
+            // Without a library the list stays empty.
+            if (entry < 0 || entry >= cmbPath->count())
+                return;
+            if (cmbPath->currentIndex() != entry) {
+                const QSignalBlocker blocker(cmbPath);
+                cmbPath->setCurrentIndex(entry);
+            }
+            const bool user = entry >= FolderEntry::FirstUser;
+            btnRenamePath->setEnabled(user);
+            btnDeletePath->setEnabled(user);
+        });
     if (FPlugins.library)
         FLibrary = FPlugins.library(*this);
     if (FLibrary && FLibrary->view()) {

@@ -10,6 +10,7 @@
 #include <memory>
 
 class CaptureEngine;
+class FolderSelection;
 class ImagePanel;
 class MediaLibrary;
 class OverlayPicture;
@@ -156,6 +157,8 @@ public:
 
     TfrmWaiting* frmWaiting = nullptr; // made on the first re-encoding, kept
     MediaLibrary* library() const { return FLibrary.get(); }
+    // The one way the current folder of a mode changes (cmbPath, GlobalVars, VideoGrabber).
+    FolderSelection& Folders() { return *FFolderSelection; }
     SkinTargets& skinTargets() { return FSkin; }
     // The controls of a mode.
     TModeRecord ModeRecord(Mode mode);
@@ -314,6 +317,7 @@ private:
     ConfigTarget MakeConfigTarget(CaptureSettings& capture, QRect& window);
 
     MainPlugins FPlugins;
+    std::unique_ptr<FolderSelection> FFolderSelection;
     std::unique_ptr<MediaLibrary> FLibrary;
     std::unique_ptr<OverlayPicture> FOverlay;
     SkinTargets FSkin;
