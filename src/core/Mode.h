@@ -43,6 +43,9 @@ constexpr quint8 FilterPictures = 1;
 constexpr quint8 FilterVideos = 2;
 constexpr quint8 FilterAll = FilterPictures | FilterVideos;
 
+// The device index of a kind without devices.
+constexpr qint32 NoDevice = -1;
+
 // What one mode keeps: its folder set and, for the capture kinds, its devices. File Browse's
 // folders are a copy of the browsed kind's, its filter its own; it has no devices. Every
 // folder string ends in "/".
@@ -54,6 +57,6 @@ struct ModeState {
     quint8 Filter = 0;                   // FilterPictures, FilterVideos or FilterAll
 
     QStringList VideoList, AudioList; // device names offered in the mode
-    qint32 VideoDevice = 0;           // index in VideoList; -1 when the kind has no device
-    qint32 AudioDevice = 0;           // index in AudioList; -1 likewise
+    qint32 VideoDevice = 0;           // index in VideoList; NoDevice when the kind has none
+    qint32 AudioDevice = 0;           // index in AudioList; NoDevice likewise
 };

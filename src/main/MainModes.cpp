@@ -140,12 +140,12 @@ void TfrmMain::SwitchMode(Mode mode) {
         ModeState& state = GlobalVars.State(mode);
         const bool capture = IsCaptureMode(mode);
         if (capture) {
-            if (state.VideoDevice != -1 && !state.VideoList.isEmpty()) {
+            if (state.VideoDevice != NoDevice && !state.VideoList.isEmpty()) {
                 state.VideoDevice = 0;
                 VideoGrabber->setVideoDevice(
                     VideoGrabber->VideoDeviceIndex(state.VideoList.first()));
             }
-            if (state.AudioDevice != -1 && !state.AudioList.isEmpty()) {
+            if (state.AudioDevice != NoDevice && !state.AudioList.isEmpty()) {
                 state.AudioDevice = 0;
                 VideoGrabber->setAudioDevice(
                     VideoGrabber->AudioDeviceIndex(state.AudioList.first()));

@@ -598,8 +598,8 @@ void TfrmMain::FormCreate() {
         const bool present = !state.VideoList.isEmpty();
         kind.HomeButton->setEnabled(present);
         kind.NavigateItem->setVisible(present);
-        state.VideoDevice = present ? 0 : -1;
-        state.AudioDevice = present ? 0 : -1;
+        state.VideoDevice = present ? 0 : NoDevice;
+        state.AudioDevice = present ? 0 : NoDevice;
     }
     // 13. Playback flags.
     FPlayReady = true;
