@@ -20,10 +20,10 @@ namespace {
 
 struct Options {
     bool splash = true;
-    bool quitAfterShow = false; // start-up measurement: print the time and end
-    QString screenshot;         // look at the window: save it to this PNG and end
-    int screenshotMode = 4;     // the mode entered before the screenshot
-    QString screenshotWindow;   // "about" or "waiting": that window instead of the main one
+    bool quitAfterShow = false;       // start-up measurement: print the time and end
+    QString screenshot;               // look at the window: save it to this PNG and end
+    Mode screenshotMode = Mode::Home; // the mode entered before the screenshot
+    QString screenshotWindow;         // "about" or "waiting": that window instead of the main one
 };
 
 Options readOptions(const QStringList& arguments) {
@@ -42,21 +42,44 @@ Options readOptions(const QStringList& arguments) {
                 options.screenshotWindow = mode;
                 continue;
             }
-            const QStringList modes = {QStringLiteral("dv"), QStringLiteral("tv"),
-                                       QStringLiteral("od"), QStringLiteral("bf"),
-                                       QStringLiteral("home")};
-            options.screenshotMode = qMax(0, int(modes.indexOf(mode)));
+            struct NamedMode {
+                const char* name;
+                Mode mode;
+            };
+            // A name not listed takes the first.
+            constexpr NamedMode modes[] = {{"dv", Mode::DV},
+                                           {"tv", Mode::TV},
+                                           {"od", Mode::OD},
+                                           {"bf", Mode::FileBrowse},
+                                           {"home", Mode::Home}};
+            options.screenshotMode = modes[0].mode;
+            for (const NamedMode& named : modes)
+                if (mode == QLatin1String(named.name))
+                    options.screenshotMode = named.mode;
         }
         // Anything else (--test-devices) is the engine's.
     }
     return options;
 }
 
-void enterMode(TfrmMain& window, int mode) {
-    QAction* actions[] = {window.ActionDVCapture, window.ActionTVTunerCapture,
-                          window.ActionOtherDeviceCapture, window.ActionFileBrowse,
-                          window.ActionHome};
-    actions[mode]->trigger();
+void enterMode(TfrmMain& window, Mode mode) {
+    switch (mode) {
+    case Mode::DV:
+        window.ActionDVCapture->trigger();
+        break;
+    case Mode::TV:
+        window.ActionTVTunerCapture->trigger();
+        break;
+    case Mode::OD:
+        window.ActionOtherDeviceCapture->trigger();
+        break;
+    case Mode::FileBrowse:
+        window.ActionFileBrowse->trigger();
+        break;
+    case Mode::Home:
+        window.ActionHome->trigger();
+        break;
+    }
 }
 
 } // namespace

@@ -104,13 +104,32 @@ QString AddBackslash(const QString& folder) {
     return folder + u'/';
 }
 
+namespace {
+
+// The folder of a capture kind below the storage root.
+QString kindFolderName(Mode kind) {
+    switch (kind) {
+    case Mode::DV:
+        return QStringLiteral("DV/");
+    case Mode::TV:
+        return QStringLiteral("TV/");
+    case Mode::OD:
+        return QStringLiteral("OtherDevices/");
+    case Mode::FileBrowse:
+    case Mode::Home:
+        break;
+    }
+    return QString();
+}
+
+} // namespace
+
 void DeriveStorageFolders(TGlobalVars& vars) {
-    vars.DVFolder = vars.StoragePath + QStringLiteral("DV/");
-    vars.DVDefaultFolder = vars.DVFolder + QStringLiteral("Default/");
-    vars.TVFolder = vars.StoragePath + QStringLiteral("TV/");
-    vars.TVDefaultFolder = vars.TVFolder + QStringLiteral("Default/");
-    vars.ODFolder = vars.StoragePath + QStringLiteral("OtherDevices/");
-    vars.ODDefaultFolder = vars.ODFolder + QStringLiteral("Default/");
+    for (const Mode kind : CaptureModes) {
+        ModeState& state = vars.State(kind);
+        state.Folder = vars.StoragePath + kindFolderName(kind);
+        state.DefaultFolder = state.Folder + QStringLiteral("Default/");
+    }
 }
 
 void SetUserFolders(ConfigTarget& target) {
@@ -194,6 +213,15 @@ template <auto Member> FieldAccess field() {
                     into = T(std::get<int>(value));
                 else
                     into = std::get<T>(value);
+            }};
+}
+
+// The field Member of a mode's state in the target's TGlobalVars.
+template <Mode Kind, auto Member> FieldAccess modeField() {
+    using T = typename MemberOf<decltype(Member)>::Type;
+    return {[](const ConfigTarget& target) -> Value { return target.vars->State(Kind).*Member; },
+            [](ConfigTarget& target, const Value& value) {
+                target.vars->State(Kind).*Member = std::get<T>(value);
             }};
 }
 
@@ -325,21 +353,23 @@ QRect windowOf(const ConfigTarget& target) {
 const std::vector<Setting>& Settings() {
     using V = TGlobalVars;
     using C = CaptureSettings;
+    using M = ModeState;
     const auto videoCodecs = [](const ConfigTarget& t) { return t.videoCompressors - 1; };
     const auto audioCodecs = [](const ConfigTarget& t) { return t.audioCompressors - 1; };
     static const std::vector<Setting> table = {
         // General
         {General, "StoragePath", field<&V::StoragePath>(), QString(), AnyNumber, Rule::StorageRoot},
-        {General, "DV_Path", field<&V::DV_Path>(), QString(), AnyNumber, Rule::KindFolder,
-         field<&V::DVDefaultFolder>()},
-        {General, "DV_PathIndex", field<&V::DV_PathIndex>(), 0},
-        {General, "TV_Path", field<&V::TV_Path>(), QString(), AnyNumber, Rule::KindFolder,
-         field<&V::TVDefaultFolder>()},
-        {General, "TV_PathIndex", field<&V::TV_PathIndex>(), 0},
-        {General, "OD_Path", field<&V::OD_Path>(), QString(), AnyNumber, Rule::KindFolder,
-         field<&V::ODDefaultFolder>()},
-        {General, "OD_PathIndex", field<&V::OD_PathIndex>(), 0},
-        {General, "BF_Path", field<&V::BF_Path>(), QString(), AnyNumber, Rule::WrittenOnly},
+        {General, "DV_Path", modeField<Mode::DV, &M::Path>(), QString(), AnyNumber,
+         Rule::KindFolder, modeField<Mode::DV, &M::DefaultFolder>()},
+        {General, "DV_PathIndex", modeField<Mode::DV, &M::PathIndex>(), FolderEntry::All},
+        {General, "TV_Path", modeField<Mode::TV, &M::Path>(), QString(), AnyNumber,
+         Rule::KindFolder, modeField<Mode::TV, &M::DefaultFolder>()},
+        {General, "TV_PathIndex", modeField<Mode::TV, &M::PathIndex>(), FolderEntry::All},
+        {General, "OD_Path", modeField<Mode::OD, &M::Path>(), QString(), AnyNumber,
+         Rule::KindFolder, modeField<Mode::OD, &M::DefaultFolder>()},
+        {General, "OD_PathIndex", modeField<Mode::OD, &M::PathIndex>(), FolderEntry::All},
+        {General, "BF_Path", modeField<Mode::FileBrowse, &M::Path>(), QString(), AnyNumber,
+         Rule::WrittenOnly},
         {General, "Language", languageName(), QStringLiteral("english.ini"), AnyNumber,
          Rule::Language},
         {General, "Width", {}, 640, AnyNumber, Rule::Window},
@@ -347,12 +377,12 @@ const std::vector<Setting>& Settings() {
         {General, "Top", {}, 0, AnyNumber, Rule::Window},
         {General, "Left", {}, 0, AnyNumber, Rule::Window},
         // Device
-        {Device, "TVVideoDevice", field<&V::TVVideoDevice>(), -1},
-        {Device, "DVVideoDevice", field<&V::DVVideoDevice>(), -1},
-        {Device, "ODVideoDevice", field<&V::ODVideoDevice>(), -1},
-        {Device, "TVAudioDevice", field<&V::TVAudioDevice>(), -1},
-        {Device, "DVAudioDevice", field<&V::DVAudioDevice>(), -1},
-        {Device, "ODAudioDevice", field<&V::ODAudioDevice>(), -1},
+        {Device, "TVVideoDevice", modeField<Mode::TV, &M::VideoDevice>(), NoDevice},
+        {Device, "DVVideoDevice", modeField<Mode::DV, &M::VideoDevice>(), NoDevice},
+        {Device, "ODVideoDevice", modeField<Mode::OD, &M::VideoDevice>(), NoDevice},
+        {Device, "TVAudioDevice", modeField<Mode::TV, &M::AudioDevice>(), NoDevice},
+        {Device, "DVAudioDevice", modeField<Mode::DV, &M::AudioDevice>(), NoDevice},
+        {Device, "ODAudioDevice", modeField<Mode::OD, &M::AudioDevice>(), NoDevice},
         {Device, "VideoFormats", videoFormats(), QString()},
         {Device, "FrameRate", field<&C::FrameRate>(), 29.97, AnyNumber, Rule::FrameRate},
         {Device, "AudioLevel", field<&C::AudioInputLevel>(), 0, AudioInputLevelRange},
@@ -549,7 +579,8 @@ void derivedValues(ConfigTarget& target) {
 
 void LoadDefaults(ConfigTarget& target) {
     TGlobalVars& v = *target.vars;
-    v.DVFilter = v.TVFilter = v.ODFilter = v.BFFilter = 3;
+    for (const Mode mode : FolderSetModes)
+        v.State(mode).Filter = FilterAll;
     v.SkinFolder = ProgramFolder + QStringLiteral("skin/");
     for (const Setting& s : Settings()) {
         switch (s.rule) {

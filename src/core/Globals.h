@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Mode.h"
 #include "platform/capture/settings/SettingRange.h"
 
 #include <QImage>
@@ -7,29 +8,21 @@
 #include <QStringList>
 #include <memory>
 
-// Values of TGlobalVars::Mode. A mode is also the index of every per-mode table.
-constexpr quint8 mdDV = 0;   // DV camcorder capture
-constexpr quint8 mdTV = 1;   // TV tuner capture
-constexpr quint8 mdOD = 2;   // other capture devices
-constexpr quint8 mdBF = 3;   // File Browse
-constexpr quint8 mdHome = 4; // the Home page
-constexpr quint8 ModeCount = 5;
-
-// DV, TV and OD capture; File Browse and Home capture nothing.
-constexpr bool IsCaptureMode(int mode) {
-    return mode >= mdDV && mode <= mdOD;
-}
-
 // The one application-wide state record. Plain public fields, read and written on the UI
 // thread only. Every folder string ends in "/".
 struct TGlobalVars {
-    quint8 Mode = mdDV; // mdDV ... mdHome
+    ::Mode Mode = ::Mode::DV;
 
-    QStringList DVVideoList, TVVideoList, ODVideoList;
-    QStringList DVAudioList, TVAudioList, ODAudioList;
+    // The state of each mode that keeps one (DV, TV, OD, File Browse), indexed by its number.
+    std::array<ModeState, FolderSetModes.size()> ModeStates;
 
-    qint32 DVVideoDevice = 0, TVVideoDevice = 0, ODVideoDevice = 0;
-    qint32 DVAudioDevice = 0, TVAudioDevice = 0, ODAudioDevice = 0;
+    // The state of a mode that keeps one (HasFolderSet); Home stops the program.
+    ModeState& State(::Mode mode) { return ModeStates.at(size_t(mode)); }
+    const ModeState& State(::Mode mode) const { return ModeStates.at(size_t(mode)); }
+    // The same, or null for Home.
+    ModeState* StateOf(::Mode mode) {
+        return HasFolderSet(mode) ? &ModeStates[size_t(mode)] : nullptr;
+    }
 
     bool ShotImageType = false; // true JPEG, false BMP
     qint32 AutoShotFrameInterval = 0;
@@ -46,16 +39,7 @@ struct TGlobalVars {
     bool EnableMonitor = false;
     bool EnableOverlay = false;
 
-    quint8 DVFilter = 0, TVFilter = 0, ODFilter = 0, BFFilter = 0;
-
     QString StoragePath;
-    QString DVFolder, TVFolder, ODFolder;
-    QString BFFolder;
-    QString DVDefaultFolder, TVDefaultFolder, ODDefaultFolder;
-    QString BFDefaultFolder;
-    QString DV_Path, TV_Path, OD_Path;
-    QString BF_Path;
-    qint32 DV_PathIndex = 0, TV_PathIndex = 0, OD_PathIndex = 0, BF_PathIndex = 0;
 
     qint32 TVFrequency = 0;
 

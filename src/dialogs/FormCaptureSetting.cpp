@@ -38,7 +38,7 @@ QSlider* levelSlider(const char* name, SettingRange range, int increment) {
 
 } // namespace
 
-TfrmCaptureSetting::TfrmCaptureSetting(CaptureEngine& grabber, TGlobalVars& vars, int mode,
+TfrmCaptureSetting::TfrmCaptureSetting(CaptureEngine& grabber, TGlobalVars& vars, Mode mode,
                                        QWidget* parent)
     : QDialog(parent), m_grabber(grabber), m_vars(vars) {
     setObjectName(QStringLiteral("frmCaptureSetting"));
@@ -113,9 +113,9 @@ TfrmCaptureSetting::TfrmCaptureSetting(CaptureEngine& grabber, TGlobalVars& vars
     FormCreate(mode);
 }
 
-void TfrmCaptureSetting::FormCreate(int mode) {
+void TfrmCaptureSetting::FormCreate(Mode mode) {
     // The group box stays, empty, outside the DV mode.
-    chkNativeFormat->setVisible(mode == 0);
+    chkNativeFormat->setVisible(mode == Mode::DV);
     LoadCaptions();
     FixDialogSize(this, QSize(549, 336));
 }

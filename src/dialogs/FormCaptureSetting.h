@@ -23,8 +23,8 @@ class QTabWidget;
 class TfrmCaptureSetting : public QDialog, public CaptureSettingDialogSeam {
     Q_OBJECT
 public:
-    // mode is the main window's current mode (0 DV shows the native-format box).
-    TfrmCaptureSetting(CaptureEngine& grabber, TGlobalVars& vars, int mode,
+    // mode is the main window's current mode (DV shows the native-format box).
+    TfrmCaptureSetting(CaptureEngine& grabber, TGlobalVars& vars, Mode mode,
                        QWidget* parent = nullptr);
 
     QTabWidget* pageGeneral = nullptr;
@@ -64,7 +64,7 @@ protected:
     void accept() override;
 
 private:
-    void FormCreate(int mode);
+    void FormCreate(Mode mode);
 
     CaptureEngine& m_grabber;
     TGlobalVars& m_vars;

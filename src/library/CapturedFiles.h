@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Mode.h"
+
 #include <QString>
 
 // The rules that tell recordings, their posters and snapshots apart by name, shared by the
@@ -26,10 +28,6 @@ bool FindVideoForPoster(const QString& picture);
 // The snapshot is the poster of the recording just started, whose video file may not exist
 // yet: equal names less their last four characters, letter case ignored.
 bool IsPosterOfRecording(const QString& picture, const QString& lastRecording);
-
-// Mode filter bits: 1 pictures, 2 videos.
-constexpr quint8 FilterPictures = 1;
-constexpr quint8 FilterVideos = 2;
 
 // A finished recording is appended when the filter admits videos and its folder is the
 // engine's storage folder (letter case ignored).

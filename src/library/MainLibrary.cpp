@@ -3,7 +3,6 @@
 #include "core/Globals.h"
 #include "library/FileOperations.h"
 #include "library/FolderScan.h"
-#include "library/FolderSets.h"
 #include "library/Playback.h"
 #include "library/StorageFolders.h"
 #include "main/MainUnit.h"
@@ -43,9 +42,9 @@ void MainLibrary::ConnectControls() {
             [this] { FFolders->RenameStorageFolder(); });
     connect(w.btnDeletePath, &QAbstractButton::clicked, this,
             [this] { FFolders->DeleteStorageFolder(); });
-    connect(w.btnShowAll, &QAbstractButton::clicked, this, [this] { SetFilter(3); });
-    connect(w.btnShowImage, &QAbstractButton::clicked, this, [this] { SetFilter(1); });
-    connect(w.btnShowVideo, &QAbstractButton::clicked, this, [this] { SetFilter(2); });
+    connect(w.btnShowAll, &QAbstractButton::clicked, this, [this] { SetFilter(FilterAll); });
+    connect(w.btnShowImage, &QAbstractButton::clicked, this, [this] { SetFilter(FilterPictures); });
+    connect(w.btnShowVideo, &QAbstractButton::clicked, this, [this] { SetFilter(FilterVideos); });
 
     connect(w.ActionOpen, &QAction::triggered, this, [this] { FFiles->OpenSelected(); });
     connect(w.ActionCopy, &QAction::triggered, this, [this] { FFiles->CopySelected(); });
@@ -60,8 +59,8 @@ void MainLibrary::ConnectControls() {
 }
 
 void MainLibrary::FillFolderList() {
-    if (const auto set = FolderSetOf(GlobalVars.Mode))
-        FFolders->FillFolderList(*set);
+    if (HasFolderSet(GlobalVars.Mode))
+        FFolders->FillFolderList(GlobalVars.Mode);
 }
 
 void MainLibrary::ClearView() {
@@ -69,17 +68,17 @@ void MainLibrary::ClearView() {
 }
 
 void MainLibrary::ShowFolderFiles() {
-    if (const auto set = FolderSetOf(GlobalVars.Mode))
+    if (const ModeState* set = GlobalVars.StateOf(GlobalVars.Mode))
         ShowFolderFiles(*set, set->Filter);
 }
 
-void MainLibrary::ShowFolderFiles(const FolderSet& set, quint8 filter) {
+void MainLibrary::ShowFolderFiles(const ModeState& set, quint8 filter) {
     QString folder;
     bool recursive = false;
-    if (set.PathIndex == 0) {
+    if (set.PathIndex == FolderEntry::All) {
         folder = set.Folder;
         recursive = true;
-    } else if (set.PathIndex == 1) {
+    } else if (set.PathIndex == FolderEntry::Default) {
         folder = set.DefaultFolder;
     } else {
         folder = set.Path;
@@ -99,7 +98,7 @@ void MainLibrary::RefreshView() {
     ShowFolderFiles();
 }
 
-void MainLibrary::SelectBrowseKind(int kind) {
+void MainLibrary::SelectBrowseKind(Mode kind) {
     FFolders->SelectBrowseKind(kind);
 }
 
@@ -112,15 +111,16 @@ void MainLibrary::ScrollViewToBottom() {
 }
 
 bool MainLibrary::ShowsFolderOf(const QString& file) {
-    const auto set = FolderSetOf(GlobalVars.Mode);
+    const ModeState* set = GlobalVars.StateOf(GlobalVars.Mode);
     if (!set)
         return false;
     const QString folder = QDir::cleanPath(QFileInfo(file).absolutePath());
-    if (set->PathIndex == 0) {
+    if (set->PathIndex == FolderEntry::All) {
         const QString kind = QDir::cleanPath(set->Folder);
         return folder == kind || folder.startsWith(kind + u'/');
     }
-    return folder == QDir::cleanPath(set->PathIndex == 1 ? set->DefaultFolder : set->Path);
+    return folder ==
+           QDir::cleanPath(set->PathIndex == FolderEntry::Default ? set->DefaultFolder : set->Path);
 }
 
 void MainLibrary::PictureWritten(const QString& pictureFile) {
@@ -128,7 +128,7 @@ void MainLibrary::PictureWritten(const QString& pictureFile) {
 }
 
 void MainLibrary::SetFilter(quint8 value) {
-    if (const auto set = FolderSetOf(GlobalVars.Mode))
+    if (ModeState* set = GlobalVars.StateOf(GlobalVars.Mode))
         set->Filter = value;
     ClearView();
     ShowFolderFiles();
@@ -136,15 +136,15 @@ void MainLibrary::SetFilter(quint8 value) {
 }
 
 void MainLibrary::ShowFilterButtons(quint8 value) {
-    FWindow.btnShowAll->setEnabled(value != 3);
-    FWindow.btnShowImage->setEnabled(value != 1);
-    FWindow.btnShowVideo->setEnabled(value != 2);
+    FWindow.btnShowAll->setEnabled(value != FilterAll);
+    FWindow.btnShowImage->setEnabled(value != FilterPictures);
+    FWindow.btnShowVideo->setEnabled(value != FilterVideos);
 }
 
 void MainLibrary::imvViewerDblClick() {
-    if (GlobalVars.Mode == mdBF)
+    if (GlobalVars.Mode == Mode::FileBrowse)
         FPlayback->PlaySelected();
-    else if (GlobalVars.Mode < 3)
+    else if (IsCaptureMode(GlobalVars.Mode))
         FFiles->OpenSelected();
 }
 

@@ -12,7 +12,7 @@ class Playback;
 class StorageFolders;
 class TfrmMain;
 class ThumbnailView;
-struct FolderSet;
+struct ModeState;
 
 // The program's media library for the main window: the folder list, the thumbnail view
 // imvViewer, the file operations and playback, each a module of its own (StorageFolders,
@@ -32,15 +32,15 @@ public:
     void ClearView() override;
     void ShowFolderFiles() override;
     void RefreshView() override;
-    void SelectBrowseKind(int kind) override;
+    void SelectBrowseKind(Mode kind) override;
     void AppendViewItem(const QString& pictureFile, const QString& caption) override;
     void ScrollViewToBottom() override;
     bool ShowsFolderOf(const QString& file) override;
     void PictureWritten(const QString& pictureFile) override;
 
     // Fills the view for a folder set with a filter (the callers clear it first).
-    void ShowFolderFiles(const FolderSet& set, quint8 filter);
-    // btnShowAll (3), btnShowImage (1), btnShowVideo (2).
+    void ShowFolderFiles(const ModeState& set, quint8 filter);
+    // btnShowAll (FilterAll), btnShowImage (FilterPictures), btnShowVideo (FilterVideos).
     void SetFilter(quint8 value);
     // Disables the filter button of the value, enables the other two.
     void ShowFilterButtons(quint8 value);

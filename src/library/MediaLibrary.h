@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Mode.h"
+
 #include <QString>
 
 class QWidget;
@@ -29,8 +31,8 @@ public:
     virtual void ShowFolderFiles() = 0;
     // Clears the view and fills it again for the current mode, with its stored filter.
     virtual void RefreshView() = 0;
-    // File Browse: browse the folders of another device kind (0 DV, 1 TV, 2 OD).
-    virtual void SelectBrowseKind(int kind) = 0;
+    // File Browse: browse the folders of another device kind (a capture mode).
+    virtual void SelectBrowseKind(Mode kind) = 0;
 
     // A new last item standing for a finished capture: its thumbnail is loaded from
     // pictureFile, caption is the name shown under it. The window has already decided that

@@ -83,7 +83,7 @@ void Playback::tmrPlayMediaFilesTimer() {
     if (!w.FPlayReady)
         return;
     if (w.FPlayCursor < w.FPlayCount) {
-        SetTransportState(2);
+        SetTransportState(tsPlaying);
         PlayFile(FPlayFiles.value(w.FPlayCursor));
         ++w.FPlayCursor;
     } else {
@@ -144,7 +144,7 @@ void Playback::Unplayable(const QString& path) {
     TfrmMain& w = FLibrary.window();
     FPlayingVideo.clear();
     w.FPlayReady = true;
-    SetTransportState(1);
+    SetTransportState(tsStopped);
     // A double click opens the file twice (the click's preview, then the run): the user
     // hears about it once.
     if (path == FToldUnplayable)
@@ -166,17 +166,17 @@ void Playback::SetTransportState(int state) {
         bool play, stop, pause, rewinds, fastForwards, back, shot;
     };
     static const Row rows[] = {
-        {true, false, false, true, true, true, false}, // 1 stopped
-        {false, true, true, true, true, true, true},   // 2 playing
-        {true, true, false, true, true, true, true},   // 3 paused
-        {true, true, true, true, true, false, true},   // 4 playing backwards
-        {true, true, true, true, true, true, true},    // 5 rewinding
-        {true, true, true, true, true, true, true},    // 6 fast forwarding
+        {true, false, false, true, true, true, false}, // tsStopped
+        {false, true, true, true, true, true, true},   // tsPlaying
+        {true, true, false, true, true, true, true},   // tsPaused
+        {true, true, true, true, true, false, true},   // tsPlayingBackwards
+        {true, true, true, true, true, true, true},    // tsRewinding
+        {true, true, true, true, true, true, true},    // tsFastForwarding
     };
-    if (state < 1 || state > 6)
+    if (state < tsStopped || state > tsFastForwarding)
         return;
     FTransportState = state;
-    const Row& row = rows[state - 1];
+    const Row& row = rows[state - tsStopped];
     w.btnPlay->setEnabled(row.play);
     w.btnStop->setEnabled(row.stop);
     w.btnPause->setEnabled(row.pause);
@@ -190,7 +190,7 @@ void Playback::VideoGrabberPlayerEndOfStream() {
     TfrmMain& w = FLibrary.window();
     w.FPlayReady = true;
     FPlayingVideo.clear();
-    SetTransportState(1);
+    SetTransportState(tsStopped);
     w.trkPlayProccess->setValue(0);
     // Back to the start and held there: the engine's player would play on from a seek.
     w.VideoGrabber->StopPlayer();
@@ -201,7 +201,7 @@ void Playback::imvViewerImageSelect(int) {
     ThumbnailView* view = FLibrary.imvViewer;
     // Another selection is another request: a file that cannot be played is told again.
     FToldUnplayable.clear();
-    if (GlobalVars.Mode != mdBF || view->selectedCount() != 1 || !w.FPlayIdle)
+    if (GlobalVars.Mode != Mode::FileBrowse || view->selectedCount() != 1 || !w.FPlayIdle)
         return;
     const QByteArray file = FLibrary.files().ItemFile(view->selectedItems().constFirst());
     const QString path = QFile::decodeName(file);
@@ -224,27 +224,27 @@ void Playback::imvViewerImageSelect(int) {
 
 void Playback::btnPlayClick() {
     FLibrary.window().VideoGrabber->RunPlayer();
-    SetTransportState(2);
+    SetTransportState(tsPlaying);
 }
 
 void Playback::btnPauseClick() {
     FLibrary.window().VideoGrabber->PausePlayer();
-    SetTransportState(3);
+    SetTransportState(tsPaused);
 }
 
 void Playback::btnBackClick() {
     FLibrary.window().VideoGrabber->RunPlayerBackwards();
-    SetTransportState(4);
+    SetTransportState(tsPlayingBackwards);
 }
 
 void Playback::btnRewindsClick() {
     FLibrary.window().VideoGrabber->RewindPlayer();
-    SetTransportState(5);
+    SetTransportState(tsRewinding);
 }
 
 void Playback::btnFastForwardsClick() {
     FLibrary.window().VideoGrabber->FastForwardPlayer();
-    SetTransportState(6);
+    SetTransportState(tsFastForwarding);
 }
 
 void Playback::btnStopClick() {
@@ -257,7 +257,7 @@ void Playback::btnStopClick() {
     w.FPlayReady = true;
     w.FPlayIdle = true;
     FToldUnplayable.clear();
-    SetTransportState(1);
+    SetTransportState(tsStopped);
 }
 
 void Playback::btnHeadClick() {
@@ -273,7 +273,7 @@ void Playback::btnHeadClick() {
 
 void Playback::btnEndClick() {
     TfrmMain& w = FLibrary.window();
-    SetTransportState(1);
+    SetTransportState(tsStopped);
     w.VideoGrabber->StopPlayer();
     if (w.FPlayCount != 1 && w.FPlayCursor < w.FPlayCount)
         w.FPlayReady = true;

@@ -24,6 +24,15 @@ public:
     void tmrPlayMediaFilesTimer();
     // The file by its native bytes, so a name that is not UTF-8 plays too.
     void PlayFile(const QByteArray& file);
+    // What the transport buttons show: which of them can be pressed.
+    enum TransportStates : int {
+        tsStopped = 1,
+        tsPlaying,
+        tsPaused,
+        tsPlayingBackwards,
+        tsRewinding,
+        tsFastForwarding,
+    };
     void SetTransportState(int state);
     int TransportState() const { return FTransportState; }
     void VideoGrabberPlayerEndOfStream();
@@ -45,7 +54,7 @@ private:
     void Unplayable(const QString& path);
 
     MainLibrary& FLibrary;
-    int FTransportState = 1;
+    int FTransportState = tsStopped;
     QString FPlayingVideo;        // the video the player has open, while one is
     QList<QByteArray> FPlayFiles; // FPlayList's files by their native bytes
     QString FToldUnplayable;      // told it cannot be played, since the selection or run began

@@ -1,10 +1,10 @@
 #include "library/StorageFolders.h"
 
+#include "core/FolderSelection.h"
 #include "core/Globals.h"
 #include "lang/ResStr.h"
 #include "lang/SafeFormat.h"
 #include "library/FolderScan.h"
-#include "library/FolderSets.h"
 #include "library/MainLibrary.h"
 #include "main/MainUnit.h"
 #include "platform/desktop/FileSystem.h"
@@ -42,8 +42,11 @@ bool isFolderName(const QString& name) {
 
 } // namespace
 
-void StorageFolders::FillFolderList(FolderSet set) {
+void StorageFolders::FillFolderList(Mode mode) {
+    const ModeState& set = GlobalVars.State(mode);
     QComboBox* cmbPath = FLibrary.window().cmbPath;
+    int index = -1;
+    QString path = set.Path;
     {
         const QSignalBlocker blocker(cmbPath);
         cmbPath->clear();
@@ -56,51 +59,53 @@ void StorageFolders::FillFolderList(FolderSet set) {
         // The entry comes from the folder recordings go to, never from the stored index
         // alone: the file system's order changes when folders are made or renamed by other
         // programs, and a folder that is not listed (hidden, gone) must not stay the target.
-        int index = -1;
         if (isUsableFolder(set.Path)) {
-            const QString path = QDir::cleanPath(set.Path);
-            if (path == QDir::cleanPath(set.DefaultFolder))
-                index = set.PathIndex == 1 ? 1 : 0;
-            for (int i = 2; i < cmbPath->count() && index < 0; ++i)
-                if (QDir::cleanPath(set.Folder + cmbPath->itemText(i)) == path)
+            const QString current = QDir::cleanPath(set.Path);
+            if (current == QDir::cleanPath(set.DefaultFolder))
+                index =
+                    set.PathIndex == FolderEntry::Default ? FolderEntry::Default : FolderEntry::All;
+            for (int i = FolderEntry::FirstUser; i < cmbPath->count() && index < 0; ++i)
+                if (QDir::cleanPath(set.Folder + cmbPath->itemText(i)) == current)
                     index = i;
         }
         if (index < 0) {
-            index = 0;
-            set.Path = set.DefaultFolder;
+            index = FolderEntry::All;
+            path = set.DefaultFolder;
         }
-        set.PathIndex = index;
         cmbPath->setCurrentIndex(index);
     }
+    FLibrary.window().Folders().SelectFolder(mode, index, path);
     ApplyFolderButtons();
 }
 
 void StorageFolders::ApplyFolderButtons() {
     TfrmMain& w = FLibrary.window();
-    const bool user = w.cmbPath->currentIndex() > 1;
+    const bool user = w.cmbPath->currentIndex() >= FolderEntry::FirstUser;
     w.btnRenamePath->setEnabled(user);
     w.btnDeletePath->setEnabled(user);
 }
 
 void StorageFolders::cmbPathChange(int index) {
     ApplyFolderButtons();
-    const auto set = FolderSetOf(GlobalVars.Mode);
+    ModeState* set = GlobalVars.StateOf(GlobalVars.Mode);
     if (!set || index < 0 || index == set->PathIndex)
         return;
-    ApplySelection(*set, index);
+    ApplySelection(index);
 }
 
-void StorageFolders::ApplySelection(FolderSet set, int index) {
+void StorageFolders::ApplySelection(int index) {
     TfrmMain& w = FLibrary.window();
-    set.PathIndex = index;
-    set.Path = index < 2 ? set.DefaultFolder : set.Folder + w.cmbPath->itemText(index) + u'/';
-    w.VideoGrabber->setStoragePath(set.Path);
+    const ModeState& set = GlobalVars.State(GlobalVars.Mode);
+    w.Folders().SelectFolder(GlobalVars.Mode, index,
+                             index < FolderEntry::FirstUser
+                                 ? set.DefaultFolder
+                                 : set.Folder + w.cmbPath->itemText(index) + u'/');
     FLibrary.ClearView();
     FLibrary.ShowFolderFiles();
 }
 
 void StorageFolders::NewStorageFolder() {
-    const auto set = FolderSetOf(GlobalVars.Mode);
+    ModeState* set = GlobalVars.StateOf(GlobalVars.Mode);
     if (!set)
         return;
     TfrmMain& w = FLibrary.window();
@@ -132,9 +137,7 @@ void StorageFolders::NewStorageFolder() {
         cmbPath->addItem(name);
         cmbPath->setCurrentIndex(cmbPath->count() - 1);
     }
-    set->PathIndex = cmbPath->count() - 1;
-    set->Path = path;
-    w.VideoGrabber->setStoragePath(path);
+    w.Folders().SelectFolder(GlobalVars.Mode, cmbPath->count() - 1, path);
     ApplyFolderButtons();
     FLibrary.ClearView();
     FLibrary.ShowFolderFiles();
@@ -159,10 +162,10 @@ bool StorageFolders::RefuseWhileWrittenInto(const QString& folder, const QString
 }
 
 void StorageFolders::RenameStorageFolder() {
-    const auto set = FolderSetOf(GlobalVars.Mode);
+    ModeState* set = GlobalVars.StateOf(GlobalVars.Mode);
     TfrmMain& w = FLibrary.window();
     const int index = w.cmbPath->currentIndex();
-    if (!set || index < 2)
+    if (!set || index < FolderEntry::FirstUser)
         return;
     const QString oldName = w.cmbPath->itemText(index);
     const QString oldFolder = set->Folder + oldName + u'/';
@@ -181,12 +184,12 @@ void StorageFolders::RenameStorageFolder() {
     }
     // Every set that records into the folder follows it (the kind's own set, and File
     // Browse's copy of it).
-    for (int mode = mdDV; mode <= mdBF; ++mode)
-        if (const auto other = FolderSetOf(mode))
-            if (QDir::cleanPath(other->Path) == QDir::cleanPath(oldFolder))
-                other->Path = target;
-    set->Path = target;
-    w.VideoGrabber->setStoragePath(target);
+    for (const Mode mode : FolderSetModes) {
+        const ModeState& other = GlobalVars.State(mode);
+        if (QDir::cleanPath(other.Path) == QDir::cleanPath(oldFolder))
+            w.Folders().SelectFolder(mode, other.PathIndex, target);
+    }
+    w.Folders().SelectFolder(GlobalVars.Mode, index, target);
     {
         const QSignalBlocker blocker(w.cmbPath);
         w.cmbPath->setItemText(index, newName);
@@ -197,10 +200,10 @@ void StorageFolders::RenameStorageFolder() {
 }
 
 void StorageFolders::DeleteStorageFolder() {
-    const auto set = FolderSetOf(GlobalVars.Mode);
+    ModeState* set = GlobalVars.StateOf(GlobalVars.Mode);
     TfrmMain& w = FLibrary.window();
     const int index = w.cmbPath->currentIndex();
-    if (!set || index < 2)
+    if (!set || index < FolderEntry::FirstUser)
         return;
     const QString name = w.cmbPath->itemText(index);
     if (RefuseWhileWrittenInto(set->Folder + name + u'/', name))
@@ -217,24 +220,22 @@ void StorageFolders::DeleteStorageFolder() {
         w.cmbPath->setCurrentIndex(w.cmbPath->count() - 1);
     }
     ApplyFolderButtons();
-    ApplySelection(*set, w.cmbPath->count() - 1);
+    ApplySelection(w.cmbPath->count() - 1);
 }
 
-void StorageFolders::SelectBrowseKind(int kind) {
+void StorageFolders::SelectBrowseKind(Mode kind) {
     TfrmMain& w = FLibrary.window();
-    w.mniSelect_DV->setEnabled(kind != 0);
-    w.mniSelect_TV->setEnabled(kind != 1);
-    w.mniSelect_OD->setEnabled(kind != 2);
-    const auto own = FolderSetOf(kind);
-    const auto browse = FolderSetOf(3);
-    if (!own || kind > 2)
+    w.mniSelect_DV->setEnabled(kind != Mode::DV);
+    w.mniSelect_TV->setEnabled(kind != Mode::TV);
+    w.mniSelect_OD->setEnabled(kind != Mode::OD);
+    if (!IsCaptureMode(kind))
         return;
-    FillFolderList(*own);
-    browse->Folder = own->Folder;
-    browse->DefaultFolder = own->DefaultFolder;
-    browse->Path = own->Path;
-    browse->PathIndex = own->PathIndex;
-    w.VideoGrabber->setStoragePath(browse->Path);
+    FillFolderList(kind);
+    const ModeState& own = GlobalVars.State(kind);
+    ModeState* browse = &GlobalVars.State(Mode::FileBrowse);
+    browse->Folder = own.Folder;
+    browse->DefaultFolder = own.DefaultFolder;
+    w.Folders().SelectFolder(Mode::FileBrowse, own.PathIndex, own.Path);
     ApplyFolderButtons();
     FLibrary.ClearView();
     // File Browse keeps its own filter, so the buttons, a refresh and a folder change all

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/Mode.h"
+
 #include <QString>
 
 class MainLibrary;
-struct FolderSet;
+struct ModeState;
 
 // The folder list cmbPath and its buttons: fills the list from a kind folder, follows the
 // user's choice into the engine's StoragePath and the view, and creates, renames and
@@ -16,15 +18,15 @@ class StorageFolders {
 public:
     explicit StorageFolders(MainLibrary& library) : FLibrary(library) {}
 
-    // Rebuilds the list and selects the set's current folder (All and the Default folder
-    // when it is not listed); the rename and delete buttons follow.
-    void FillFolderList(FolderSet set);
+    // Rebuilds the list for the mode's folder set and selects its current folder (All and
+    // the Default folder when it is not listed); the rename and delete buttons follow.
+    void FillFolderList(Mode mode);
     void cmbPathChange(int index);
     void NewStorageFolder();
     void RenameStorageFolder();
     void DeleteStorageFolder();
-    void SelectBrowseKind(int kind);
-    // Rename and delete are for user folders only (index 2 and up).
+    void SelectBrowseKind(Mode kind);
+    // Rename and delete are for user folders only (FolderEntry::FirstUser and up).
     void ApplyFolderButtons();
 
 private:
@@ -32,9 +34,9 @@ private:
     bool IsWrittenInto(const QString& folder) const;
     // Tells the user why the folder stays as it is, when it is written into.
     bool RefuseWhileWrittenInto(const QString& folder, const QString& name);
-    // Makes the selected entry the set's current folder, the recording target and the
-    // folder the view shows.
-    void ApplySelection(FolderSet set, int index);
+    // Makes the selected entry the current mode's current folder, the recording target and
+    // the folder the view shows.
+    void ApplySelection(int index);
 
     MainLibrary& FLibrary;
 };

@@ -1,6 +1,7 @@
 #include "main/MainUnit.h"
 
 #include "core/Config.h"
+#include "core/FolderSelection.h"
 #include "dialogs/FormWaiting.h"
 #include "lang/ResStr.h"
 #include "lang/SafeFormat.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSignalBlocker>
 #include <QTimer>
 #include <exception>
 #include <utility>
@@ -82,15 +82,15 @@ QString KeepUnderFinalName(const QString& source, const QString& destination) {
 
 void CreateStorageFolders(const TGlobalVars& vars) {
     QDir dir;
+    QStringList kindFolders;
+    for (const Mode kind : CaptureModes)
+        kindFolders << vars.State(kind).Folder << vars.State(kind).DefaultFolder;
     if (!vars.StoragePath.isEmpty() && !QFileInfo::exists(vars.StoragePath)) {
-        for (const QString& folder :
-             {vars.StoragePath, vars.DVFolder, vars.DVDefaultFolder, vars.TVFolder,
-              vars.TVDefaultFolder, vars.ODFolder, vars.ODDefaultFolder})
+        for (const QString& folder : QStringList{vars.StoragePath} + kindFolders)
             if (!folder.isEmpty())
                 dir.mkpath(folder);
     }
-    for (const QString& folder : {vars.DVFolder, vars.DVDefaultFolder, vars.TVFolder,
-                                  vars.TVDefaultFolder, vars.ODFolder, vars.ODDefaultFolder})
+    for (const QString& folder : kindFolders)
         if (!folder.isEmpty() && !QFileInfo::exists(folder))
             dir.mkdir(folder);
 }
@@ -108,9 +108,9 @@ void TfrmMain::EnumerateCaptureDevices() {
         else
             other << name;
     }
-    GlobalVars.DVVideoList = dv;
-    GlobalVars.TVVideoList = tv;
-    GlobalVars.ODVideoList = other;
+    GlobalVars.State(Mode::DV).VideoList = dv;
+    GlobalVars.State(Mode::TV).VideoList = tv;
+    GlobalVars.State(Mode::OD).VideoList = other;
 
     // The TV audio list starts with the TV cards themselves (their sound comes with them).
     other.clear();
@@ -123,13 +123,13 @@ void TfrmMain::EnumerateCaptureDevices() {
         else
             other << name;
     }
-    GlobalVars.TVAudioList = tv;
-    GlobalVars.DVAudioList = other;
-    GlobalVars.ODAudioList = other;
+    GlobalVars.State(Mode::TV).AudioList = tv;
+    GlobalVars.State(Mode::DV).AudioList = other;
+    GlobalVars.State(Mode::OD).AudioList = other;
 }
 
 void TfrmMain::ActionDisconnectExecute() {
-    if (GlobalVars.Mode == mdBF)
+    if (GlobalVars.Mode == Mode::FileBrowse)
         return;
     if (FCaptureState == csDisconnected) {
         if (VideoGrabber->StartPreview()) {
@@ -160,24 +160,18 @@ void TfrmMain::ChooseCaptureFolder() {
     TGlobalVars& g = GlobalVars;
     if (!IsCaptureMode(g.Mode))
         return;
-    const TModeRecord record = ModeRecord(g.Mode);
-    QString* current = record.Path;
-    const QString* defaultFolder = record.DefaultFolder;
-    if (!current->isEmpty() && QFileInfo(*current).isDir()) {
-        VideoGrabber->setStoragePath(*current);
+    const ModeState& state = g.State(g.Mode);
+    if (!state.Path.isEmpty() && QFileInfo(state.Path).isDir()) {
+        Folders().SelectFolder(g.Mode, state.PathIndex, state.Path);
         return;
     }
     QMessageBox box(QMessageBox::Warning,
-                    g.Mode == mdOD ? MSG_APPLICATION_WARNING : MSG_APPLICATION_INFORMATION,
+                    g.Mode == Mode::OD ? MSG_APPLICATION_WARNING : MSG_APPLICATION_INFORMATION,
                     MSG_MAIN_PATHNOTEXIST, QMessageBox::Ok, this);
     box.exec();
-    *current = *defaultFolder;
-    VideoGrabber->setStoragePath(*current);
-    if (cmbPath->count() > 1) {
-        // Selecting by program raises no change event, as the list's own selection does.
-        const QSignalBlocker blocker(cmbPath);
-        cmbPath->setCurrentIndex(1);
-    }
+    // The list shows Default, so the stored entry says Default too: choosing the entry
+    // that was current before is a change again.
+    Folders().SelectFolder(g.Mode, FolderEntry::Default, state.DefaultFolder);
 }
 
 void TfrmMain::ToggleRecording() {
@@ -262,14 +256,11 @@ void TfrmMain::SetStorageRoot(const QString& root) {
     g.StoragePath = AddBackslash(root);
     DeriveStorageFolders(g);
     CreateStorageFolders(g);
-    g.DV_Path = g.DVDefaultFolder;
-    g.TV_Path = g.TVDefaultFolder;
-    g.OD_Path = g.ODDefaultFolder;
-    g.DV_PathIndex = 0;
-    g.TV_PathIndex = 0;
-    g.OD_PathIndex = 0;
-    if (const QString* current = ModeRecord(g.Mode).Path)
-        VideoGrabber->setStoragePath(*current);
+    for (const Mode kind : CaptureModes)
+        Folders().SelectFolder(kind, FolderEntry::All, g.State(kind).DefaultFolder);
+    // File Browse keeps its copy of the old root's folders until a kind is chosen again.
+    if (g.Mode == Mode::FileBrowse)
+        Folders().SelectFolder(g.Mode, g.State(g.Mode).PathIndex, g.State(g.Mode).Path);
     if (FLibrary) {
         FLibrary->FillFolderList();
         FLibrary->RefreshView();

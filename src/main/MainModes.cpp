@@ -1,5 +1,6 @@
 #include "main/MainUnit.h"
 
+#include "core/FolderSelection.h"
 #include "lang/ResStr.h"
 #include "library/CapturedFiles.h"
 #include "library/MediaLibrary.h"
@@ -12,35 +13,27 @@
 #include <QLabel>
 #include <QMenu>
 
-TModeRecord TfrmMain::ModeRecord(int mode) {
-    TGlobalVars& g = GlobalVars;
+TModeRecord TfrmMain::ModeRecord(Mode mode) {
     const TModeRecord table[ModeCount] = {
-        // mdDV
-        {&g.DVFolder, &g.DVDefaultFolder, &g.DV_Path, &g.DV_PathIndex, &g.DVFilter, &g.DVVideoList,
-         &g.DVAudioList, &g.DVVideoDevice, &g.DVAudioDevice, pnlDVCommand, btnDVStart,
-         btnDVShotFrame, btnDVCommand, btnDV, mniDV, mniSelect_DV},
-        // mdTV
-        {&g.TVFolder, &g.TVDefaultFolder, &g.TV_Path, &g.TV_PathIndex, &g.TVFilter, &g.TVVideoList,
-         &g.TVAudioList, &g.TVVideoDevice, &g.TVAudioDevice, pnlTVCommand, btnTVStart,
-         btnTVShotFrame, nullptr, btnTV, mniTV, mniSelect_TV},
-        // mdOD
-        {&g.ODFolder, &g.ODDefaultFolder, &g.OD_Path, &g.OD_PathIndex, &g.ODFilter, &g.ODVideoList,
-         &g.ODAudioList, &g.ODVideoDevice, &g.ODAudioDevice, pnlODCommand, btnODStart,
-         btnODShotFrame, nullptr, btnOD, mniOD, mniSelect_OD},
-        // mdBF
-        {&g.BFFolder, &g.BFDefaultFolder, &g.BF_Path, &g.BF_PathIndex, &g.BFFilter, nullptr,
-         nullptr, nullptr, nullptr, pnlBFCommand, nullptr, nullptr, nullptr, btnBF, mniBF, nullptr},
-        // mdHome
+        // Mode::DV
+        {pnlDVCommand, btnDVStart, btnDVShotFrame, btnDVCommand, btnDV, mniDV, mniSelect_DV},
+        // Mode::TV
+        {pnlTVCommand, btnTVStart, btnTVShotFrame, nullptr, btnTV, mniTV, mniSelect_TV},
+        // Mode::OD
+        {pnlODCommand, btnODStart, btnODShotFrame, nullptr, btnOD, mniOD, mniSelect_OD},
+        // Mode::FileBrowse
+        {pnlBFCommand, nullptr, nullptr, nullptr, btnBF, mniBF, nullptr},
+        // Mode::Home
         {},
     };
-    return table[mode >= 0 && mode < ModeCount ? mode : mdHome];
+    return table[size_t(mode)];
 }
 
-void TfrmMain::EnterCaptureMode(int mode) {
+void TfrmMain::EnterCaptureMode(Mode mode) {
     if (GlobalVars.Mode == mode)
         return;
     VideoGrabber->Stop();
-    GlobalVars.Mode = quint8(mode);
+    GlobalVars.Mode = mode;
     UpdateCaptureButtons(csDisconnected);
     // The mode's devices and folder first, so the preview opens the mode's own device once
     // (never the last mode's for a moment) and a burst armed before it takes its first
@@ -62,54 +55,51 @@ void TfrmMain::LeaveCaptureMode() {
 }
 
 void TfrmMain::ActionDVCaptureExecute() {
-    EnterCaptureMode(mdDV);
+    EnterCaptureMode(Mode::DV);
 }
 
 void TfrmMain::ActionTVTunerCaptureExecute() {
-    EnterCaptureMode(mdTV);
+    EnterCaptureMode(Mode::TV);
 }
 
 void TfrmMain::ActionOtherDeviceCaptureExecute() {
-    EnterCaptureMode(mdOD);
+    EnterCaptureMode(Mode::OD);
 }
 
 void TfrmMain::ActionHomeExecute() {
-    if (GlobalVars.Mode == mdHome)
+    if (GlobalVars.Mode == Mode::Home)
         return;
     LeaveCaptureMode();
-    GlobalVars.Mode = mdHome;
-    SwitchMode(mdHome);
+    GlobalVars.Mode = Mode::Home;
+    SwitchMode(Mode::Home);
 }
 
 void TfrmMain::ActionFileBrowseExecute() {
-    if (GlobalVars.Mode == mdBF)
+    if (GlobalVars.Mode == Mode::FileBrowse)
         return;
     LeaveCaptureMode();
 
     // File Browse shows the folders of the capture kind last used, else of the first kind
     // that has a device (OD, DV, TV), else OD's.
-    int kind = GlobalVars.Mode;
+    Mode kind = GlobalVars.Mode;
     if (!IsCaptureMode(kind)) {
-        if (!GlobalVars.ODVideoList.isEmpty())
-            kind = mdOD;
-        else if (!GlobalVars.DVVideoList.isEmpty())
-            kind = mdDV;
-        else if (!GlobalVars.TVVideoList.isEmpty())
-            kind = mdTV;
-        else
-            kind = mdOD;
+        kind = Mode::OD;
+        for (const Mode withDevice : {Mode::OD, Mode::DV, Mode::TV})
+            if (!GlobalVars.State(withDevice).VideoList.isEmpty()) {
+                kind = withDevice;
+                break;
+            }
     }
-    const TModeRecord from = ModeRecord(kind);
-    const TModeRecord browse = ModeRecord(mdBF);
-    *browse.Path = *from.Path;
-    *browse.Folder = *from.Folder;
-    *browse.DefaultFolder = *from.DefaultFolder;
-    *browse.PathIndex = *from.PathIndex;
-    for (int other = mdDV; other <= mdOD; ++other)
+    const ModeState& from = GlobalVars.State(kind);
+    ModeState& browse = GlobalVars.State(Mode::FileBrowse);
+    browse.Folder = from.Folder;
+    browse.DefaultFolder = from.DefaultFolder;
+    Folders().SelectFolder(Mode::FileBrowse, from.PathIndex, from.Path);
+    for (const Mode other : CaptureModes)
         ModeRecord(other).SelectKindItem->setEnabled(other != kind);
 
-    GlobalVars.Mode = mdBF;
-    SwitchMode(mdBF);
+    GlobalVars.Mode = Mode::FileBrowse;
+    SwitchMode(Mode::FileBrowse);
 }
 
 void TfrmMain::ShowToolbarButtons(bool visible) {
@@ -118,15 +108,15 @@ void TfrmMain::ShowToolbarButtons(bool visible) {
         button->setVisible(visible);
 }
 
-void TfrmMain::SwitchMode(int mode) {
+void TfrmMain::SwitchMode(Mode mode) {
     // Common part.
     if (FLibrary)
         FLibrary->FillFolderList();
     const int selected = cmbPath->currentIndex();
-    if (selected == 0 || selected == 1) {
+    if (selected == FolderEntry::All || selected == FolderEntry::Default) {
         btnDeletePath->setEnabled(false);
         btnRenamePath->setEnabled(false);
-    } else if (selected >= 2) {
+    } else if (selected >= FolderEntry::FirstUser) {
         btnDeletePath->setEnabled(true);
         btnRenamePath->setEnabled(true);
     }
@@ -137,28 +127,28 @@ void TfrmMain::SwitchMode(int mode) {
     ReloadBackground(FSkin, GlobalVars.SkinFolder, mode);
 
     // Per-mode part.
-    if (mode == mdHome) {
+    if (mode == Mode::Home) {
         ShowToolbarButtons(false);
         btnHome->hide();
-        for (int other = mdDV; other <= mdBF; ++other)
+        for (const Mode other : FolderSetModes)
             ModeRecord(other).NavigateItem->setEnabled(true);
         imgSoftName->show();
         pnlDV->hide();
         pnlHome->show();
         pnlHome->raise();
     } else {
-        const TModeRecord record = ModeRecord(mode);
+        ModeState& state = GlobalVars.State(mode);
         const bool capture = IsCaptureMode(mode);
         if (capture) {
-            if (*record.VideoDevice != -1 && !record.VideoList->isEmpty()) {
-                *record.VideoDevice = 0;
+            if (state.VideoDevice != NoDevice && !state.VideoList.isEmpty()) {
+                state.VideoDevice = 0;
                 VideoGrabber->setVideoDevice(
-                    VideoGrabber->VideoDeviceIndex(record.VideoList->first()));
+                    VideoGrabber->VideoDeviceIndex(state.VideoList.first()));
             }
-            if (*record.AudioDevice != -1 && !record.AudioList->isEmpty()) {
-                *record.AudioDevice = 0;
+            if (state.AudioDevice != NoDevice && !state.AudioList.isEmpty()) {
+                state.AudioDevice = 0;
                 VideoGrabber->setAudioDevice(
-                    VideoGrabber->AudioDeviceIndex(record.AudioList->first()));
+                    VideoGrabber->AudioDeviceIndex(state.AudioList.first()));
             }
         }
         ShowToolbarButtons(true);
@@ -178,19 +168,19 @@ void TfrmMain::SwitchMode(int mode) {
         }
         btnHome->show();
 
-        for (int other = mdDV; other <= mdBF; ++other) {
+        for (const Mode other : FolderSetModes) {
             const TModeRecord entry = ModeRecord(other);
             entry.NavigateItem->setEnabled(other != mode);
             entry.CommandBar->setVisible(other == mode);
         }
         imgSoftName->hide();
 
-        const quint8 filter = *record.Filter;
-        btnShowAll->setEnabled(filter != (FilterPictures | FilterVideos));
+        const quint8 filter = state.Filter;
+        btnShowAll->setEnabled(filter != FilterAll);
         btnShowImage->setEnabled(filter != FilterPictures);
         btnShowVideo->setEnabled(filter != FilterVideos);
 
-        VideoGrabber->setStoragePath(*record.Path);
+        Folders().SelectFolder(mode, state.PathIndex, state.Path);
 
         pnlHome->hide();
         pnlDV->show();
@@ -249,15 +239,15 @@ void TfrmMain::ActionNavigateExecute() {
 
 void TfrmMain::mniSelect_DVClick() {
     if (FLibrary)
-        FLibrary->SelectBrowseKind(mdDV);
+        FLibrary->SelectBrowseKind(Mode::DV);
 }
 
 void TfrmMain::mniSelect_TVClick() {
     if (FLibrary)
-        FLibrary->SelectBrowseKind(mdTV);
+        FLibrary->SelectBrowseKind(Mode::TV);
 }
 
 void TfrmMain::mniSelect_ODClick() {
     if (FLibrary)
-        FLibrary->SelectBrowseKind(mdOD);
+        FLibrary->SelectBrowseKind(Mode::OD);
 }

@@ -39,10 +39,10 @@ void TfrmMain::VideoGrabberFrameCaptureCompleted(const QString& FileName, TFrame
 void TfrmMain::AppendCapturedFile(bool recording, const QString& fileName) {
     // Recordings are made in the capture modes only; pictures also by File Browse's Shot
     // Frame, under its own filter. In Home nothing passes.
-    const bool browsing = GlobalVars.Mode == mdBF;
-    const quint8* modeFilter = ModeRecord(GlobalVars.Mode).Filter;
-    const quint8 filter = modeFilter && (IsCaptureMode(GlobalVars.Mode) || (browsing && !recording))
-                              ? *modeFilter
+    const bool browsing = GlobalVars.Mode == Mode::FileBrowse;
+    const ModeState* state = GlobalVars.StateOf(GlobalVars.Mode);
+    const quint8 filter = state && (IsCaptureMode(GlobalVars.Mode) || (browsing && !recording))
+                              ? state->Filter
                               : quint8(0);
     if (recording) {
         if (FLibrary && RecordingBelongsInView(fileName, filter, VideoGrabber->StoragePath()))

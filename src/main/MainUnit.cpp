@@ -1,6 +1,7 @@
 #include "main/MainUnit.h"
 
 #include "core/Config.h"
+#include "core/FolderSelection.h"
 #include "dialogs/FormWaiting.h"
 #include "lang/ResStr.h"
 #include "library/MediaLibrary.h"
@@ -23,6 +24,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSessionManager>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
 
@@ -166,6 +168,19 @@ void TfrmMain::CreateControls() {
     btnShowAll = makeButton(pnlBrowseCommand, "btnShowAll", 4, 4, 33, 29);
     btnShowImage = makeButton(pnlBrowseCommand, "btnShowImage", 47, 4, 33, 29);
     btnShowVideo = makeButton(pnlBrowseCommand, "btnShowVideo", 88, 4, 33, 29);
+    FFolderSelection =
+        std::make_unique<FolderSelection>(GlobalVars, *VideoGrabber, [this](int entry) {
+            // Without a library the list stays empty.
+            if (entry < 0 || entry >= cmbPath->count())
+                return;
+            if (cmbPath->currentIndex() != entry) {
+                const QSignalBlocker blocker(cmbPath);
+                cmbPath->setCurrentIndex(entry);
+            }
+            const bool user = entry >= FolderEntry::FirstUser;
+            btnRenamePath->setEnabled(user);
+            btnDeletePath->setEnabled(user);
+        });
     if (FPlugins.library)
         FLibrary = FPlugins.library(*this);
     if (FLibrary && FLibrary->view()) {
@@ -549,11 +564,11 @@ void TfrmMain::FormCreate() {
     // 5. Devices.
     EnumerateCaptureDevices();
     // 6. Skin and the Home layout.
-    GlobalVars.Mode = mdHome;
+    GlobalVars.Mode = Mode::Home;
     ApplySkin(FSkin, GlobalVars.SkinFolder);
     DockWorkSpace();
     DockBrowseColumn();
-    SwitchMode(mdHome);
+    SwitchMode(Mode::Home);
     // 7. Storage folders.
     CreateStorageFolders(GlobalVars);
     // 8. Engine: frames are grabbed from preview and recording alike; dated names.
@@ -577,13 +592,14 @@ void TfrmMain::FormCreate() {
     pnlHome->show();
     pnlHome->raise();
     // 12. A kind without devices cannot be entered; its stored device indexes are dropped.
-    for (int mode = mdDV; mode <= mdOD; ++mode) {
+    for (const Mode mode : CaptureModes) {
         const TModeRecord kind = ModeRecord(mode);
-        const bool present = !kind.VideoList->isEmpty();
+        ModeState& state = GlobalVars.State(mode);
+        const bool present = !state.VideoList.isEmpty();
         kind.HomeButton->setEnabled(present);
         kind.NavigateItem->setVisible(present);
-        *kind.VideoDevice = present ? 0 : -1;
-        *kind.AudioDevice = present ? 0 : -1;
+        state.VideoDevice = present ? 0 : NoDevice;
+        state.AudioDevice = present ? 0 : NoDevice;
     }
     // 13. Playback flags.
     FPlayReady = true;

@@ -10,6 +10,7 @@
 #include <memory>
 
 class CaptureEngine;
+class FolderSelection;
 class ImagePanel;
 class MediaLibrary;
 class OverlayPicture;
@@ -37,19 +38,10 @@ constexpr quint8 csPreviewing = 0;
 constexpr quint8 csRecording = 1;
 constexpr quint8 csDisconnected = 2;
 
-// What one mode works on: its fields of GlobalVars and its controls, so code that depends on
-// the mode reads them from here. Null where the mode has none: File Browse has no devices
-// and no capture buttons, Home has nothing but its navigation entry.
+// The controls of one mode, so code that depends on the mode reads them from here (its state
+// is GlobalVars.State(mode)). Null where the mode has none: File Browse has no capture
+// buttons, Home has nothing but its navigation entry.
 struct TModeRecord {
-    QString* Folder = nullptr;        // kind folder
-    QString* DefaultFolder = nullptr; // kind folder + "Default/"
-    QString* Path = nullptr;          // current folder
-    qint32* PathIndex = nullptr;      // folder list entry last chosen
-    quint8* Filter = nullptr;         // thumbnail filter
-    QStringList* VideoList = nullptr;
-    QStringList* AudioList = nullptr;
-    qint32* VideoDevice = nullptr;
-    qint32* AudioDevice = nullptr;
     ImagePanel* CommandBar = nullptr;
     PictureButton* Start = nullptr;      // start/stop recording
     PictureButton* ShotFrame = nullptr;  // snapshot
@@ -60,7 +52,7 @@ struct TModeRecord {
 };
 
 // The main window: a borderless 640 x 480 skinned window that shows one of five modes
-// (mdDV, mdTV, mdOD capture, mdBF File Browse, mdHome), previews and records the capture
+// (DV, TV, OD capture, File Browse, Home), previews and records the capture
 // devices through VideoGrabber and takes snapshots. Controls, actions and handlers carry the
 // names the rest of the program knows them by. Everything here runs on the UI thread, except
 // VideoGrabberFrameOverlayUsingDC (the engine's streaming thread).
@@ -165,9 +157,11 @@ public:
 
     TfrmWaiting* frmWaiting = nullptr; // made on the first re-encoding, kept
     MediaLibrary* library() const { return FLibrary.get(); }
+    // The one way the current folder of a mode changes (cmbPath, GlobalVars, VideoGrabber).
+    FolderSelection& Folders() { return *FFolderSelection; }
     SkinTargets& skinTargets() { return FSkin; }
-    // The record of mode (mdDV ... mdHome; anything else reads as Home).
-    TModeRecord ModeRecord(int mode);
+    // The controls of a mode.
+    TModeRecord ModeRecord(Mode mode);
 
     // ---- Start-up and shutdown ----
     void FormShow();
@@ -202,7 +196,7 @@ public:
     void ActionTVTunerCaptureExecute();
     void ActionOtherDeviceCaptureExecute();
     void ActionFileBrowseExecute();
-    void SwitchMode(int mode);
+    void SwitchMode(Mode mode);
     void ShowToolbarButtons(bool visible);
     void UpdateCaptureButtons(int look); // csPreviewing, csRecording or csDisconnected
     void ActionFullScreenExecute();
@@ -306,7 +300,7 @@ private:
     void DockWorkSpace();
     void DockBrowseColumn();
     void ShowDisplayFullScreen(bool on);
-    void EnterCaptureMode(int mode);
+    void EnterCaptureMode(Mode mode);
     // Stops whatever runs as Home or File Browse is entered: the window disconnected.
     void LeaveCaptureMode();
     void ChooseCaptureFolder();
@@ -323,6 +317,7 @@ private:
     ConfigTarget MakeConfigTarget(CaptureSettings& capture, QRect& window);
 
     MainPlugins FPlugins;
+    std::unique_ptr<FolderSelection> FFolderSelection;
     std::unique_ptr<MediaLibrary> FLibrary;
     std::unique_ptr<OverlayPicture> FOverlay;
     SkinTargets FSkin;

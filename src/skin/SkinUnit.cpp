@@ -248,11 +248,11 @@ bool ApplySkin(SkinTargets& window, const QString& skinFolder) {
            applyOtherElements(window, file);
 }
 
-void ReloadBackground(SkinTargets& window, const QString& skinFolder, int mode) {
+void ReloadBackground(SkinTargets& window, const QString& skinFolder, Mode mode) {
     if (!window.imgMain)
         return;
     const SkinFile file(skinFolder);
-    const bool home = mode == 4;
+    const bool home = mode == Mode::Home;
     const std::optional<QPixmap> pic =
         home ? file.readPicture(QStringLiteral("Background_Image"), QStringLiteral("imgMain.bmp"),
                                 true)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Mode.h"
+
 #include <QPixmap>
 #include <QString>
 #include <functional>
@@ -39,7 +41,7 @@ struct SkinTargets {
 // part) count as missing files; a backslash in a value separates folders. UI thread.
 bool ApplySkin(SkinTargets& window, const QString& skinFolder);
 
-// The background of a mode (0..3 work modes: Background_Image1, default the remembered
-// value; 4 Home: Background_Image), read from the skin file again; a picture that cannot be
-// loaded leaves the background as it is. UI thread.
-void ReloadBackground(SkinTargets& window, const QString& skinFolder, int mode);
+// The background of a mode (the work modes: Background_Image1, default the remembered value;
+// Home: Background_Image), read from the skin file again; a picture that cannot be loaded
+// leaves the background as it is. UI thread.
+void ReloadBackground(SkinTargets& window, const QString& skinFolder, Mode mode);

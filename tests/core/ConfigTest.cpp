@@ -178,14 +178,14 @@ TEST_F(ConfigTest, FirstRunWritesTheDefaults) {
         const QString root =
             c.expectedRoot.isEmpty() ? ProgramFolder : m_dir.path() + c.expectedRoot;
         EXPECT_EQ(m_vars.StoragePath, root);
-        EXPECT_EQ(m_vars.DVDefaultFolder, root + QStringLiteral("DV/Default/"));
-        EXPECT_EQ(m_vars.ODFolder, root + QStringLiteral("OtherDevices/"));
-        EXPECT_TRUE(m_vars.DV_Path.isEmpty());
+        EXPECT_EQ(m_vars.State(Mode::DV).DefaultFolder, root + QStringLiteral("DV/Default/"));
+        EXPECT_EQ(m_vars.State(Mode::OD).Folder, root + QStringLiteral("OtherDevices/"));
+        EXPECT_TRUE(m_vars.State(Mode::DV).Path.isEmpty());
         EXPECT_EQ(m_vars.AutoShotFrameInterval, 60);
         EXPECT_TRUE(m_vars.ShotImageType);
-        EXPECT_EQ(m_vars.DVFilter, 3);
-        EXPECT_EQ(m_vars.BFFilter, 3);
-        EXPECT_EQ(m_vars.TVVideoDevice, -1);
+        EXPECT_EQ(m_vars.State(Mode::DV).Filter, 3);
+        EXPECT_EQ(m_vars.State(Mode::FileBrowse).Filter, 3);
+        EXPECT_EQ(m_vars.State(Mode::TV).VideoDevice, -1);
         EXPECT_EQ(m_window, QRect(640, 300, 640, 480));
         EXPECT_EQ(m_capture.AudioInputLevel, 32768);
         EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("DV"))); // created by the window
@@ -229,10 +229,10 @@ TEST_F(ConfigTest, FileWithoutStoragePathUsesTheProgramFolder) {
     LoadDefaults(m_target);
     LoadConfig(m_target);
     EXPECT_EQ(m_vars.StoragePath, ProgramFolder);
-    EXPECT_EQ(m_vars.DV_Path, ProgramFolder + QStringLiteral("DV/Default/"));
-    EXPECT_EQ(m_vars.TV_Path, ProgramFolder + QStringLiteral("TV/Default/"));
-    EXPECT_EQ(m_vars.OD_Path, ProgramFolder + QStringLiteral("OtherDevices/Default/"));
-    EXPECT_EQ(m_vars.DVFolder, ProgramFolder + QStringLiteral("DV/"));
+    EXPECT_EQ(m_vars.State(Mode::DV).Path, ProgramFolder + QStringLiteral("DV/Default/"));
+    EXPECT_EQ(m_vars.State(Mode::TV).Path, ProgramFolder + QStringLiteral("TV/Default/"));
+    EXPECT_EQ(m_vars.State(Mode::OD).Path, ProgramFolder + QStringLiteral("OtherDevices/Default/"));
+    EXPECT_EQ(m_vars.State(Mode::DV).Folder, ProgramFolder + QStringLiteral("DV/"));
     // An existing file is read, not written.
     EXPECT_EQ(configBytes(), QByteArray("[General]\nLanguage=english.ini\n"));
 }
@@ -251,6 +251,10 @@ TEST_F(ConfigTest, ClampsAndDefaultsOfSingleKeys) {
     };
     const auto vars = [](auto member) {
         return Getter([member](const ConfigTest& t) { return int(t.m_vars.*member); });
+    };
+    const auto state = [](Mode mode, auto member) {
+        return Getter(
+            [mode, member](const ConfigTest& t) { return int(t.m_vars.State(mode).*member); });
     };
     struct Case {
         const char* section;
@@ -296,8 +300,8 @@ TEST_F(ConfigTest, ClampsAndDefaultsOfSingleKeys) {
         {"Device", "TVCountryCode", "49", capture(&CaptureSettings::TVCountryCode), 49},
         {"Device", "TVChannel", "-1", capture(&CaptureSettings::TVChannel), 0},
         {"Device", "TVFrequency", "-100", vars(&TGlobalVars::TVFrequency), 0},
-        {"Device", "TVVideoDevice", "2", vars(&TGlobalVars::TVVideoDevice), 2},
-        {"Device", "ODAudioDevice", "x", vars(&TGlobalVars::ODAudioDevice), -1},
+        {"Device", "TVVideoDevice", "2", state(Mode::TV, &ModeState::VideoDevice), 2},
+        {"Device", "ODAudioDevice", "x", state(Mode::OD, &ModeState::AudioDevice), -1},
         {"Shot", "BitmapFormat", "5", capture(&CaptureSettings::FrameGrabberRGBFormat), 5},
         {"Shot", "BitmapFormat", "6", capture(&CaptureSettings::FrameGrabberRGBFormat), 0},
         {"Shot", "PictrueSize", "0", capture(&CaptureSettings::FrameCaptureZoomSize), 0},
@@ -446,16 +450,17 @@ TEST_F(ConfigTest, EmptyOrRelativeFoldersReadAsMissing) {
         LoadDefaults(m_target);
         LoadConfig(m_target);
         EXPECT_EQ(m_vars.StoragePath, c.expectedRoot);
-        EXPECT_EQ(m_vars.DVDefaultFolder, c.expectedRoot + QStringLiteral("DV/Default/"));
-        EXPECT_EQ(m_vars.DV_Path, c.expectedDVPath.isEmpty()
-                                      ? c.expectedRoot + QStringLiteral("DV/Default/")
-                                      : c.expectedDVPath);
-        EXPECT_EQ(m_vars.TV_Path, c.expectedRoot + QStringLiteral("TV/Default/"));
+        EXPECT_EQ(m_vars.State(Mode::DV).DefaultFolder,
+                  c.expectedRoot + QStringLiteral("DV/Default/"));
+        EXPECT_EQ(m_vars.State(Mode::DV).Path, c.expectedDVPath.isEmpty()
+                                                   ? c.expectedRoot + QStringLiteral("DV/Default/")
+                                                   : c.expectedDVPath);
+        EXPECT_EQ(m_vars.State(Mode::TV).Path, c.expectedRoot + QStringLiteral("TV/Default/"));
     }
     // A current folder stored empty stays empty for the folder list to fill.
     writeConfig("[General]\nStoragePath=" + absolute.toUtf8() + "\nOD_Path=\n");
     start();
-    EXPECT_TRUE(m_vars.OD_Path.isEmpty());
+    EXPECT_TRUE(m_vars.State(Mode::OD).Path.isEmpty());
 }
 
 TEST_F(ConfigTest, WindowIsCentredForTheSizeRead) {
@@ -548,15 +553,16 @@ TEST_F(ConfigTest, LanguageNameStaysInTheLanguageFolder) {
 
 TEST_F(ConfigTest, BurstIntervalAndBFPathAreWrittenButNeverRead) {
     start();
-    m_vars.BF_Path = m_program + QStringLiteral("/DV/Trip/");
+    m_vars.State(Mode::FileBrowse).Path = m_program + QStringLiteral("/DV/Trip/");
     m_capture.BurstInterval = 5;
     SaveConfig(m_target);
     const IniFile written(ConfigFile);
-    EXPECT_EQ(written.readString("General", "BF_Path", QString()), m_vars.BF_Path);
+    EXPECT_EQ(written.readString("General", "BF_Path", QString()),
+              m_vars.State(Mode::FileBrowse).Path);
     EXPECT_EQ(written.readInteger("Shot", "BurstInterval", -1), 5);
 
     start();
-    EXPECT_TRUE(m_vars.BF_Path.isEmpty());
+    EXPECT_TRUE(m_vars.State(Mode::FileBrowse).Path.isEmpty());
     EXPECT_EQ(m_capture.BurstInterval, 0);
     SaveConfig(m_target);
     const IniFile next(ConfigFile);
@@ -707,20 +713,20 @@ TEST_F(ConfigTest, SaveThenLoadKeepsEveryKey) {
     const QString root = m_dir.path() + QStringLiteral("/Store Ä/");
     m_vars.StoragePath = root;
     DeriveStorageFolders(m_vars);
-    m_vars.DV_Path = root + QStringLiteral("DV/Holiday/");
-    m_vars.DV_PathIndex = 2;
-    m_vars.TV_Path = root + QStringLiteral("TV/News/");
-    m_vars.TV_PathIndex = 3;
-    m_vars.OD_Path = root + QStringLiteral("OtherDevices/Default/");
-    m_vars.OD_PathIndex = 1;
+    m_vars.State(Mode::DV).Path = root + QStringLiteral("DV/Holiday/");
+    m_vars.State(Mode::DV).PathIndex = 2;
+    m_vars.State(Mode::TV).Path = root + QStringLiteral("TV/News/");
+    m_vars.State(Mode::TV).PathIndex = 3;
+    m_vars.State(Mode::OD).Path = root + QStringLiteral("OtherDevices/Default/");
+    m_vars.State(Mode::OD).PathIndex = 1;
     LanguageName = QStringLiteral("german.ini");
     m_window = QRect(11, 22, 700, 500);
-    m_vars.TVVideoDevice = 0;
-    m_vars.DVVideoDevice = 1;
-    m_vars.ODVideoDevice = 2;
-    m_vars.TVAudioDevice = 3;
-    m_vars.DVAudioDevice = 4;
-    m_vars.ODAudioDevice = 5;
+    m_vars.State(Mode::TV).VideoDevice = 0;
+    m_vars.State(Mode::DV).VideoDevice = 1;
+    m_vars.State(Mode::OD).VideoDevice = 2;
+    m_vars.State(Mode::TV).AudioDevice = 3;
+    m_vars.State(Mode::DV).AudioDevice = 4;
+    m_vars.State(Mode::OD).AudioDevice = 5;
     m_vars.TVFrequency = 182250000;
     m_vars.AutoShotFrameInterval = 17;
     m_vars.ShotImageType = false;
@@ -815,21 +821,21 @@ TEST_F(ConfigTest, SaveThenLoadKeepsEveryKey) {
     const TGlobalVars& v = m_vars;
     const TGlobalVars& s = savedVars;
     EXPECT_EQ(v.StoragePath, s.StoragePath);
-    EXPECT_EQ(v.DVFolder, s.DVFolder);
-    EXPECT_EQ(v.TVDefaultFolder, s.TVDefaultFolder);
-    EXPECT_EQ(v.ODDefaultFolder, s.ODDefaultFolder);
-    EXPECT_EQ(v.DV_Path, s.DV_Path);
-    EXPECT_EQ(v.DV_PathIndex, s.DV_PathIndex);
-    EXPECT_EQ(v.TV_Path, s.TV_Path);
-    EXPECT_EQ(v.TV_PathIndex, s.TV_PathIndex);
-    EXPECT_EQ(v.OD_Path, s.OD_Path);
-    EXPECT_EQ(v.OD_PathIndex, s.OD_PathIndex);
-    EXPECT_EQ(v.TVVideoDevice, s.TVVideoDevice);
-    EXPECT_EQ(v.DVVideoDevice, s.DVVideoDevice);
-    EXPECT_EQ(v.ODVideoDevice, s.ODVideoDevice);
-    EXPECT_EQ(v.TVAudioDevice, s.TVAudioDevice);
-    EXPECT_EQ(v.DVAudioDevice, s.DVAudioDevice);
-    EXPECT_EQ(v.ODAudioDevice, s.ODAudioDevice);
+    EXPECT_EQ(v.State(Mode::DV).Folder, s.State(Mode::DV).Folder);
+    EXPECT_EQ(v.State(Mode::TV).DefaultFolder, s.State(Mode::TV).DefaultFolder);
+    EXPECT_EQ(v.State(Mode::OD).DefaultFolder, s.State(Mode::OD).DefaultFolder);
+    EXPECT_EQ(v.State(Mode::DV).Path, s.State(Mode::DV).Path);
+    EXPECT_EQ(v.State(Mode::DV).PathIndex, s.State(Mode::DV).PathIndex);
+    EXPECT_EQ(v.State(Mode::TV).Path, s.State(Mode::TV).Path);
+    EXPECT_EQ(v.State(Mode::TV).PathIndex, s.State(Mode::TV).PathIndex);
+    EXPECT_EQ(v.State(Mode::OD).Path, s.State(Mode::OD).Path);
+    EXPECT_EQ(v.State(Mode::OD).PathIndex, s.State(Mode::OD).PathIndex);
+    EXPECT_EQ(v.State(Mode::TV).VideoDevice, s.State(Mode::TV).VideoDevice);
+    EXPECT_EQ(v.State(Mode::DV).VideoDevice, s.State(Mode::DV).VideoDevice);
+    EXPECT_EQ(v.State(Mode::OD).VideoDevice, s.State(Mode::OD).VideoDevice);
+    EXPECT_EQ(v.State(Mode::TV).AudioDevice, s.State(Mode::TV).AudioDevice);
+    EXPECT_EQ(v.State(Mode::DV).AudioDevice, s.State(Mode::DV).AudioDevice);
+    EXPECT_EQ(v.State(Mode::OD).AudioDevice, s.State(Mode::OD).AudioDevice);
     EXPECT_EQ(v.TVFrequency, s.TVFrequency);
     EXPECT_EQ(v.AutoShotFrameInterval, s.AutoShotFrameInterval);
     EXPECT_EQ(v.ShotImageType, s.ShotImageType);
@@ -933,3 +939,103 @@ TEST_F(ConfigTest, DamagedConfigurationFilesStartWithDefaults) {
 }
 
 } // namespace
+
+// A file in which every key holds a value of its own, unlike every other key's and its
+// default, comes back byte for byte: each key is read into the field it is written from, and
+// the stored form of every value stays as it is. (BF_Path and BurstInterval are never read:
+// they hold what a fresh start writes; the two audio keys of Device and Capture share one
+// setting, so they hold one value.)
+TEST_F(ConfigTest, FileOfDistinctValuesIsWrittenBackByteForByte) {
+    const QByteArray file = "[General]\r\n"
+                            "StoragePath=/srv/kavori store/\r\n"
+                            "DV_Path=/srv/kavori store/DV/Holiday/\r\n"
+                            "DV_PathIndex=2\r\n"
+                            "TV_Path=/srv/kavori store/TV/News/\r\n"
+                            "TV_PathIndex=3\r\n"
+                            "OD_Path=/srv/kavori store/OtherDevices/Desk/\r\n"
+                            "OD_PathIndex=4\r\n"
+                            "BF_Path=\r\n"
+                            "Language=german.ini\r\n"
+                            "Width=701\r\n"
+                            "Height=502\r\n"
+                            "Top=13\r\n"
+                            "Left=14\r\n"
+                            "[Device]\r\n"
+                            "TVVideoDevice=5\r\n"
+                            "DVVideoDevice=6\r\n"
+                            "ODVideoDevice=7\r\n"
+                            "TVAudioDevice=8\r\n"
+                            "DVAudioDevice=9\r\n"
+                            "ODAudioDevice=10\r\n"
+                            "VideoFormats=Kavori%20Test%20Camera:1920x1080,MJPG\r\n"
+                            "FrameRate=25\r\n"
+                            "AudioLevel=40001\r\n"
+                            "AudioBalance=-1201\r\n"
+                            "TVInputType=1\r\n"
+                            "TVCountryCode=49\r\n"
+                            "TVChannel=11\r\n"
+                            "TVFrequency=182250000\r\n"
+                            "IsFrequencyOverride=1\r\n"
+                            "[Codec]\r\n"
+                            "CodecType=1\r\n"
+                            "VideoCodec=4\r\n"
+                            "AudioCodec=2\r\n"
+                            "CompressionMode=1\r\n"
+                            "CompressionType=0\r\n"
+                            "EncoderSettings=x264enc:tune=zerolatency\r\n"
+                            "[Shot]\r\n"
+                            "ShotFrame=Clip\r\n"
+                            "BurstCount=12\r\n"
+                            "BurstInterval=0\r\n"
+                            "AutoShotFrameInterval=17\r\n"
+                            "ShotImageType=0\r\n"
+                            "BitmapFormat=2\r\n"
+                            "PictrueSize=250\r\n"
+                            "[Overlay]\r\n"
+                            "OverlayText=Camera 1#13Hall\r\n"
+                            "TextLeft=41\r\n"
+                            "TextTop=42\r\n"
+                            "TextRight=43\r\n"
+                            "TextTransparent=0\r\n"
+                            "TextAlign=2\r\n"
+                            "BitmapFileName=/srv/no such logo.bmp\r\n"
+                            "BitmapOverlayLeft=31\r\n"
+                            "BitmapOverlayTop=32\r\n"
+                            "BitmapOverlaySize=33\r\n"
+                            "BitmapOverlayTransparent=0\r\n"
+                            "[Effect]\r\n"
+                            "Rotation=3\r\n"
+                            "Deinterlacing=1\r\n"
+                            "FlipVertical=1\r\n"
+                            "FlipHorizontal=1\r\n"
+                            "GrayScale=1\r\n"
+                            "InvertColors=1\r\n"
+                            "Brightness=-100\r\n"
+                            "Contrast=101\r\n"
+                            "Saturation=-50\r\n"
+                            "Hue=150\r\n"
+                            "[ASF]\r\n"
+                            "VideoWidth=320\r\n"
+                            "VideoHeight=240\r\n"
+                            "VideoBitRate=500000\r\n"
+                            "VideoQuality=80\r\n"
+                            "KeyFrame=8000\r\n"
+                            "AudioChannel=3\r\n"
+                            "Profile=6\r\n"
+                            "FixFrameRate=1\r\n"
+                            "DeinterlaceMode=2\r\n"
+                            "[Capture]\r\n"
+                            "EnableAutoShotFrame=1\r\n"
+                            "EnableMonitor=1\r\n"
+                            "EnableOverlay=1\r\n"
+                            "EnableAudioRecording=0\r\n"
+                            "EnableAudioRendering=1\r\n"
+                            "EnableNativeFormat=0\r\n"
+                            "AudioInputLevel=40001\r\n"
+                            "AudioInputBalance=-1201\r\n";
+    writeConfig(file);
+    start();
+    EXPECT_TRUE(m_errors.isEmpty());
+    SaveConfig(m_target);
+    EXPECT_EQ(configBytes().toStdString(), file.toStdString());
+}

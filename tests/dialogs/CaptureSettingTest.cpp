@@ -23,7 +23,7 @@ protected:
         vars.StoragePath = dir.path() + QStringLiteral("/root/");
         QDir().mkpath(vars.StoragePath);
     }
-    std::unique_ptr<TfrmCaptureSetting> make(int mode) {
+    std::unique_ptr<TfrmCaptureSetting> make(Mode mode) {
         auto dialog = std::make_unique<TfrmCaptureSetting>(engine, vars, mode);
         dialog->services.showError = [this](QWidget*, const QString& text) { errors << text; };
         dialog->services.chooseFolder = [this](QWidget*, const QString&, const QString&) {
@@ -44,13 +44,13 @@ protected:
 
 TEST_F(CaptureSettingTest, NativeFormatShownOnlyInDvAndWrittenBackUnchanged) {
     struct Case {
-        int mode;
+        Mode mode;
         bool native;
         bool visible;
     };
-    for (const Case c :
-         {Case{0, true, true}, Case{1, false, false}, Case{2, true, false}, Case{1, true, false}}) {
-        SCOPED_TRACE(c.mode);
+    for (const Case c : {Case{Mode::DV, true, true}, Case{Mode::TV, false, false},
+                         Case{Mode::OD, true, false}, Case{Mode::TV, true, false}}) {
+        SCOPED_TRACE(int(c.mode));
         CaptureSettings s = engine.settings();
         s.RecordingInNativeFormat = c.native;
         engine.setSettings(s);
@@ -76,7 +76,7 @@ TEST_F(CaptureSettingTest, FillAndApplyCarryEveryValue) {
     vars.EnableAutoShotFrame = true;
     vars.EnableOverlay = true;
 
-    auto dialog = make(0);
+    auto dialog = make(Mode::DV);
     EXPECT_TRUE(dialog->chkEnableAutoShot->isChecked());
     EXPECT_TRUE(dialog->chkEnableOverlay->isChecked());
     EXPECT_FALSE(dialog->chkEnableAudioRecording->isChecked());
@@ -111,7 +111,7 @@ TEST_F(CaptureSettingTest, PercentLabelsAndResets) {
     s.AudioInputLevel = 0;
     s.AudioInputBalance = 1234;
     engine.setSettings(s);
-    auto dialog = make(1);
+    auto dialog = make(Mode::TV);
     EXPECT_EQ(dialog->lblVolume->text(), QStringLiteral("0%"));
 
     struct Case {
@@ -156,7 +156,7 @@ TEST_F(CaptureSettingTest, BrowseAndStorageRootRefusal) {
         SCOPED_TRACE(c.chosen.toStdString());
         errors.clear();
         chosenFolder = c.chosen;
-        auto dialog = make(0);
+        auto dialog = make(Mode::DV);
         dialog->show();
         dialog->btnBrowse->click();
         EXPECT_EQ(dialog->txtStoragePath->text(), c.chosen + u'/');
@@ -173,7 +173,7 @@ TEST_F(CaptureSettingTest, BrowseAndStorageRootRefusal) {
 
     // Cancelling the folder chooser changes nothing.
     chosenFolder.clear();
-    auto dialog = make(0);
+    auto dialog = make(Mode::DV);
     dialog->btnBrowse->click();
     EXPECT_EQ(dialog->txtStoragePath->text(), vars.StoragePath);
 }

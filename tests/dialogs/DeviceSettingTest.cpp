@@ -50,15 +50,16 @@ protected:
             SimulatedDevices::node(id)->reset();
         SimulatedDevices::mixer(SimulatedDevices::Id::Microphone)->reset();
         saved = GlobalVars;
-        GlobalVars.DVVideoList = {Camcorder};
-        GlobalVars.TVVideoList = {Tuner};
-        GlobalVars.ODVideoList = {Camera};
-        GlobalVars.DVAudioList =
-            GlobalVars.ODAudioList = {QStringLiteral("Kavori Test Microphone")};
-        GlobalVars.TVAudioList = {Tuner, QStringLiteral("Kavori Test Tuner Audio")};
-        GlobalVars.DVVideoDevice = GlobalVars.TVVideoDevice = GlobalVars.ODVideoDevice = 0;
-        GlobalVars.DVAudioDevice = GlobalVars.ODAudioDevice = 0;
-        GlobalVars.TVAudioDevice = 1;
+        GlobalVars.State(Mode::DV).VideoList = {Camcorder};
+        GlobalVars.State(Mode::TV).VideoList = {Tuner};
+        GlobalVars.State(Mode::OD).VideoList = {Camera};
+        GlobalVars.State(Mode::DV).AudioList =
+            GlobalVars.State(Mode::OD).AudioList = {QStringLiteral("Kavori Test Microphone")};
+        GlobalVars.State(Mode::TV).AudioList = {Tuner, QStringLiteral("Kavori Test Tuner Audio")};
+        GlobalVars.State(Mode::DV).VideoDevice = GlobalVars.State(Mode::TV).VideoDevice =
+            GlobalVars.State(Mode::OD).VideoDevice = 0;
+        GlobalVars.State(Mode::DV).AudioDevice = GlobalVars.State(Mode::OD).AudioDevice = 0;
+        GlobalVars.State(Mode::TV).AudioDevice = 1;
     }
     void TearDown() override {
         GlobalVars = saved;
@@ -66,8 +67,8 @@ protected:
             SimulatedDevices::node(id)->reset();
         SimulatedDevices::mixer(SimulatedDevices::Id::Microphone)->reset();
     }
-    std::unique_ptr<TfrmDeviceSetting> open(int mode) {
-        GlobalVars.Mode = quint8(mode);
+    std::unique_ptr<TfrmDeviceSetting> open(Mode mode) {
+        GlobalVars.Mode = mode;
         auto dialog = std::make_unique<TfrmDeviceSetting>(&engine);
         dialog->LoadDeviceSettings();
         return dialog;
@@ -94,7 +95,7 @@ class ChannelFilter : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(ChannelFilter, KeepsOnlyAWholeNumber) {
     CaptureEngine engine;
-    GlobalVars.Mode = 1;
+    GlobalVars.Mode = Mode::TV;
     TfrmDeviceSetting dialog(&engine);
     dialog.txtChannel->clear();
     QTest::keyClicks(dialog.txtChannel, QString::fromUtf8(GetParam().text));
@@ -118,8 +119,8 @@ TEST(DeviceSettingPercent, TrackBarLabelsRoundToTheNearest) {
 // The tuner belongs to the TV mode: opened in another mode, the dialog leaves all of it,
 // the override switch included, as it was.
 TEST_F(DeviceSettingTest, TunerPageOfAnotherModeLeavesTheTunerAsItWas) {
-    for (const int mode : {0, 2}) {
-        SCOPED_TRACE(mode);
+    for (const Mode mode : {Mode::DV, Mode::OD}) {
+        SCOPED_TRACE(int(mode));
         setTV(49, 1, 5);
         engine.SetTVFrequencyOverride(5, 175500000);
         engine.setTVUseFrequencyOverrides(true);
@@ -138,7 +139,7 @@ TEST_F(DeviceSettingTest, TunerPageOfAnotherModeLeavesTheTunerAsItWas) {
 
 TEST_F(DeviceSettingTest, TunerPageShowsAndAppliesTheTunerWithoutAZeroHertzOverride) {
     setTV(1, 1, 5);
-    auto dialog = open(1);
+    auto dialog = open(Mode::TV);
     EXPECT_TRUE(dialog->pageDeviceSetting->isTabVisible(1));
     EXPECT_TRUE(dialog->RadioButtonAntenna->isChecked());
     EXPECT_FALSE(dialog->RadioButtonCable->isChecked());
@@ -156,7 +157,7 @@ TEST_F(DeviceSettingTest, TunerPageShowsAndAppliesTheTunerWithoutAZeroHertzOverr
     EXPECT_EQ(GlobalVars.TVFrequency, 0);
 
     // A frequency typed without its own Apply is no override: closing stores none.
-    auto again = open(1);
+    auto again = open(Mode::TV);
     again->RadioButtonCable->setChecked(true);
     again->txtFrequency->setText(QStringLiteral("181000000"));
     again->chkEnableFrequencyOverride->setChecked(true);
@@ -171,7 +172,7 @@ TEST_F(DeviceSettingTest, TunerPageShowsAndAppliesTheTunerWithoutAZeroHertzOverr
 
 TEST_F(DeviceSettingTest, ChannelReportsBecomeLinesAndFillTheEdits) {
     QLocale::setDefault(QLocale::c());
-    auto dialog = open(1);
+    auto dialog = open(Mode::TV);
     TTVChannelInfo info;
     info.Channel = 5;
     info.SignalLocked = true;
@@ -204,7 +205,7 @@ TEST_F(DeviceSettingTest, ChannelReportsBecomeLinesAndFillTheEdits) {
 
 TEST_F(DeviceSettingTest, ScanListsTheTestTunersChannelsAndTheButtonChangesOnlyOnClicks) {
     setTV(1, 1, 3);
-    auto dialog = open(1);
+    auto dialog = open(Mode::TV);
     dialog->btnScan->click();
     EXPECT_EQ(dialog->btnScan->text(), IDS_DEVICESETTING_TVTUNER_BUTTON_STOPSCAN);
     EXPECT_EQ(dialog->lblChannelInfo->text(), QStringLiteral("Channel: 2 To 69"));
@@ -229,7 +230,7 @@ TEST_F(DeviceSettingTest, ScanListsTheTestTunersChannelsAndTheButtonChangesOnlyO
 // they were typed just before and not yet applied.
 TEST_F(DeviceSettingTest, ScanUsesTheCountryAndInputTypeShown) {
     setTV(1, 0, 3); // North American cable: channels 1 to 125
-    auto dialog = open(1);
+    auto dialog = open(Mode::TV);
     dialog->txtCountryCode->clear();
     QTest::keyClicks(dialog->txtCountryCode, QStringLiteral("49"));
     dialog->RadioButtonAntenna->click();
@@ -285,7 +286,7 @@ const PickCase PickCases[] = {
 TEST_F(DeviceSettingTest, FoundChannelIsTunedFromTheList) {
     setTV(1, 1, 3);
     const auto node = SimulatedDevices::node(SimulatedDevices::Id::Tuner);
-    auto dialog = open(1);
+    auto dialog = open(Mode::TV);
     dialog->show();
     dialog->pageDeviceSetting->setCurrentIndex(1);
     dialog->btnScan->click();
@@ -320,7 +321,7 @@ TEST_F(DeviceSettingTest, FoundChannelIsTunedFromTheList) {
 // The override buttons act on the country and input type the dialog shows.
 TEST_F(DeviceSettingTest, OverrideButtonsUseTheCountryAndInputTypeShown) {
     setTV(1, 0, 5);
-    auto dialog = open(1);
+    auto dialog = open(Mode::TV);
     dialog->RadioButtonAntenna->click();
     dialog->txtFrequency->setText(QStringLiteral("77500000"));
     dialog->btnApplyOverride->click();
@@ -336,7 +337,7 @@ TEST_F(DeviceSettingTest, OverrideButtonsUseTheCountryAndInputTypeShown) {
 TEST_F(DeviceSettingTest, ApplyOverrideButtonTunesAtOnce) {
     setTV(1, 1, 5);
     engine.setTVUseFrequencyOverrides(true);
-    auto dialog = open(1);
+    auto dialog = open(Mode::TV);
     QSignalSpy selected(&engine, &CaptureEngine::OnTVChannelSelected);
     dialog->txtFrequency->setText(QStringLiteral("77500000"));
     dialog->btnApplyOverride->click();
@@ -349,10 +350,10 @@ TEST_F(DeviceSettingTest, ApplyOverrideButtonTunesAtOnce) {
 }
 
 TEST_F(DeviceSettingTest, EmptyModeShowsNoneAndStillAppliesLevelAndBalance) {
-    GlobalVars.DVVideoList.clear();
-    GlobalVars.DVAudioList.clear();
-    GlobalVars.DVVideoDevice = GlobalVars.DVAudioDevice = -1;
-    auto dialog = open(0);
+    GlobalVars.State(Mode::DV).VideoList.clear();
+    GlobalVars.State(Mode::DV).AudioList.clear();
+    GlobalVars.State(Mode::DV).VideoDevice = GlobalVars.State(Mode::DV).AudioDevice = -1;
+    auto dialog = open(Mode::DV);
     EXPECT_FALSE(dialog->cmbVideoDevice->isEnabled());
     EXPECT_FALSE(dialog->cmbAudioDevice->isEnabled());
     EXPECT_EQ(dialog->cmbVideoDevice->currentText(), QStringLiteral("None"));
@@ -365,11 +366,11 @@ TEST_F(DeviceSettingTest, EmptyModeShowsNoneAndStillAppliesLevelAndBalance) {
     dialog->ApplyDeviceSettings();
     EXPECT_EQ(engine.AudioInputLevel(), 65535);
     EXPECT_EQ(engine.AudioInputBalance(), -32768);
-    EXPECT_EQ(GlobalVars.DVVideoDevice, -1);
+    EXPECT_EQ(GlobalVars.State(Mode::DV).VideoDevice, -1);
 }
 
 TEST_F(DeviceSettingTest, GeneralPageFillsFromTheCameraAndAppliesOnClose) {
-    auto dialog = open(2);
+    auto dialog = open(Mode::OD);
     EXPECT_EQ(dialog->cmbVideoDevice->currentText(), Camera);
     EXPECT_EQ(engine.VideoDeviceName(engine.VideoDevice()), Camera);
     EXPECT_TRUE(dialog->btnCameraSetting->isEnabled());
@@ -392,8 +393,8 @@ TEST_F(DeviceSettingTest, GeneralPageFillsFromTheCameraAndAppliesOnClose) {
 }
 
 TEST_F(DeviceSettingTest, VideoDeviceChangeRefillsTheListsAtOnce) {
-    GlobalVars.ODVideoList = {Camera, Tuner};
-    auto dialog = open(2);
+    GlobalVars.State(Mode::OD).VideoList = {Camera, Tuner};
+    auto dialog = open(Mode::OD);
     EXPECT_EQ(dialog->cmbVideoInput->count(), 1);
     dialog->cmbVideoDevice->setCurrentIndex(1);
     emit dialog->cmbVideoDevice->activated(1);
@@ -404,9 +405,9 @@ TEST_F(DeviceSettingTest, VideoDeviceChangeRefillsTheListsAtOnce) {
 
 TEST_F(DeviceSettingTest, AudioInputsOfTheSoundCardAreListedAndTheChoiceAppliedOnClose) {
     const auto mixer = SimulatedDevices::mixer(SimulatedDevices::Id::Microphone);
-    GlobalVars.ODAudioList = {TunerAudio, Microphone};
-    GlobalVars.ODAudioDevice = 1;
-    auto dialog = open(2);
+    GlobalVars.State(Mode::OD).AudioList = {TunerAudio, Microphone};
+    GlobalVars.State(Mode::OD).AudioDevice = 1;
+    auto dialog = open(Mode::OD);
     EXPECT_TRUE(dialog->cmbAudioInput->isEnabled());
     EXPECT_EQ(itemsOf(dialog->cmbAudioInput), QStringList({"Microphone", "Line In", "CD"}));
     EXPECT_EQ(dialog->cmbAudioInput->currentIndex(), 0);
@@ -417,7 +418,7 @@ TEST_F(DeviceSettingTest, AudioInputsOfTheSoundCardAreListedAndTheChoiceAppliedO
     EXPECT_EQ(engine.AudioInput(), 1);
 
     // Opened again, the choice is still there.
-    dialog = open(2);
+    dialog = open(Mode::OD);
     EXPECT_EQ(dialog->cmbAudioInput->currentText(), QStringLiteral("Line In"));
 
     // A device without inputs of its own shows none, and the list comes back with the card.
@@ -432,11 +433,11 @@ TEST_F(DeviceSettingTest, AudioInputsOfTheSoundCardAreListedAndTheChoiceAppliedO
     dialog->cmbAudioInput->setCurrentIndex(2);
     dialog->ApplyDeviceSettings();
     EXPECT_EQ(mixer->value(QStringLiteral("Input Source")), 2);
-    EXPECT_EQ(GlobalVars.ODAudioDevice, 1);
+    EXPECT_EQ(GlobalVars.State(Mode::OD).AudioDevice, 1);
 }
 
 TEST_F(DeviceSettingTest, SubDialogsOpenOwnedByTheDialog) {
-    auto dialog = open(2);
+    auto dialog = open(Mode::OD);
     QStringList shown;
     dialog->showModal = [&](QDialog* d) {
         shown << d->metaObject()->className();

@@ -81,12 +81,12 @@ protected:
         for (auto id : {SimulatedDevices::Id::Camera, SimulatedDevices::Id::Tuner})
             SimulatedDevices::node(id)->reset();
         saved = GlobalVars;
-        GlobalVars.TVVideoList = {QStringLiteral("Kavori Test Tuner")};
-        GlobalVars.ODVideoList = {QStringLiteral("Kavori Test Camera")};
-        GlobalVars.TVAudioList = {QStringLiteral("Kavori Test Tuner Audio")};
-        GlobalVars.ODAudioList = {QStringLiteral("Kavori Test Microphone")};
-        GlobalVars.TVVideoDevice = GlobalVars.ODVideoDevice = 0;
-        GlobalVars.TVAudioDevice = GlobalVars.ODAudioDevice = 0;
+        GlobalVars.State(Mode::TV).VideoList = {QStringLiteral("Kavori Test Tuner")};
+        GlobalVars.State(Mode::OD).VideoList = {QStringLiteral("Kavori Test Camera")};
+        GlobalVars.State(Mode::TV).AudioList = {QStringLiteral("Kavori Test Tuner Audio")};
+        GlobalVars.State(Mode::OD).AudioList = {QStringLiteral("Kavori Test Microphone")};
+        GlobalVars.State(Mode::TV).VideoDevice = GlobalVars.State(Mode::OD).VideoDevice = 0;
+        GlobalVars.State(Mode::TV).AudioDevice = GlobalVars.State(Mode::OD).AudioDevice = 0;
         engine.setVideoDevice(engine.VideoDeviceIndex(QStringLiteral("Kavori Test Camera")));
     }
     void TearDown() override {
@@ -121,20 +121,20 @@ TEST_F(DialogLayoutTest, CaptionsAreWholeAndControlsInsideTheirFrames) {
          }},
         {"capture",
          [&] {
-             auto d = std::make_unique<TfrmCaptureSetting>(engine, vars, 0);
+             auto d = std::make_unique<TfrmCaptureSetting>(engine, vars, Mode::DV);
              d->LoadCaptureSettings();
              return std::unique_ptr<QDialog>(std::move(d));
          }},
         {"device OD",
          [&] {
-             GlobalVars.Mode = 2;
+             GlobalVars.Mode = Mode::OD;
              auto d = std::make_unique<TfrmDeviceSetting>(&engine);
              d->LoadDeviceSettings();
              return std::unique_ptr<QDialog>(std::move(d));
          }},
         {"device TV",
          [&] {
-             GlobalVars.Mode = 1;
+             GlobalVars.Mode = Mode::TV;
              auto d = std::make_unique<TfrmDeviceSetting>(&engine);
              d->LoadDeviceSettings();
              return std::unique_ptr<QDialog>(std::move(d));
@@ -178,7 +178,7 @@ TEST_F(DialogLayoutTest, ChannelListShowsItsLongestLinesWhole) {
     for (const char* language : {"english.ini", "german.ini", "french.ini"}) {
         SCOPED_TRACE(language);
         LoadLanguage(lang + QLatin1String(language));
-        GlobalVars.Mode = 1;
+        GlobalVars.Mode = Mode::TV;
         TfrmDeviceSetting dialog(&engine);
         dialog.LoadDeviceSettings();
         dialog.VideoGrabberTVChannelSelected(locked);

@@ -276,7 +276,7 @@ TEST_F(FilesTest, FilterButtonsAndRefresh) {
     EXPECT_EQ(captions().size(), 2);
     w.btnShowVideo->click();
     EXPECT_EQ(captions(), QStringList{"clip.avi"});
-    EXPECT_EQ(GlobalVars.ODFilter, 2);
+    EXPECT_EQ(GlobalVars.State(Mode::OD).Filter, 2);
     EXPECT_FALSE(w.btnShowVideo->isEnabled());
     EXPECT_TRUE(w.btnShowImage->isEnabled());
     w.btnShowImage->click();

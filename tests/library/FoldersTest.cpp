@@ -24,19 +24,19 @@ QStringList entries(QComboBox* box) {
 
 TEST_F(LibraryTest, AFreshProfileRecordsIntoDefaultOfEachMode) {
     TfrmMain& w = create();
-    for (int mode : {2, 0, 1}) {
-        if (mode == 0)
+    for (Mode mode : {Mode::OD, Mode::DV, Mode::TV}) {
+        if (mode == Mode::DV)
             w.ActionDVCapture->trigger();
-        else if (mode == 1)
+        else if (mode == Mode::TV)
             w.ActionTVTunerCapture->trigger();
         else
             w.ActionOtherDeviceCapture->trigger();
-        const QString kind = mode == 0 ? "DV/" : mode == 1 ? "TV/" : "OtherDevices/";
-        EXPECT_EQ(entries(w.cmbPath), (QStringList{"All", "Default"})) << mode;
+        const QString kind = mode == Mode::DV ? "DV/" : mode == Mode::TV ? "TV/" : "OtherDevices/";
+        EXPECT_EQ(entries(w.cmbPath), (QStringList{"All", "Default"})) << int(mode);
         EXPECT_EQ(w.cmbPath->currentIndex(), 0);
         EXPECT_FALSE(w.btnRenamePath->isEnabled());
         EXPECT_FALSE(w.btnDeletePath->isEnabled());
-        EXPECT_EQ(w.VideoGrabber->StoragePath(), storage + kind + "Default/") << mode;
+        EXPECT_EQ(w.VideoGrabber->StoragePath(), storage + kind + "Default/") << int(mode);
     }
 }
 
@@ -50,8 +50,8 @@ TEST_F(LibraryTest, FolderListFollowsTheDiskAndTheChoice) {
     EXPECT_EQ(captions().size(), 2) << "All shows every folder";
 
     w.cmbPath->setCurrentIndex(2);
-    EXPECT_EQ(GlobalVars.OD_Path, storage + "OtherDevices/Trip/");
-    EXPECT_EQ(GlobalVars.OD_PathIndex, 2);
+    EXPECT_EQ(GlobalVars.State(Mode::OD).Path, storage + "OtherDevices/Trip/");
+    EXPECT_EQ(GlobalVars.State(Mode::OD).PathIndex, 2);
     EXPECT_EQ(w.VideoGrabber->StoragePath(), storage + "OtherDevices/Trip/");
     EXPECT_EQ(captions(), QStringList{"t.jpg"});
     EXPECT_TRUE(w.btnRenamePath->isEnabled());
@@ -63,7 +63,7 @@ TEST_F(LibraryTest, FolderListFollowsTheDiskAndTheChoice) {
     w.ActionHome->trigger();
     w.ActionOtherDeviceCapture->trigger();
     EXPECT_EQ(w.cmbPath->currentIndex(), 0);
-    EXPECT_EQ(GlobalVars.OD_Path, storage + "OtherDevices/Default/");
+    EXPECT_EQ(GlobalVars.State(Mode::OD).Path, storage + "OtherDevices/Default/");
     EXPECT_EQ(w.VideoGrabber->StoragePath(), storage + "OtherDevices/Default/");
 }
 
@@ -80,7 +80,7 @@ TEST_F(LibraryTest, NewFolderRefusesTakenAndEscapingNames) {
     EXPECT_EQ(script.messages.count("The Folder Name Existed"), 4);
     EXPECT_TRUE(QDir(storage + "OtherDevices/Summer").exists());
     EXPECT_EQ(w.cmbPath->currentText(), "Summer");
-    EXPECT_EQ(GlobalVars.OD_Path, storage + "OtherDevices/Summer/");
+    EXPECT_EQ(GlobalVars.State(Mode::OD).Path, storage + "OtherDevices/Summer/");
     EXPECT_EQ(w.VideoGrabber->StoragePath(), storage + "OtherDevices/Summer/");
 
     const QStringList before = QDir(storage).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
@@ -94,7 +94,7 @@ TEST_F(LibraryTest, NewFolderRefusesTakenAndEscapingNames) {
     EXPECT_FALSE(QFileInfo::exists(storage + "Escaped"));
     EXPECT_FALSE(QFileInfo::exists(storage + "OtherDevices/a"));
     EXPECT_FALSE(QFileInfo::exists(storage + "OtherDevices/.Secret")) << "it would never be listed";
-    EXPECT_EQ(GlobalVars.OD_Path, storage + "OtherDevices/Summer/");
+    EXPECT_EQ(GlobalVars.State(Mode::OD).Path, storage + "OtherDevices/Summer/");
     EXPECT_EQ(QDir(storage).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
 
     script.answers = {"<cancel>"};
@@ -130,15 +130,15 @@ TEST_F(LibraryTest, FolderRenameStaysInItsFolderAndReplacesNothing) {
     w.btnRenamePath->click();
     EXPECT_TRUE(QFile::exists(storage + "OtherDevices/Holiday 2026/t.jpg"));
     EXPECT_EQ(w.cmbPath->currentText(), "Holiday 2026");
-    EXPECT_EQ(GlobalVars.OD_Path, storage + "OtherDevices/Holiday 2026/");
+    EXPECT_EQ(GlobalVars.State(Mode::OD).Path, storage + "OtherDevices/Holiday 2026/");
     EXPECT_EQ(w.VideoGrabber->StoragePath(), storage + "OtherDevices/Holiday 2026/");
 }
 
 TEST_F(LibraryTest, FolderDeleteAsksAndUsesTheTrashForEveryKind) {
     const struct {
-        int mode;
+        Mode mode;
         const char* kind;
-    } kinds[] = {{mdDV, "DV/"}, {mdTV, "TV/"}, {mdOD, "OtherDevices/"}};
+    } kinds[] = {{Mode::DV, "DV/"}, {Mode::TV, "TV/"}, {Mode::OD, "OtherDevices/"}};
     for (const auto& k : kinds) {
         writeFile(storage + k.kind + "Tape/a.jpg");
         writeFile(storage + k.kind + "Other/b.jpg");
@@ -148,9 +148,9 @@ TEST_F(LibraryTest, FolderDeleteAsksAndUsesTheTrashForEveryKind) {
         const QString kind = QString::fromUtf8(k.kind);
         QDir(dataHome + "/Trash").removeRecursively();
         script.asked.clear();
-        if (k.mode == mdDV)
+        if (k.mode == Mode::DV)
             w.ActionDVCapture->trigger();
-        else if (k.mode == mdTV)
+        else if (k.mode == Mode::TV)
             w.ActionTVTunerCapture->trigger();
         else
             w.ActionOtherDeviceCapture->trigger();
@@ -174,7 +174,7 @@ TEST_F(LibraryTest, FolderDeleteAsksAndUsesTheTrashForEveryKind) {
         const QString expected = w.cmbPath->currentIndex() < 2
                                      ? storage + kind + "Default/"
                                      : storage + kind + w.cmbPath->currentText() + "/";
-        EXPECT_EQ(*w.ModeRecord(k.mode).Path, expected) << k.kind;
+        EXPECT_EQ(GlobalVars.State(k.mode).Path, expected) << k.kind;
         EXPECT_EQ(w.VideoGrabber->StoragePath(), expected) << k.kind;
     }
 }
@@ -212,13 +212,14 @@ TEST_F(LibraryTest, FolderListSelectsTheStoredFolderNotTheStoredIndex) {
     };
     for (const auto& c : cases) {
         w.ActionHome->trigger();
-        GlobalVars.OD_Path = c.path;
-        GlobalVars.OD_PathIndex = c.storedIndex;
+        GlobalVars.State(Mode::OD).Path = c.path;
+        GlobalVars.State(Mode::OD).PathIndex = c.storedIndex;
         w.ActionOtherDeviceCapture->trigger();
         const QString why = c.path + " #" + QString::number(c.storedIndex);
         EXPECT_EQ(w.cmbPath->currentText(), c.selected) << qPrintable(why);
-        EXPECT_EQ(GlobalVars.OD_PathIndex, w.cmbPath->currentIndex()) << qPrintable(why);
-        EXPECT_EQ(QDir::cleanPath(GlobalVars.OD_Path), QDir::cleanPath(c.target))
+        EXPECT_EQ(GlobalVars.State(Mode::OD).PathIndex, w.cmbPath->currentIndex())
+            << qPrintable(why);
+        EXPECT_EQ(QDir::cleanPath(GlobalVars.State(Mode::OD).Path), QDir::cleanPath(c.target))
             << qPrintable(why);
         EXPECT_EQ(QDir::cleanPath(w.VideoGrabber->StoragePath()), QDir::cleanPath(c.target))
             << qPrintable(why);
@@ -227,13 +228,13 @@ TEST_F(LibraryTest, FolderListSelectsTheStoredFolderNotTheStoredIndex) {
 
     // Choosing another entry takes effect (it did nothing while the stored index pointed at
     // it).
-    GlobalVars.OD_Path = kind + "Winter/";
-    GlobalVars.OD_PathIndex = wrongIndex;
+    GlobalVars.State(Mode::OD).Path = kind + "Winter/";
+    GlobalVars.State(Mode::OD).PathIndex = wrongIndex;
     w.ActionHome->trigger();
     w.ActionOtherDeviceCapture->trigger();
     const QString other = listed.at(wrongIndex);
     w.cmbPath->setCurrentIndex(wrongIndex);
-    EXPECT_EQ(GlobalVars.OD_Path, kind + other + "/");
+    EXPECT_EQ(GlobalVars.State(Mode::OD).Path, kind + other + "/");
     EXPECT_EQ(w.VideoGrabber->StoragePath(), kind + other + "/");
     EXPECT_EQ(captions(), QStringList{other + ".jpg"});
 }
@@ -252,9 +253,9 @@ TEST_F(LibraryTest, FolderButtonsFollowEveryRebuildOfTheList) {
     EXPECT_FALSE(w.btnDeletePath->isEnabled());
 
     // And back: a rebuild that selects a user folder enables them.
-    GlobalVars.OD_Path = storage + "OtherDevices/Trip/";
-    GlobalVars.ODFolder = storage + "OtherDevices/";
-    GlobalVars.ODDefaultFolder = storage + "OtherDevices/Default/";
+    GlobalVars.State(Mode::OD).Path = storage + "OtherDevices/Trip/";
+    GlobalVars.State(Mode::OD).Folder = storage + "OtherDevices/";
+    GlobalVars.State(Mode::OD).DefaultFolder = storage + "OtherDevices/Default/";
     w.library()->FillFolderList();
     EXPECT_EQ(w.cmbPath->currentText(), "Trip");
     EXPECT_TRUE(w.btnRenamePath->isEnabled());
@@ -329,6 +330,6 @@ TEST_F(LibraryTest, BrowseKindShowsThatKindsFolders) {
     EXPECT_TRUE(w.mniSelect_OD->isEnabled());
     EXPECT_EQ(entries(w.cmbPath), (QStringList{"All", "Default", "News"}));
     w.cmbPath->setCurrentIndex(2);
-    EXPECT_EQ(GlobalVars.BF_Path, storage + "TV/News/");
+    EXPECT_EQ(GlobalVars.State(Mode::FileBrowse).Path, storage + "TV/News/");
     EXPECT_EQ(captions(), QStringList{"n.jpg"});
 }

@@ -70,8 +70,9 @@ TEST_F(ViewTest, FilterButtonsAlwaysShowTheFilterTheViewApplies) {
     for (const auto& s : steps) {
         s.act();
         EXPECT_EQ(filterShownByButtons(w), filterShownByView()) << s.step;
-        EXPECT_EQ(filterShownByView(),
-                  GlobalVars.Mode == mdBF ? GlobalVars.BFFilter : GlobalVars.ODFilter)
+        EXPECT_EQ(filterShownByView(), GlobalVars.Mode == Mode::FileBrowse
+                                           ? GlobalVars.State(Mode::FileBrowse).Filter
+                                           : GlobalVars.State(Mode::OD).Filter)
             << s.step;
     }
 }

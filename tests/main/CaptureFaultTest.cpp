@@ -153,12 +153,13 @@ const FailedStartCase FailedStartTest::cases[] = {
          return QDir(t.storage + QStringLiteral("OtherDevices")).removeRecursively();
      },
      [](FailedStartTest&) {
-         return FormatText(MSG_MAIN_FOLDERMISSING, {QDir::cleanPath(GlobalVars.ODDefaultFolder)});
+         return FormatText(MSG_MAIN_FOLDERMISSING,
+                           {QDir::cleanPath(GlobalVars.State(Mode::OD).DefaultFolder)});
      },
      true},
     {"ReadOnlyFolder", nullptr,
      [](FailedStartTest& t) {
-         GlobalVars.OD_Path = t.readOnlyFolder() + u'/';
+         GlobalVars.State(Mode::OD).Path = t.readOnlyFolder() + u'/';
          return t.makeReadOnlyFolder(t.readOnlyFolder());
      },
      [](FailedStartTest& t) {
@@ -167,7 +168,7 @@ const FailedStartCase FailedStartTest::cases[] = {
      false},
     {"ProcSelf", nullptr,
      [](FailedStartTest&) {
-         GlobalVars.OD_Path = QStringLiteral("/proc/self/");
+         GlobalVars.State(Mode::OD).Path = QStringLiteral("/proc/self/");
          return true;
      },
      [](FailedStartTest&) {
@@ -190,7 +191,8 @@ const FailedStartCase FailedStartTest::cases[] = {
      },
      nullptr,
      [](FailedStartTest&) {
-         return FormatText(MSG_MAIN_FOLDERMISSING, {QDir::cleanPath(GlobalVars.ODDefaultFolder)});
+         return FormatText(MSG_MAIN_FOLDERMISSING,
+                           {QDir::cleanPath(GlobalVars.State(Mode::OD).DefaultFolder)});
      },
      true},
 };

@@ -76,7 +76,7 @@ TEST_F(CaptureStateTest, StateTable) {
     EXPECT_EQ(w.btnODStart->text(), IDS_MAIN_BUTTON_STOPRECORDING);
     ASSERT_TRUE(testsupport::waitFor([&] { return !w.FLastRecording.isEmpty(); }));
     EXPECT_TRUE(w.VideoGrabber->IsRecording());
-    EXPECT_TRUE(w.FLastRecording.startsWith(GlobalVars.OD_Path));
+    EXPECT_TRUE(w.FLastRecording.startsWith(GlobalVars.State(Mode::OD).Path));
 
     // 1, Stop: state 0; the completion restores the connected look and the preview.
     w.btnODStart->click();
@@ -160,7 +160,7 @@ TEST_F(CaptureStateTest, ComingBackTheStateIsTheOneTheButtonsShow) {
 
 TEST_F(CaptureStateTest, MissingFolderRecordsIntoDefaultAfterOneMessage) {
     TfrmMain& w = create();
-    GlobalVars.OD_Path = storage + "OtherDevices/Gone/";
+    GlobalVars.State(Mode::OD).Path = storage + "OtherDevices/Gone/";
     w.ActionOtherDeviceCapture->trigger();
     ASSERT_TRUE(waitPreviewing());
     w.cmbPath->addItems({"All", "Default", "Gone"});
@@ -179,11 +179,11 @@ TEST_F(CaptureStateTest, MissingFolderRecordsIntoDefaultAfterOneMessage) {
     closer.stop();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages.first(), MSG_APPLICATION_WARNING + u'|' + MSG_MAIN_PATHNOTEXIST);
-    EXPECT_EQ(GlobalVars.OD_Path, GlobalVars.ODDefaultFolder);
-    EXPECT_EQ(w.VideoGrabber->StoragePath(), GlobalVars.ODDefaultFolder);
+    EXPECT_EQ(GlobalVars.State(Mode::OD).Path, GlobalVars.State(Mode::OD).DefaultFolder);
+    EXPECT_EQ(w.VideoGrabber->StoragePath(), GlobalVars.State(Mode::OD).DefaultFolder);
     EXPECT_EQ(w.cmbPath->currentIndex(), 1);
     ASSERT_TRUE(testsupport::waitFor([&] { return !w.FLastRecording.isEmpty(); }));
-    EXPECT_TRUE(w.FLastRecording.startsWith(GlobalVars.ODDefaultFolder));
+    EXPECT_TRUE(w.FLastRecording.startsWith(GlobalVars.State(Mode::OD).DefaultFolder));
     w.btnODStart->click();
 }
 
@@ -191,10 +191,10 @@ TEST_F(MainWindowTest, SetStorageRootResetsTheCaptureFolders) {
     TfrmMain& w = create();
     w.ActionTVTunerCapture->trigger();
     w.ActionFileBrowse->trigger(); // File Browse takes the TV set
-    const QString bfPath = GlobalVars.BF_Path;
+    const QString bfPath = GlobalVars.State(Mode::FileBrowse).Path;
     w.ActionOtherDeviceCapture->trigger();
-    GlobalVars.DV_PathIndex = 3;
-    GlobalVars.OD_Path = storage + "OtherDevices/Mine/";
+    GlobalVars.State(Mode::DV).PathIndex = 3;
+    GlobalVars.State(Mode::OD).Path = storage + "OtherDevices/Mine/";
     library->calls.clear();
 
     const QString newRoot = root.path() + "/new root/";
@@ -202,18 +202,18 @@ TEST_F(MainWindowTest, SetStorageRootResetsTheCaptureFolders) {
     for (const char* folder : {"DV/Default", "TV/Default", "OtherDevices/Default"})
         EXPECT_TRUE(QDir(newRoot + folder).exists()) << folder;
     EXPECT_EQ(GlobalVars.StoragePath, newRoot);
-    EXPECT_EQ(GlobalVars.DV_Path, newRoot + "DV/Default/");
-    EXPECT_EQ(GlobalVars.TV_Path, newRoot + "TV/Default/");
-    EXPECT_EQ(GlobalVars.OD_Path, newRoot + "OtherDevices/Default/");
-    EXPECT_EQ(GlobalVars.DV_PathIndex, 0);
-    EXPECT_EQ(GlobalVars.BF_Path, bfPath);
-    EXPECT_EQ(w.VideoGrabber->StoragePath(), GlobalVars.OD_Path);
+    EXPECT_EQ(GlobalVars.State(Mode::DV).Path, newRoot + "DV/Default/");
+    EXPECT_EQ(GlobalVars.State(Mode::TV).Path, newRoot + "TV/Default/");
+    EXPECT_EQ(GlobalVars.State(Mode::OD).Path, newRoot + "OtherDevices/Default/");
+    EXPECT_EQ(GlobalVars.State(Mode::DV).PathIndex, 0);
+    EXPECT_EQ(GlobalVars.State(Mode::FileBrowse).Path, bfPath);
+    EXPECT_EQ(w.VideoGrabber->StoragePath(), GlobalVars.State(Mode::OD).Path);
     EXPECT_EQ(library->calls, QStringList({"FillFolderList", "RefreshView"}));
 
     // In File Browse the engine keeps the browsed folder.
     w.ActionFileBrowse->trigger();
     w.SetStorageRoot(root.path() + "/third/");
-    EXPECT_EQ(w.VideoGrabber->StoragePath(), GlobalVars.BF_Path);
+    EXPECT_EQ(w.VideoGrabber->StoragePath(), GlobalVars.State(Mode::FileBrowse).Path);
 }
 
 TEST_F(MainWindowTest, CaptureSettingDialogSwitchesTheTimedShotTimer) {

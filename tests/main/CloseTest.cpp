@@ -51,7 +51,7 @@ TEST_P(CloseTest, StopsTheRecordingCleanlyAndSavesCaptureIni) {
     recorded.start();
     testsupport::waitFor([&] { return recorded.elapsed() >= 1000; });
     GlobalVars.BitmapOverlayLeft = 123; // reaches the disk only by SaveConfig
-    GlobalVars.OD_PathIndex = 0;
+    GlobalVars.State(Mode::OD).PathIndex = 0;
 
     switch (GetParam().path) {
     case ClosePath::CloseButton:

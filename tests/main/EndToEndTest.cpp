@@ -21,11 +21,11 @@ TEST_F(MainWindowTest, RecordTwoSecondsAndABurstInOtherDevices) {
     ASSERT_EQ(w.VideoGrabber->settings().CompressionMode, cm_CompressAfterRecording);
 
     QTest::mouseClick(w.btnOD, Qt::LeftButton);
-    ASSERT_EQ(GlobalVars.Mode, 2);
+    ASSERT_EQ(GlobalVars.Mode, Mode::OD);
     ASSERT_TRUE(waitPreviewing());
     EXPECT_EQ(w.VideoGrabber->VideoDeviceName(w.VideoGrabber->VideoDevice()),
               QStringLiteral("Kavori Test Camera"));
-    const QString folder = GlobalVars.OD_Path;
+    const QString folder = GlobalVars.State(Mode::OD).Path;
     ASSERT_EQ(w.VideoGrabber->StoragePath(), folder);
 
     bool disabledDuringSecondPass = false;

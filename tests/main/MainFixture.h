@@ -21,8 +21,8 @@ public:
     void ClearView() override { calls << QStringLiteral("ClearView"); }
     void ShowFolderFiles() override { calls << QStringLiteral("ShowFolderFiles"); }
     void RefreshView() override { calls << QStringLiteral("RefreshView"); }
-    void SelectBrowseKind(int kind) override {
-        calls << QStringLiteral("SelectBrowseKind %1").arg(kind);
+    void SelectBrowseKind(Mode kind) override {
+        calls << QStringLiteral("SelectBrowseKind %1").arg(int(kind));
     }
     void AppendViewItem(const QString& pictureFile, const QString& caption) override {
         items << pictureFile + u'|' + caption;

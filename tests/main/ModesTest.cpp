@@ -16,7 +16,7 @@
 namespace {
 
 struct ModeCase {
-    int mode;
+    Mode mode;
     bool toolbar, connectEnabled, newPath, selectPath, play, home, logo, work;
     bool navDV, navTV, navOD, navBF;
     bool panelDV, panelTV, panelOD, panelBF;
@@ -25,28 +25,28 @@ struct ModeCase {
 // What each mode shows, hides, enables and disables, entered from Home.
 const ModeCase modeCases[] = {
     //  mode tool  conn  new    sel    play   home   logo   work  nav DV TV OD BF    panels
-    {0, true, true, true, false, false, true, false, true, false, true, true, true, true, false,
-     false, false},
-    {1, true, true, true, false, false, true, false, true, true, false, true, true, false, true,
-     false, false},
-    {2, true, true, true, false, false, true, false, true, true, true, false, true, false, false,
-     true, false},
-    {3, true, false, false, true, true, true, false, true, true, true, true, false, false, false,
-     false, true},
-    {4, false, true, true, false, false, false, true, false, true, true, true, true, false, false,
-     false, false},
+    {Mode::DV, true, true, true, false, false, true, false, true, false, true, true, true, true,
+     false, false, false},
+    {Mode::TV, true, true, true, false, false, true, false, true, true, false, true, true, false,
+     true, false, false},
+    {Mode::OD, true, true, true, false, false, true, false, true, true, true, false, true, false,
+     false, true, false},
+    {Mode::FileBrowse, true, false, false, true, true, true, false, true, true, true, true, false,
+     false, false, false, true},
+    {Mode::Home, false, true, true, false, false, false, true, false, true, true, true, true, false,
+     false, false, false},
 };
 
 const char* const modeNames[] = {"DV", "TV", "OD", "BF", "Home"};
 
 void PrintTo(const ModeCase& c, std::ostream* os) {
-    *os << modeNames[c.mode];
+    *os << modeNames[size_t(c.mode)];
 }
 
-QAction* modeAction(TfrmMain& w, int mode) {
+QAction* modeAction(TfrmMain& w, Mode mode) {
     QAction* actions[] = {w.ActionDVCapture, w.ActionTVTunerCapture, w.ActionOtherDeviceCapture,
                           w.ActionFileBrowse, w.ActionHome};
-    return actions[mode];
+    return actions[size_t(mode)];
 }
 
 } // namespace
@@ -56,7 +56,7 @@ class ModeTable : public MainWindowTest, public ::testing::WithParamInterface<Mo
 TEST_P(ModeTable, EnteringTheModeFromHome) {
     const ModeCase c = GetParam();
     TfrmMain& w = create();
-    if (c.mode == 4) // leave Home first, so Home is entered for real
+    if (c.mode == Mode::Home) // leave Home first, so Home is entered for real
         w.ActionOtherDeviceCapture->trigger();
     library->calls.clear();
     modeAction(w, c.mode)->trigger();
@@ -65,7 +65,7 @@ TEST_P(ModeTable, EnteringTheModeFromHome) {
     for (QWidget* b : {(QWidget*)w.btnEmail, (QWidget*)w.btnSetting, (QWidget*)w.btnDeviceSetting,
                        (QWidget*)w.btnConnect, (QWidget*)w.btnFullScreen})
         EXPECT_EQ(b->isVisible(), c.toolbar) << b->objectName().toStdString();
-    if (c.mode != 4) {
+    if (c.mode != Mode::Home) {
         EXPECT_EQ(w.btnConnect->isEnabled(), c.connectEnabled);
         EXPECT_EQ(w.btnDeviceSetting->isEnabled(), c.connectEnabled);
         EXPECT_EQ(w.btnNewPath->isVisible(), c.newPath);
@@ -80,10 +80,11 @@ TEST_P(ModeTable, EnteringTheModeFromHome) {
         EXPECT_FALSE(w.btnShowAll->isEnabled());
         EXPECT_TRUE(w.btnShowImage->isEnabled());
         EXPECT_TRUE(w.btnShowVideo->isEnabled());
-        const QString expectedStorage = c.mode == 0   ? GlobalVars.DV_Path
-                                        : c.mode == 1 ? GlobalVars.TV_Path
-                                        : c.mode == 2 ? GlobalVars.OD_Path
-                                                      : GlobalVars.BF_Path;
+        const QString expectedStorage = c.mode == Mode::DV   ? GlobalVars.State(Mode::DV).Path
+                                        : c.mode == Mode::TV ? GlobalVars.State(Mode::TV).Path
+                                        : c.mode == Mode::OD
+                                            ? GlobalVars.State(Mode::OD).Path
+                                            : GlobalVars.State(Mode::FileBrowse).Path;
         EXPECT_EQ(w.VideoGrabber->StoragePath(), expectedStorage);
     }
     EXPECT_EQ(w.btnHome->isVisible(), c.home);
@@ -97,11 +98,13 @@ TEST_P(ModeTable, EnteringTheModeFromHome) {
     // Every mode change rebuilds the folder list and the view through the library.
     EXPECT_EQ(library->calls, QStringList({"FillFolderList", "ClearView", "ShowFolderFiles"}));
     // Capture modes preview; Home and File Browse leave the engine stopped.
-    EXPECT_EQ(w.VideoGrabber->IsPreviewing(), c.mode < 3);
+    EXPECT_EQ(w.VideoGrabber->IsPreviewing(), IsCaptureMode(c.mode));
 }
 
 INSTANTIATE_TEST_SUITE_P(MainWindow, ModeTable, ::testing::ValuesIn(modeCases),
-                         [](const auto& info) { return std::string(modeNames[info.param.mode]); });
+                         [](const auto& info) {
+                             return std::string(modeNames[size_t(info.param.mode)]);
+                         });
 
 TEST_F(MainWindowTest, EnteringTheCurrentModeAgainChangesNothing) {
     TfrmMain& w = create();
@@ -122,19 +125,22 @@ TEST_F(MainWindowTest, DevicesAreSortedIntoTheirKinds) {
     configure("Device", "DVVideoDevice", "7");
     configure("Device", "ODAudioDevice", "-1");
     create();
-    EXPECT_TRUE(GlobalVars.DVVideoList.contains("Kavori Test Camcorder"));
-    EXPECT_TRUE(GlobalVars.TVVideoList.contains("Kavori Test Tuner"));
-    EXPECT_TRUE(GlobalVars.ODVideoList.contains("Kavori Test Camera"));
+    EXPECT_TRUE(GlobalVars.State(Mode::DV).VideoList.contains("Kavori Test Camcorder"));
+    EXPECT_TRUE(GlobalVars.State(Mode::TV).VideoList.contains("Kavori Test Tuner"));
+    EXPECT_TRUE(GlobalVars.State(Mode::OD).VideoList.contains("Kavori Test Camera"));
     // The TV audio list starts with the TV cards themselves, then the TV audio devices.
-    ASSERT_GE(GlobalVars.TVAudioList.size(), GlobalVars.TVVideoList.size() + 1);
-    EXPECT_EQ(GlobalVars.TVAudioList.mid(0, GlobalVars.TVVideoList.size()), GlobalVars.TVVideoList);
-    EXPECT_TRUE(GlobalVars.TVAudioList.contains("Kavori Test Tuner Audio"));
-    EXPECT_TRUE(GlobalVars.ODAudioList.contains("Kavori Test Microphone"));
-    EXPECT_FALSE(GlobalVars.ODAudioList.contains("Kavori Test Tuner Audio"));
-    EXPECT_EQ(GlobalVars.DVAudioList, GlobalVars.ODAudioList);
+    ASSERT_GE(GlobalVars.State(Mode::TV).AudioList.size(),
+              GlobalVars.State(Mode::TV).VideoList.size() + 1);
+    EXPECT_EQ(
+        GlobalVars.State(Mode::TV).AudioList.mid(0, GlobalVars.State(Mode::TV).VideoList.size()),
+        GlobalVars.State(Mode::TV).VideoList);
+    EXPECT_TRUE(GlobalVars.State(Mode::TV).AudioList.contains("Kavori Test Tuner Audio"));
+    EXPECT_TRUE(GlobalVars.State(Mode::OD).AudioList.contains("Kavori Test Microphone"));
+    EXPECT_FALSE(GlobalVars.State(Mode::OD).AudioList.contains("Kavori Test Tuner Audio"));
+    EXPECT_EQ(GlobalVars.State(Mode::DV).AudioList, GlobalVars.State(Mode::OD).AudioList);
     // Kinds with devices: indexes from Capture.ini are replaced by 0.
-    EXPECT_EQ(GlobalVars.DVVideoDevice, 0);
-    EXPECT_EQ(GlobalVars.ODAudioDevice, 0);
+    EXPECT_EQ(GlobalVars.State(Mode::DV).VideoDevice, 0);
+    EXPECT_EQ(GlobalVars.State(Mode::OD).AudioDevice, 0);
     EXPECT_TRUE(window->btnDV->isEnabled());
     EXPECT_TRUE(window->mniDV->isVisible());
 }
@@ -156,14 +162,15 @@ TEST_F(MainWindowTest, EnteringACaptureModeSelectsTheFirstDeviceOfTheKind) {
 
 TEST_F(MainWindowTest, FileBrowseTakesTheFolderSetOfTheKindLeft) {
     TfrmMain& w = create();
-    GlobalVars.TV_Path = storage + "TV/Mine/";
-    GlobalVars.TV_PathIndex = 2;
+    GlobalVars.State(Mode::TV).Path = storage + "TV/Mine/";
+    GlobalVars.State(Mode::TV).PathIndex = 2;
     w.ActionTVTunerCapture->trigger();
     w.ActionFileBrowse->trigger();
-    EXPECT_EQ(GlobalVars.BF_Path, storage + "TV/Mine/");
-    EXPECT_EQ(GlobalVars.BFFolder, GlobalVars.TVFolder);
-    EXPECT_EQ(GlobalVars.BFDefaultFolder, GlobalVars.TVDefaultFolder);
-    EXPECT_EQ(GlobalVars.BF_PathIndex, 2);
+    EXPECT_EQ(GlobalVars.State(Mode::FileBrowse).Path, storage + "TV/Mine/");
+    EXPECT_EQ(GlobalVars.State(Mode::FileBrowse).Folder, GlobalVars.State(Mode::TV).Folder);
+    EXPECT_EQ(GlobalVars.State(Mode::FileBrowse).DefaultFolder,
+              GlobalVars.State(Mode::TV).DefaultFolder);
+    EXPECT_EQ(GlobalVars.State(Mode::FileBrowse).PathIndex, 2);
     EXPECT_TRUE(w.mniSelect_DV->isEnabled());
     EXPECT_FALSE(w.mniSelect_TV->isEnabled());
     EXPECT_TRUE(w.mniSelect_OD->isEnabled());
@@ -172,7 +179,7 @@ TEST_F(MainWindowTest, FileBrowseTakesTheFolderSetOfTheKindLeft) {
     // From Home with a camera present: the other-device folders.
     w.ActionHome->trigger();
     w.ActionFileBrowse->trigger();
-    EXPECT_EQ(GlobalVars.BFFolder, GlobalVars.ODFolder);
+    EXPECT_EQ(GlobalVars.State(Mode::FileBrowse).Folder, GlobalVars.State(Mode::OD).Folder);
     EXPECT_FALSE(w.mniSelect_OD->isEnabled());
 
     w.mniSelect_DV->trigger();
@@ -200,14 +207,15 @@ TEST_F(MainWindowTest, CaptureLooks) {
         m.enter->trigger();
         for (const auto& l : looks) {
             w.UpdateCaptureButtons(l.look);
-            SCOPED_TRACE(QString("mode %1 look %2").arg(GlobalVars.Mode).arg(l.look).toStdString());
+            SCOPED_TRACE(
+                QString("mode %1 look %2").arg(int(GlobalVars.Mode)).arg(l.look).toStdString());
             EXPECT_EQ(m.start->isEnabled(), l.enabled);
             EXPECT_EQ(m.start->text(), *l.start);
             EXPECT_EQ(m.start->hint(), *l.start);
             EXPECT_EQ(m.shot->isEnabled(), l.enabled);
             EXPECT_EQ(w.btnConnect->hint(), *l.connect);
             EXPECT_TRUE(w.btnConnect->text().isEmpty());
-            if (GlobalVars.Mode == 0) {
+            if (GlobalVars.Mode == Mode::DV) {
                 EXPECT_EQ(w.btnDVCommand->isEnabled(), l.enabled);
             }
         }
@@ -262,14 +270,14 @@ TEST_F(MainWindowTest, FullScreenFillsTheScreenOnEveryRequest) {
         {"double click, double click", doubleClick, doubleClick},
     };
     TfrmMain& w = create();
-    for (int mode : {mdOD, mdDV}) {
-        (mode == mdOD ? w.ActionOtherDeviceCapture : w.ActionDVCapture)->trigger();
+    for (Mode mode : {Mode::OD, Mode::DV}) {
+        (mode == Mode::OD ? w.ActionOtherDeviceCapture : w.ActionDVCapture)->trigger();
         const QRect docked = w.VideoView->geometry();
         ASSERT_FALSE(docked.isEmpty());
         const QRect screen = w.screen()->geometry();
         for (int round = 1; round <= 3; ++round) {
             for (const Case& c : cases) {
-                SCOPED_TRACE(std::string(modeNames[mode]) + ", " + c.name + ", round " +
+                SCOPED_TRACE(std::string(modeNames[size_t(mode)]) + ", " + c.name + ", round " +
                              std::to_string(round));
                 c.request(w);
                 EXPECT_TRUE(w.VideoGrabber->Display_FullScreen());

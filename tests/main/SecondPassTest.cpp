@@ -52,7 +52,7 @@ TEST_P(FailedSecondPassInWindow, KeepsTheRecordingAndTellsWhichFileAndWhy) {
     ASSERT_TRUE(waitPreviewing());
     std::unique_ptr<SmallDisk> disk;
     if (full) {
-        disk = std::make_unique<SmallDisk>(GlobalVars.OD_Path, "size=9m");
+        disk = std::make_unique<SmallDisk>(GlobalVars.State(Mode::OD).Path, "size=9m");
         if (!disk->ok())
             GTEST_SKIP() << "mounting a small file system needs root";
     }

@@ -52,9 +52,9 @@ TEST_F(BurstTest, AFrameGoesToTheFolderOfTheModeItIsTakenIn) {
     EXPECT_TRUE(w.VideoGrabber->BurstMode());
     w.ActionDVCapture->trigger();
     ASSERT_TRUE(testsupport::waitFor([&] { return files.size() == 1; }));
-    EXPECT_EQ(QFileInfo(files.first()).absolutePath() + u'/', GlobalVars.DV_Path);
-    EXPECT_EQ(picturesIn(GlobalVars.DV_Path).size(), 1);
-    EXPECT_TRUE(picturesIn(GlobalVars.OD_Path).isEmpty());
+    EXPECT_EQ(QFileInfo(files.first()).absolutePath() + u'/', GlobalVars.State(Mode::DV).Path);
+    EXPECT_EQ(picturesIn(GlobalVars.State(Mode::DV).Path).size(), 1);
+    EXPECT_TRUE(picturesIn(GlobalVars.State(Mode::OD).Path).isEmpty());
 }
 
 TEST_F(BurstTest, ABurstUnderWayEndsWhenTheUserLeavesOrDisconnects) {
@@ -137,8 +137,8 @@ protected:
         EXPECT_TRUE(testsupport::waitFor([&] { return arrived >= 1; }));
         QObject::disconnect(connection);
         EXPECT_TRUE(testsupport::waitFor(
-            [&] { return picturesIn(GlobalVars.OD_Path).size() >= expectedTotal; }));
-        EXPECT_EQ(picturesIn(GlobalVars.OD_Path).size(), expectedTotal);
+            [&] { return picturesIn(GlobalVars.State(Mode::OD).Path).size() >= expectedTotal; }));
+        EXPECT_EQ(picturesIn(GlobalVars.State(Mode::OD).Path).size(), expectedTotal);
     }
 };
 
@@ -164,7 +164,7 @@ TEST_F(TimedShotTest, TakenOnlyWhenOnAndConnectedInACaptureMode) {
     w.tmrAutoShotFrameTimer();
     ASSERT_TRUE(testsupport::waitFor([&] { return arrived == 1; }));
     EXPECT_TRUE(file.endsWith(".jpg"));
-    EXPECT_EQ(QFileInfo(file).absolutePath() + u'/', GlobalVars.OD_Path);
+    EXPECT_EQ(QFileInfo(file).absolutePath() + u'/', GlobalVars.State(Mode::OD).Path);
 
     // Disconnected: nothing. Connected again, a shot by hand is the only new picture.
     w.ActionDisconnect->trigger();
@@ -187,14 +187,14 @@ TEST_F(TimedShotTest, NothingInFileBrowseOrHome) {
     ASSERT_TRUE(waitPreviewing());
     w.tmrAutoShotFrameTimer();
     ASSERT_TRUE(testsupport::waitFor([&] { return arrived >= 1; }));
-    EXPECT_EQ(picturesIn(GlobalVars.OD_Path).size(), 1);
+    EXPECT_EQ(picturesIn(GlobalVars.State(Mode::OD).Path).size(), 1);
     EXPECT_EQ(arrived, 1);
 }
 
 TEST_F(MainWindowTest, FinishedCapturesReachTheViewByTheirRules) {
     TfrmMain& w = create();
     w.ActionOtherDeviceCapture->trigger();
-    const QString f = GlobalVars.OD_Path;
+    const QString f = GlobalVars.State(Mode::OD).Path;
     const QString recording = f + "File261213_100000_000.avi";
     w.FLastRecording = recording;
 
@@ -214,7 +214,7 @@ TEST_F(MainWindowTest, FinishedCapturesReachTheViewByTheirRules) {
         {2, false, f + "Shot.jpg", ""},
     };
     for (const auto& c : cases) {
-        GlobalVars.ODFilter = c.filter;
+        GlobalVars.State(Mode::OD).Filter = c.filter;
         library->items.clear();
         const int scrolls = library->scrolls;
         w.AppendCapturedFile(c.recording, c.file);
@@ -243,7 +243,7 @@ TEST_F(MainWindowTest, FinishedCapturesReachTheViewByTheirRules) {
         {3, true, true, recording, ""},
     };
     for (const auto& c : browsing) {
-        GlobalVars.BFFilter = c.filter;
+        GlobalVars.State(Mode::FileBrowse).Filter = c.filter;
         library->showsFolder = c.showsFolder;
         library->items.clear();
         w.AppendCapturedFile(c.recording, c.file);

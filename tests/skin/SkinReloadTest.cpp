@@ -17,7 +17,7 @@ TEST(SkinReload, RememberedValueStartsAsTheDefault) {
 struct ReloadCase {
     const char* name;
     QStringList iniAfter;
-    int mode;
+    Mode mode;
     QColor expected; // invalid: no picture
     bool unchanged;  // the background keeps what it showed
 };
@@ -56,18 +56,30 @@ TEST_P(SkinReloadBackground, ReadsTheModesKeyAgain) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SkinReloadBackground,
     ::testing::Values(
-        ReloadCase{"WorkModeRemembered", {}, 0, Work, false},
-        ReloadCase{"EveryWorkMode", {}, 3, Work, false},
+        ReloadCase{"WorkModeRemembered", {}, Mode::DV, Work, false},
+        ReloadCase{"EveryWorkMode", {}, Mode::FileBrowse, Work, false},
+        ReloadCase{"WorkModeEdited",
+                   {QStringLiteral("Background_Image1=other.bmp")},
+                   Mode::TV,
+                   Other,
+                   false},
+        ReloadCase{"HomeDefaultName", {}, Mode::Home, Other, false},
         ReloadCase{
-            "WorkModeEdited", {QStringLiteral("Background_Image1=other.bmp")}, 1, Other, false},
-        ReloadCase{"HomeDefaultName", {}, 4, Other, false},
-        ReloadCase{"HomeEdited", {QStringLiteral("Background_Image=home.bmp")}, 4, Home, false},
-        ReloadCase{"NoneClears", {QStringLiteral("Background_Image1= none ")}, 2, QColor(), false},
+            "HomeEdited", {QStringLiteral("Background_Image=home.bmp")}, Mode::Home, Home, false},
         ReloadCase{
-            "MissingClears", {QStringLiteral("Background_Image=gone.bmp")}, 4, QColor(), false},
+            "NoneClears", {QStringLiteral("Background_Image1= none ")}, Mode::OD, QColor(), false},
+        ReloadCase{"MissingClears",
+                   {QStringLiteral("Background_Image=gone.bmp")},
+                   Mode::Home,
+                   QColor(),
+                   false},
+        ReloadCase{"DamagedKeeps",
+                   {QStringLiteral("Background_Image1=broken.bmp")},
+                   Mode::DV,
+                   QColor(),
+                   true},
         ReloadCase{
-            "DamagedKeeps", {QStringLiteral("Background_Image1=broken.bmp")}, 0, QColor(), true},
-        ReloadCase{"PngKeeps", {QStringLiteral("Background_Image=pic.png")}, 4, QColor(), true}),
+            "PngKeeps", {QStringLiteral("Background_Image=pic.png")}, Mode::Home, QColor(), true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SkinReload, RememberedValueIsTheOneReadAtStartUp) {
@@ -77,7 +89,7 @@ TEST(SkinReload, RememberedValueIsTheOneReadAtStartUp) {
     SkinWindow w;
     ASSERT_TRUE(ApplySkin(w.t, folder.path()));
     EXPECT_EQ(w.t.rememberedBackgroundImage1, QStringLiteral("imgMain1.bmp"));
-    ReloadBackground(w.t, folder.path(), 0);
+    ReloadBackground(w.t, folder.path(), Mode::DV);
     EXPECT_EQ(colorOf(w.t.imgMain->picture()), Work);
 }
 
@@ -85,7 +97,7 @@ TEST(SkinReload, WithoutBackgroundNothingHappens) {
     SkinTargets t;
     SkinFolder folder;
     folder.writePicture(QStringLiteral("imgMain.bmp"), Home);
-    ReloadBackground(t, folder.path(), 4); // must not crash
+    ReloadBackground(t, folder.path(), Mode::Home); // must not crash
     SUCCEED();
 }
 

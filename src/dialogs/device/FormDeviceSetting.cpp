@@ -33,22 +33,6 @@
 
 namespace {
 
-// The entries of the global record that belong to each mode: 0 DV, 1 TV, 2 OD.
-struct ModeEntries {
-    QStringList TGlobalVars::*videoList;
-    QStringList TGlobalVars::*audioList;
-    qint32 TGlobalVars::*videoDevice;
-    qint32 TGlobalVars::*audioDevice;
-};
-constexpr ModeEntries Modes[3] = {
-    {&TGlobalVars::DVVideoList, &TGlobalVars::DVAudioList, &TGlobalVars::DVVideoDevice,
-     &TGlobalVars::DVAudioDevice},
-    {&TGlobalVars::TVVideoList, &TGlobalVars::TVAudioList, &TGlobalVars::TVVideoDevice,
-     &TGlobalVars::TVAudioDevice},
-    {&TGlobalVars::ODVideoList, &TGlobalVars::ODAudioList, &TGlobalVars::ODVideoDevice,
-     &TGlobalVars::ODAudioDevice},
-};
-
 bool parseFloat(const QString& text, double* value) {
     bool ok = false;
     const double v = QLocale().toDouble(text, &ok);
@@ -280,10 +264,10 @@ void TfrmDeviceSetting::CreateControls() {
 }
 
 void TfrmDeviceSetting::FormCreate() {
-    pageDeviceSetting->setTabVisible(1, GlobalVars.Mode == mdTV);
+    pageDeviceSetting->setTabVisible(1, GlobalVars.Mode == Mode::TV);
     LoadCaptions();
     // The channel list is seen only in the TV mode; the other modes keep the designed size.
-    if (GlobalVars.Mode == mdTV)
+    if (GlobalVars.Mode == Mode::TV)
         lstChannels->setMinimumWidth(ChannelListMinimumWidth());
     // The designed size, or what the captions of a longer language need.
     FixDialogSize(this, QSize(544, 473));
@@ -393,18 +377,20 @@ void TfrmDeviceSetting::LoadDeviceSettings() {
                          cmbVideoSubType, cmbVideoInputSize, cmbAnalogVideoStandard})
         c->clear();
     txtFrameRate->clear();
-    const int mode = GlobalVars.Mode;
-    if (mode > 2)
+    const Mode mode = GlobalVars.Mode;
+    if (!IsCaptureMode(mode))
         return;
+    ModeState& state = GlobalVars.State(mode);
 
     // Video.
-    const QStringList& videos = GlobalVars.*Modes[mode].videoList;
+    const QStringList& videos = state.VideoList;
     if (videos.isEmpty()) {
         for (QWidget* w : grpVideoDeviceSetting->findChildren<QWidget*>())
             w->setEnabled(false);
         fill(cmbVideoDevice, {IDS_DEVICESETTING_GENERAL_COMBO_VIDEODEVICE_NONE}, 0);
         fill(cmbVideoInput,
-             {mode == 2 ? QStringLiteral("None") : IDS_DEVICESETTING_GENERAL_COMBO_VIDEOINPUT_NONE},
+             {mode == Mode::OD ? QStringLiteral("None")
+                               : IDS_DEVICESETTING_GENERAL_COMBO_VIDEOINPUT_NONE},
              0);
         fill(cmbAnalogVideoStandard, {IDS_DEVICESETTING_GENERAL_COMBO_ANALOGVIDEOSTANDARD_NONE}, 0);
         fill(cmbVideoInputSize, {IDS_DEVICESETTING_GENERAL_COMBO_VIDEOINPUTSIZE_NONE}, 0);
@@ -412,10 +398,10 @@ void TfrmDeviceSetting::LoadDeviceSettings() {
     } else {
         for (QWidget* w : grpVideoDeviceSetting->findChildren<QWidget*>())
             w->setEnabled(true);
-        fill(cmbVideoDevice, videos, GlobalVars.*Modes[mode].videoDevice);
+        fill(cmbVideoDevice, videos, state.VideoDevice);
         VideoGrabber->setVideoDevice(VideoGrabber->VideoDeviceIndex(cmbVideoDevice->currentText()));
         // The device is selected first, so what is enabled belongs to it.
-        if (mode != 0) {
+        if (mode != Mode::DV) {
             btnStreamSetting->setEnabled(!VideoGrabber->IsDVCamcorder());
             btnCameraSetting->setEnabled(VideoGrabber->HasCameraControls());
             btnVideoSetting->setEnabled(VideoGrabber->HasVideoQualityControls());
@@ -427,18 +413,19 @@ void TfrmDeviceSetting::LoadDeviceSettings() {
     }
 
     // Audio.
-    const QStringList& audios = GlobalVars.*Modes[mode].audioList;
+    const QStringList& audios = state.AudioList;
     if (audios.isEmpty()) {
         for (QWidget* w : grpAudioDeviceSetting->findChildren<QWidget*>())
             w->setEnabled(false);
         fill(cmbAudioDevice, {IDS_DEVICESETTING_GENERAL_COMBO_AUDIODEVICE_NONE}, 0);
         fill(cmbAudioInput,
-             {mode == 1 ? QStringLiteral("None") : IDS_DEVICESETTING_GENERAL_COMBO_AUDIOINPUT_NONE},
+             {mode == Mode::TV ? QStringLiteral("None")
+                               : IDS_DEVICESETTING_GENERAL_COMBO_AUDIOINPUT_NONE},
              0);
     } else {
         for (QWidget* w : grpAudioDeviceSetting->findChildren<QWidget*>())
             w->setEnabled(true);
-        fill(cmbAudioDevice, audios, GlobalVars.*Modes[mode].audioDevice);
+        fill(cmbAudioDevice, audios, state.AudioDevice);
         VideoGrabber->setAudioDevice(VideoGrabber->AudioDeviceIndex(cmbAudioDevice->currentText()));
         FillAudioInputs();
     }
@@ -448,7 +435,7 @@ void TfrmDeviceSetting::LoadDeviceSettings() {
     trkAudioInputBalanceChange();
 
     // TV tuner.
-    if (mode == 1) {
+    if (mode == Mode::TV) {
         FTunerPageLoaded = true;
         RadioButtonCable->setChecked(VideoGrabber->TVInputType() == 0);
         RadioButtonAntenna->setChecked(VideoGrabber->TVInputType() == 1);
@@ -508,15 +495,16 @@ void TfrmDeviceSetting::ApplyPage(int index) {
 }
 
 void TfrmDeviceSetting::ApplyGeneralPage() {
-    const int mode = GlobalVars.Mode;
-    if (mode > 2)
+    const Mode mode = GlobalVars.Mode;
+    if (!IsCaptureMode(mode))
         return;
+    ModeState& state = GlobalVars.State(mode);
     if (cmbVideoDevice->isEnabled()) {
-        GlobalVars.*Modes[mode].videoDevice = cmbVideoDevice->currentIndex();
+        state.VideoDevice = cmbVideoDevice->currentIndex();
         VideoGrabber->setVideoDevice(VideoGrabber->VideoDeviceIndex(cmbVideoDevice->currentText()));
     }
     if (cmbAudioDevice->isEnabled()) {
-        GlobalVars.*Modes[mode].audioDevice = cmbAudioDevice->currentIndex();
+        state.AudioDevice = cmbAudioDevice->currentIndex();
         VideoGrabber->setAudioDevice(VideoGrabber->AudioDeviceIndex(cmbAudioDevice->currentText()));
     }
     if (cmbVideoInput->isEnabled())
