@@ -78,7 +78,8 @@ bool Pipeline::start(GstState state) {
         return false;
     if (gst_element_set_state(m_element.get(), state) != GST_STATE_CHANGE_FAILURE)
         return true;
-    // The reason is on the bus: the element that refused its state change posted it.
+    // The reason is on the bus: the element that refused its state change posted it. An
+    // element outside any pipeline has no bus and says nothing.
     GstBusPtr bus(gst_element_get_bus(m_element.get()));
     GstMessagePtr message(gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR));
     m_lastError = message ? errorText(message.get()) : QString();
