@@ -26,8 +26,8 @@ bool isPicture(const QString& fileName) {
 
 constexpr GstClockTime kPrerollBound = 5 * GST_SECOND;
 
-// Adds one of playbin's flags, by the name GStreamer gives it, to those already set.
-void addPlayFlag(GstElement* playbin, const char* nick) {
+// Sets or clears one of playbin's flags, by the name GStreamer gives it.
+void setPlayFlag(GstElement* playbin, const char* nick, bool on) {
     GParamSpec* pspec = g_object_class_find_property(G_OBJECT_GET_CLASS(playbin), "flags");
     if (!pspec || !G_TYPE_IS_FLAGS(pspec->value_type))
         return;
@@ -35,7 +35,7 @@ void addPlayFlag(GstElement* playbin, const char* nick) {
     if (const GFlagsValue* flag = g_flags_get_value_by_nick(flagsClass, nick)) {
         guint flags = 0;
         g_object_get(playbin, "flags", &flags, nullptr);
-        g_object_set(playbin, "flags", flags | flag->value, nullptr);
+        g_object_set(playbin, "flags", on ? flags | flag->value : flags & ~flag->value, nullptr);
     }
     g_type_class_unref(flagsClass);
 }
@@ -129,7 +129,10 @@ GstElementPtr PlayerPipeline::makePlaybin(const QByteArray& nativePath) {
     // clip's frames at their own size and only the display's copy is scaled down.
     g_object_set(playbin.get(), "uri", uri, "video-sink", videoSink.get(), "audio-sink",
                  audioSink.get(), nullptr);
-    addPlayFlag(playbin.get(), "native-video");
+    setPlayFlag(playbin.get(), "native-video", true);
+    // The player never changes the sound's volume. playbin's own volume element would do
+    // nothing but cost time, and GStreamer 1.22 never frees it with the playbin.
+    setPlayFlag(playbin.get(), "soft-volume", false);
     return playbin;
 }
 
