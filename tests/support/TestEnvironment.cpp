@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <gst/base/gstcollectpads.h>
 #include <gst/gst.h>
 
 namespace {
@@ -21,12 +23,30 @@ GstTracer* leaksTracer() {
     return found;
 }
 
-// What GStreamer's registry keeps for the life of the process: the plugins and features it
-// loads when first asked for an element (their objects are made then, so the tracer sees them),
-// and the caps the type finders were registered with.
-bool keptByRegistry(const GValue* value) {
-    if (G_VALUE_HOLDS(value, GST_TYPE_PLUGIN_FEATURE) || G_VALUE_HOLDS(value, GST_TYPE_PLUGIN))
+bool isGstLibavMuxer(GstObject* object) {
+    if (!object || !GST_IS_ELEMENT(object))
+        return false;
+    GstElementFactory* factory = gst_element_get_factory(GST_ELEMENT(object));
+    return factory && g_str_has_prefix(GST_OBJECT_NAME(factory), "avmux_");
+}
+
+// What GStreamer itself keeps for the life of the process: the plugins and features its
+// registry loads when first asked for an element (their objects are made then, so the tracer
+// sees them), the caps the type finders were registered with, and the device providers (one
+// of each kind, made for the first device monitor) with their buses. And what GStreamer 1.22
+// never frees, as gst-launch-1.0 shows without any code of ours: gst-libav's muxers, with
+// their pads and collect pads.
+bool keptByGStreamer(const GValue* value, const QSet<gpointer>& providerBuses) {
+    if (G_VALUE_HOLDS(value, GST_TYPE_PLUGIN_FEATURE) || G_VALUE_HOLDS(value, GST_TYPE_PLUGIN) ||
+        G_VALUE_HOLDS(value, GST_TYPE_DEVICE_PROVIDER) ||
+        G_VALUE_HOLDS(value, GST_TYPE_COLLECT_PADS))
         return true;
+    if (G_VALUE_HOLDS(value, GST_TYPE_ELEMENT))
+        return isGstLibavMuxer(GST_OBJECT(g_value_get_object(value)));
+    if (G_VALUE_HOLDS(value, GST_TYPE_PAD))
+        return isGstLibavMuxer(GST_OBJECT_PARENT(g_value_get_object(value)));
+    if (G_VALUE_HOLDS(value, GST_TYPE_BUS))
+        return providerBuses.contains(g_value_get_object(value));
     if (!G_VALUE_HOLDS(value, GST_TYPE_CAPS))
         return false;
     const auto* caps = static_cast<const GstCaps*>(g_value_get_boxed(value));
@@ -74,11 +94,23 @@ int kavoriFinishTestEnvironment(int result) {
     g_signal_emit_by_name(tracer, "get-live-objects", &info);
     const GValue* live = info ? gst_structure_get_value(info, "live-objects-list") : nullptr;
     const guint listed = live ? gst_value_list_get_size(live) : 0;
+    // The buses of the device providers among them.
+    QSet<gpointer> providerBuses;
+    for (guint i = 0; i < listed; ++i) {
+        const GValue* value = gst_structure_get_value(
+            gst_value_get_structure(gst_value_list_get_value(live, i)), "object");
+        if (G_VALUE_HOLDS(value, GST_TYPE_DEVICE_PROVIDER)) {
+            GstBus* bus =
+                gst_device_provider_get_bus(GST_DEVICE_PROVIDER(g_value_get_object(value)));
+            providerBuses.insert(bus);
+            gst_object_unref(bus);
+        }
+    }
     guint count = 0;
     for (guint i = 0; i < listed; ++i) {
         const GstStructure* object = gst_value_get_structure(gst_value_list_get_value(live, i));
         const GValue* value = gst_structure_get_value(object, "object");
-        if (keptByRegistry(value))
+        if (keptByGStreamer(value, providerBuses))
             continue;
         ++count;
         guint refs = 0;
