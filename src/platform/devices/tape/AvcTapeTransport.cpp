@@ -1,4 +1,4 @@
-#include "platform/devices/AvcTapeTransport.h"
+#include "platform/devices/tape/AvcTapeTransport.h"
 
 #include "platform/devices/FireWirePorts.h"
 
