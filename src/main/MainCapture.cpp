@@ -7,6 +7,7 @@
 #include "lang/SafeFormat.h"
 #include "library/CapturedFiles.h"
 #include "library/MediaLibrary.h"
+#include "platform/gst/ElapsedText.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -51,15 +52,6 @@ QString FaultText(RecordingFault fault, const QString& folder) {
         break;
     }
     return MSG_MAIN_DEVICEFAILED;
-}
-
-// A recorded length as h:mm:ss.
-QString LengthText(qint64 time100ns) {
-    const qint64 seconds = time100ns / 10'000'000;
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600)
-        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 // A second pass that failed (or was cut short by the end of the session) leaves the first
@@ -328,7 +320,7 @@ void TfrmMain::VideoGrabberRecordingFault(const QString& FileName, RecordingFaul
         false, FaultText(Fault, QFileInfo(FileName).path()) + u'\n' + MSG_MAIN_RECORDSTOPPED +
                    u'\n' +
                    FormatText(MSG_MAIN_RECORDKEPT,
-                              {QDir::toNativeSeparators(FileName), LengthText(RecordedTime)}));
+                              {QDir::toNativeSeparators(FileName), elapsedText(RecordedTime, 1)}));
 }
 
 void TfrmMain::VideoGrabberDeviceLost() {

@@ -2,17 +2,13 @@
 
 #include "lang/ResStr.h"
 #include "lang/SafeFormat.h"
+#include "platform/gst/ElapsedText.h"
 #include "platform/widgets/VideoWidget.h"
 
 #include <QTimer>
 
 QString TfrmMain::RecordingStatusText(const RecordingStatus& status) {
-    const qint64 seconds = status.elapsed / 10'000'000;
-    const QString elapsed = QStringLiteral("%1:%2:%3")
-                                .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
-                                .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-                                .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-    QString text = FormatText(IDS_MAIN_STATUS_ELAPSED, {elapsed});
+    QString text = FormatText(IDS_MAIN_STATUS_ELAPSED, {elapsedText(status.elapsed, 2)});
     // The headline counts only the frames missing from the file: those the device never
     // delivered and those the file branch left out. Frames the preview alone skipped cost the
     // recording nothing, so they show only beside a real loss, in its detail line.

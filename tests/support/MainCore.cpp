@@ -5,7 +5,12 @@
 
 int main(int argc, char** argv) {
     kavoriPrepareTestEnvironment(&argc, &argv);
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        // Gone, with everything it owns, before what is left alive is looked at.
+        QCoreApplication app(argc, argv);
+        ::testing::InitGoogleTest(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    return kavoriFinishTestEnvironment(result);
 }

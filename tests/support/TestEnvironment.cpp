@@ -1,8 +1,64 @@
 #include "TestEnvironment.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <gst/base/gstcollectpads.h>
 #include <gst/gst.h>
+
+namespace {
+
+// The active leaks tracer, null when none runs.
+GstTracer* leaksTracer() {
+    GstTracer* found = nullptr;
+    GList* tracers = gst_tracing_get_active_tracers();
+    for (GList* item = tracers; item && !found; item = item->next) {
+        if (g_str_equal(G_OBJECT_TYPE_NAME(item->data), "GstLeaksTracer"))
+            found = GST_TRACER(item->data);
+    }
+    // The tracing framework keeps its tracers until the process ends.
+    g_list_free_full(tracers, gst_object_unref);
+    return found;
+}
+
+bool isGstLibavMuxer(GstObject* object) {
+    if (!object || !GST_IS_ELEMENT(object))
+        return false;
+    GstElementFactory* factory = gst_element_get_factory(GST_ELEMENT(object));
+    return factory && g_str_has_prefix(GST_OBJECT_NAME(factory), "avmux_");
+}
+
+// What GStreamer itself keeps for the life of the process: the plugins and features its
+// registry loads when first asked for an element (their objects are made then, so the tracer
+// sees them), the caps the type finders were registered with, and the device providers (one
+// of each kind, made for the first device monitor) with their buses. And what GStreamer 1.22
+// never frees, as gst-launch-1.0 shows without any code of ours: gst-libav's muxers, with
+// their pads and collect pads.
+bool keptByGStreamer(const GValue* value, const QSet<gpointer>& providerBuses) {
+    if (G_VALUE_HOLDS(value, GST_TYPE_PLUGIN_FEATURE) || G_VALUE_HOLDS(value, GST_TYPE_PLUGIN) ||
+        G_VALUE_HOLDS(value, GST_TYPE_DEVICE_PROVIDER) ||
+        G_VALUE_HOLDS(value, GST_TYPE_COLLECT_PADS))
+        return true;
+    if (G_VALUE_HOLDS(value, GST_TYPE_ELEMENT))
+        return isGstLibavMuxer(GST_OBJECT(g_value_get_object(value)));
+    if (G_VALUE_HOLDS(value, GST_TYPE_PAD))
+        return isGstLibavMuxer(GST_OBJECT_PARENT(g_value_get_object(value)));
+    if (G_VALUE_HOLDS(value, GST_TYPE_BUS))
+        return providerBuses.contains(g_value_get_object(value));
+    if (!G_VALUE_HOLDS(value, GST_TYPE_CAPS))
+        return false;
+    const auto* caps = static_cast<const GstCaps*>(g_value_get_boxed(value));
+    bool kept = false;
+    GList* finders = gst_type_find_factory_get_list();
+    for (GList* item = finders; item && !kept; item = item->next)
+        kept = gst_type_find_factory_get_caps(GST_TYPE_FIND_FACTORY(item->data)) == caps;
+    gst_plugin_feature_list_free(finders);
+    return kept;
+}
+
+} // namespace
 
 void kavoriPrepareTestEnvironment(int* argc, char*** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -20,5 +76,59 @@ void kavoriPrepareTestEnvironment(int* argc, char*** argv) {
     static QTemporaryDir stateDir(QDir::tempPath() + "/kavori-state-XXXXXX");
     if (stateDir.isValid())
         qputenv("XDG_STATE_HOME", stateDir.path().toLocal8Bit());
+    const QByteArray leakChecked = qgetenv("KAVORI_GST_LEAKS");
+    if (*argc > 0 && !leakChecked.isEmpty() &&
+        leakChecked.simplified().split(' ').contains(
+            QFileInfo(QString::fromLocal8Bit((*argv)[0])).fileName().toLocal8Bit()))
+        qputenv("GST_TRACERS", "leaks");
     gst_init(argc, argv);
+}
+
+int kavoriFinishTestEnvironment(int result) {
+    GstTracer* tracer = leaksTracer();
+    if (!tracer)
+        return result;
+    // A streaming thread of GStreamer's pool lets go of its task just after the task stopped.
+    gst_task_cleanup_all();
+    GstStructure* info = nullptr;
+    g_signal_emit_by_name(tracer, "get-live-objects", &info);
+    const GValue* live = info ? gst_structure_get_value(info, "live-objects-list") : nullptr;
+    const guint listed = live ? gst_value_list_get_size(live) : 0;
+    // The buses of the device providers among them.
+    QSet<gpointer> providerBuses;
+    for (guint i = 0; i < listed; ++i) {
+        const GValue* value = gst_structure_get_value(
+            gst_value_get_structure(gst_value_list_get_value(live, i)), "object");
+        if (G_VALUE_HOLDS(value, GST_TYPE_DEVICE_PROVIDER)) {
+            GstBus* bus =
+                gst_device_provider_get_bus(GST_DEVICE_PROVIDER(g_value_get_object(value)));
+            providerBuses.insert(bus);
+            gst_object_unref(bus);
+        }
+    }
+    guint count = 0;
+    for (guint i = 0; i < listed; ++i) {
+        const GstStructure* object = gst_value_get_structure(gst_value_list_get_value(live, i));
+        const GValue* value = gst_structure_get_value(object, "object");
+        if (keptByGStreamer(value, providerBuses))
+            continue;
+        ++count;
+        guint refs = 0;
+        gst_structure_get_uint(object, "ref-count", &refs);
+        const gchar* trace = gst_structure_get_string(object, "trace");
+        gchar* text = gst_info_strdup_printf("%" GST_PTR_FORMAT, g_value_peek_pointer(value));
+        std::fprintf(stderr, "GStreamer object still alive at the end: %s %s, %u references\n%s",
+                     G_VALUE_TYPE_NAME(value), text, refs, trace ? trace : "");
+        g_free(text);
+    }
+    // The list holds the live objects without references of its own (freeing it would take one
+    // from each); the process ends here, so it is left as it is.
+    if (count > 0) {
+        std::fprintf(stderr,
+                     "%u GStreamer objects leaked (GST_LEAKS_TRACER_STACK_TRACE=full shows where "
+                     "each was made)\n",
+                     count);
+        return result != 0 ? result : 1;
+    }
+    return result;
 }

@@ -2,14 +2,15 @@
 
 #include "platform/devices/FireWireBus.h"
 #include "platform/devices/V4L2Probe.h"
+#include "platform/gst/GstPtr.h"
 
 #include <QSet>
+#include <vector>
 
 namespace {
 
 std::shared_ptr<GstDevice> shareDevice(GstDevice* device) {
-    return std::shared_ptr<GstDevice>(GST_DEVICE(gst_object_ref(device)),
-                                      [](GstDevice* d) { gst_object_unref(d); });
+    return std::shared_ptr<GstDevice>(GST_DEVICE(gst_object_ref(device)), GstObjectUnref());
 }
 
 QString propertyString(const GstStructure* props, const char* key) {
@@ -37,15 +38,17 @@ int alsaCardOf(const GstStructure* props) {
     return -1;
 }
 
-QList<GstDevice*> monitorDevices(const char* klass) {
-    QList<GstDevice*> devices;
-    GstObjectPtr<GstDeviceMonitor> monitor(gst_device_monitor_new());
+using GstDevicePtr = GstObjectPtr<GstDevice>;
+
+std::vector<GstDevicePtr> monitorDevices(const char* klass) {
+    std::vector<GstDevicePtr> devices;
+    const GstObjectPtr<GstDeviceMonitor> monitor(gst_device_monitor_new());
     gst_device_monitor_add_filter(monitor.get(), klass, nullptr);
     if (!gst_device_monitor_start(monitor.get()))
         return devices;
     GList* list = gst_device_monitor_get_devices(monitor.get());
     for (GList* item = list; item; item = item->next)
-        devices.append(GST_DEVICE(item->data)); // the list's refs pass to the caller
+        devices.emplace_back(GST_DEVICE(item->data)); // the list's refs pass to the handles
     g_list_free(list);
     gst_device_monitor_stop(monitor.get());
     return devices;
@@ -67,9 +70,10 @@ DeviceList enumerateCaptureDevices() {
     QSet<QString> tunerCards;     // physical devices that carry a tuner
     QSet<QString> tunerCardNames; // fallback when sysfs says nothing
 
-    for (GstDevice* device : monitorDevices("Video/Source")) {
-        GstStructure* props = gst_device_get_properties(device);
-        CaptureDevice entry = monitoredEntry(device);
+    for (const GstDevicePtr& device : monitorDevices("Video/Source")) {
+        const GstStructurePtr owned(gst_device_get_properties(device.get()));
+        const GstStructure* props = owned.get();
+        CaptureDevice entry = monitoredEntry(device.get());
         const QString path = propertyString(props, "device.path").isEmpty()
                                  ? propertyString(props, "api.v4l2.path")
                                  : propertyString(props, "device.path");
@@ -83,9 +87,6 @@ DeviceList enumerateCaptureDevices() {
                 tunerCardNames.insert(node.card);
             }
         }
-        if (props)
-            gst_structure_free(props);
-        gst_object_unref(device);
         list.video.append(entry);
     }
 
@@ -98,9 +99,10 @@ DeviceList enumerateCaptureDevices() {
         list.video.append(entry);
     }
 
-    for (GstDevice* device : monitorDevices("Audio/Source")) {
-        GstStructure* props = gst_device_get_properties(device);
-        CaptureDevice entry = monitoredEntry(device);
+    for (const GstDevicePtr& device : monitorDevices("Audio/Source")) {
+        const GstStructurePtr owned(gst_device_get_properties(device.get()));
+        const GstStructure* props = owned.get();
+        CaptureDevice entry = monitoredEntry(device.get());
         entry.kind = DeviceKind::Audio;
         // TV audio: a capture input of the same card as a tuner (the same PCI function or
         // USB device in sysfs; by card name when sysfs cannot tell).
@@ -113,9 +115,6 @@ DeviceList enumerateCaptureDevices() {
         if ((!card.isEmpty() && tunerCards.contains(card)) ||
             (!cardName.isEmpty() && tunerCardNames.contains(cardName)))
             entry.kind = DeviceKind::TVAudio;
-        if (props)
-            gst_structure_free(props);
-        gst_object_unref(device);
         list.audio.append(entry);
     }
 

@@ -78,9 +78,10 @@ bool Pipeline::start(GstState state) {
         return false;
     if (gst_element_set_state(m_element.get(), state) != GST_STATE_CHANGE_FAILURE)
         return true;
-    // The reason is on the bus: the element that refused its state change posted it.
+    // The reason is on the bus: the element that refused its state change posted it. An
+    // element outside any pipeline has no bus and says nothing.
     GstBusPtr bus(gst_element_get_bus(m_element.get()));
-    GstMessagePtr message(gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR));
+    GstMessagePtr message(bus ? gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR) : nullptr);
     m_lastError = message ? errorText(message.get()) : QString();
     return false;
 }
@@ -129,6 +130,57 @@ bool Pipeline::finish(std::chrono::milliseconds bound) {
         m_lastError = QStringLiteral("the stream did not end within %1 ms").arg(bound.count());
     teardown();
     return ended && clean;
+}
+
+Pipeline::RunEnd Pipeline::runToEnd(const RunLimits& limits) {
+    if (!m_element)
+        return RunEnd::Failed;
+    if (!start(GST_STATE_PLAYING)) {
+        if (m_lastError.isEmpty())
+            m_lastError = QStringLiteral("the pipeline refused to play");
+        teardown();
+        return RunEnd::Failed;
+    }
+    // Polled, so that the cancel and the bound are looked at while the stream runs.
+    constexpr GstClockTime poll = 100 * GST_MSECOND;
+    const GstBusPtr bus(gst_element_get_bus(m_element.get()));
+    qint64 lastProgress = limits.progress ? limits.progress() : 0;
+    GstClockTime since = gst_util_get_timestamp();
+    RunEnd end = RunEnd::Ended;
+    for (;;) {
+        const GstMessagePtr message(gst_bus_timed_pop_filtered(
+            bus.get(), poll, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+        if (message && GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_EOS)
+            break;
+        if (message) {
+            m_lastError = errorText(message.get());
+            end = RunEnd::Failed;
+            break;
+        }
+        if (limits.cancelled && limits.cancelled()) {
+            m_lastError = QStringLiteral("cancelled");
+            end = RunEnd::Cancelled;
+            break;
+        }
+        const GstClockTime now = gst_util_get_timestamp();
+        if (limits.progress) {
+            const qint64 progress = limits.progress();
+            if (progress != lastProgress) {
+                lastProgress = progress;
+                since = now;
+            }
+        }
+        if (now - since > GST_MSECOND * GstClockTime(limits.bound.count())) {
+            m_lastError = limits.progress
+                              ? QStringLiteral("no progress for %1 ms").arg(limits.bound.count())
+                              : QStringLiteral("the stream did not end within %1 ms")
+                                    .arg(limits.bound.count());
+            end = RunEnd::TimedOut;
+            break;
+        }
+    }
+    teardown();
+    return end;
 }
 
 void Pipeline::teardown() {

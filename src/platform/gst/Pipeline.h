@@ -11,9 +11,11 @@ class BusWatch;
 class QObject;
 
 // One GStreamer pipeline (a pipeline or a playbin) and the watch on its bus: the one owner
-// that capture, the second pass and the player stand on. Bus messages reach the handler on
-// the thread that set it (the UI thread) until teardown, and none of an older pipeline
-// after it. UI thread only.
+// that capture, the second pass, the player, the repair of recordings and the simulated
+// devices' encoder stand on. Bus messages reach the handler on the thread that set it (the UI
+// thread) until teardown, and none of an older pipeline after it. A watched pipeline belongs
+// to the UI thread; one that is run to its end (runToEnd) belongs to the worker thread that
+// runs it.
 class Pipeline {
 public:
     using MessageHandler = std::function<void(GstMessage* message)>;
@@ -42,6 +44,23 @@ public:
     // the end arrived and no error came meanwhile; the first error goes to lastError(). The
     // pipeline is torn down afterwards either way.
     bool finish(std::chrono::milliseconds bound);
+
+    // What bounds a run to the end. The run fails when bound passes without progress: progress,
+    // when given, is a count that grows while the stream moves (a stream that keeps moving
+    // may take as long as it needs); without it the bound counts from the start. cancelled,
+    // when given, is asked about every 100 ms from the running thread.
+    struct RunLimits {
+        std::chrono::milliseconds bound;
+        std::function<bool()> cancelled = {};
+        std::function<qint64()> progress = {};
+    };
+    enum class RunEnd { Ended, Failed, Cancelled, TimedOut };
+
+    // Plays a pipeline that has no watch to its end of stream, blocking the calling thread (a
+    // worker thread, never the UI thread). Anything but Ended leaves the reason in lastError():
+    // the first error on the bus, a refused start, the cancel or the bound. The pipeline is torn
+    // down afterwards either way, so its streaming threads have ended when this returns.
+    RunEnd runToEnd(const RunLimits& limits);
 
     // Stops the watch and takes the pipeline to NULL at once (streaming threads end here);
     // the handle stays for queries until reset.

@@ -1,11 +1,11 @@
 #include "platform/recovery/RecordingRepair.h"
 
 #include "platform/gst/ElementChain.h"
+#include "platform/gst/Pipeline.h"
 #include "platform/recovery/AsfRepair.h"
 #include "platform/recovery/RecoveryFiles.h"
 #include "platform/recovery/RepairCopy.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QtEndian>
 #include <atomic>
@@ -49,13 +49,12 @@ public:
         const ElementChain output = ElementChain::make({"avimux", "filesink"}, &m_error);
         if (input.isEmpty() || output.isEmpty())
             return;
-        m_pipeline = gstRef(gst_pipeline_new("kavori-repair"));
+        m_pipeline.reset(gstRef(gst_pipeline_new("kavori-repair")));
         g_object_set(input.first(), "location", QFile::encodeName(source).constData(), nullptr);
         g_object_set(output.last(), "location", QFile::encodeName(destination).constData(),
                      nullptr);
         m_mux = output.first();
-        if (!input.addTo(GST_BIN(m_pipeline.get()), &m_error) ||
-            !output.addTo(GST_BIN(m_pipeline.get()), &m_error)) {
+        if (!input.addTo(m_pipeline.bin(), &m_error) || !output.addTo(m_pipeline.bin(), &m_error)) {
             m_pipeline.reset();
             return;
         }
@@ -63,51 +62,23 @@ public:
             SignalConnection(input.last(), "pad-added", G_CALLBACK(&Remux::onPadAdded), this);
     }
     ~Remux() {
-        if (m_pipeline)
-            gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+        // The streaming threads end before the handlers that point here go.
+        m_pipeline.teardown();
         m_padAdded.disconnect();
         m_probes.clear();
     }
 
-    // Runs the copy to its end. False with a reason on an error, a hang or a cancel.
+    // Runs the copy to its end on this (worker) thread. False with a reason on an error, a
+    // hang or a cancel.
     bool run(const std::function<bool()>& cancelled) {
         if (!m_pipeline)
             return false;
-        if (gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING) ==
-            GST_STATE_CHANGE_FAILURE) {
-            m_error = QStringLiteral("the file cannot be read");
-            return takeBusError();
-        }
-        const GstBusPtr bus(gst_element_get_bus(m_pipeline.get()));
-        QElapsedTimer sinceProgress;
-        sinceProgress.start();
-        qint64 lastFrames = -1, lastAudio = -1;
-        for (;;) {
-            const GstMessagePtr message(gst_bus_timed_pop_filtered(
-                bus.get(), 200 * GST_MSECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
-            if (message && GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_EOS)
-                break;
-            if (message) {
-                GError* parsed = nullptr;
-                gst_message_parse_error(message.get(), &parsed, nullptr);
-                const GErrorPtr gerror(parsed);
-                m_error = gerror ? QString::fromUtf8(gerror->message) : QStringLiteral("error");
-                return false;
-            }
-            if (cancelled && cancelled()) {
-                m_error = QStringLiteral("cancelled");
-                return false;
-            }
-            const qint64 frames = m_counts.videoFrames, audio = m_counts.audioBuffers;
-            if (frames != lastFrames || audio != lastAudio) {
-                lastFrames = frames;
-                lastAudio = audio;
-                sinceProgress.restart();
-            } else if (sinceProgress.elapsed() >
-                       std::chrono::milliseconds(RecordingRepair::stallBound).count()) {
-                m_error = QStringLiteral("no progress");
-                return false;
-            }
+        const Pipeline::RunEnd end =
+            m_pipeline.runToEnd({RecordingRepair::stallBound, cancelled,
+                                 [this] { return m_counts.videoFrames + m_counts.audioBuffers; }});
+        if (end != Pipeline::RunEnd::Ended) {
+            m_error = m_pipeline.lastError();
+            return false;
         }
         const std::lock_guard lock(m_linkMutex);
         if (!m_linkError.isEmpty()) {
@@ -121,20 +92,6 @@ public:
     QString error() const { return m_error; }
 
 private:
-    bool takeBusError() {
-        const GstBusPtr bus(gst_element_get_bus(m_pipeline.get()));
-        const GstMessagePtr message(
-            gst_bus_pop_filtered(bus.get(), GstMessageType(GST_MESSAGE_ERROR)));
-        if (message) {
-            GError* parsed = nullptr;
-            gst_message_parse_error(message.get(), &parsed, nullptr);
-            const GErrorPtr gerror(parsed);
-            if (gerror)
-                m_error = QString::fromUtf8(gerror->message);
-        }
-        return false;
-    }
-
     static void onPadAdded(GstElement*, GstPad* pad, gpointer self) {
         static_cast<Remux*>(self)->link(pad);
     }
@@ -156,7 +113,7 @@ private:
             return;
         }
         GstElement* element = queue.first();
-        gst_bin_add(GST_BIN(m_pipeline.get()), element);
+        gst_bin_add(m_pipeline.bin(), element);
         const GstPadPtr queueSink(gst_element_get_static_pad(element, "sink"));
         const GstPadPtr queueSrc(gst_element_get_static_pad(element, "src"));
         bool ok = gst_pad_link(queueSrc.get(), muxPad.get()) == GST_PAD_LINK_OK;
@@ -195,7 +152,7 @@ private:
         return GST_PAD_PROBE_OK;
     }
 
-    GstElementPtr m_pipeline;
+    Pipeline m_pipeline;
     GstElement* m_mux = nullptr; // owned by the pipeline
     SignalConnection m_padAdded;
     std::mutex m_linkMutex;

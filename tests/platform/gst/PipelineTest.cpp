@@ -5,8 +5,12 @@
 #include "support/MediaProbe.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace {
@@ -85,4 +89,102 @@ TEST(Pipeline, FinishEndsTheFileInOrder) {
     ASSERT_TRUE(info.ok) << info.error.toStdString();
     EXPECT_EQ(info.videoStreams, 1);
     EXPECT_GT(info.duration, 0);
+}
+
+// A run to the end on a worker thread ends with the stream, or with the first error, a refused
+// start or the bound, and says which.
+TEST(Pipeline, RunToEndEndsWithTheStreamAnErrorOrTheBound) {
+    using std::chrono::milliseconds;
+    // Read only once the stream runs: the demuxer finds it is no AVI on its streaming thread.
+    const QTemporaryDir dir;
+    const QString garbage = dir.path() + QStringLiteral("/garbage.avi");
+    QFile file(garbage);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(64 * 1024, 'x'));
+    file.close();
+    struct Case {
+        const char* name;
+        QByteArray description;
+        Pipeline::RunEnd end;
+        const char* reason; // what lastError() starts with; null when it stays empty
+    };
+    const Case cases[] = {
+        {"ends", "videotestsrc num-buffers=10 ! fakesink", Pipeline::RunEnd::Ended, nullptr},
+        {"refused start", "filesrc name=reader location=/kavori/absent.avi ! fakesink",
+         Pipeline::RunEnd::Failed, "reader: "},
+        {"error while streaming",
+         "filesrc location=\"" + garbage.toUtf8() + "\" ! avidemux name=reader ! fakesink",
+         Pipeline::RunEnd::Failed, "reader: "},
+        {"never ends", "videotestsrc is-live=true ! fakesink", Pipeline::RunEnd::TimedOut,
+         "the stream did not end within 500 ms"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pipeline pipeline;
+        pipeline.reset(parse(c.description));
+        ASSERT_TRUE(pipeline);
+        QElapsedTimer clock;
+        clock.start();
+        auto run =
+            std::async(std::launch::async, [&] { return pipeline.runToEnd({milliseconds(500)}); });
+        ASSERT_EQ(run.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        EXPECT_EQ(run.get(), c.end) << pipeline.lastError().toStdString();
+        EXPECT_EQ(pipeline.lastError().isEmpty(), c.reason == nullptr)
+            << pipeline.lastError().toStdString();
+        if (c.reason) {
+            EXPECT_TRUE(pipeline.lastError().startsWith(QLatin1String(c.reason)))
+                << pipeline.lastError().toStdString();
+        }
+        if (c.end == Pipeline::RunEnd::TimedOut) {
+            EXPECT_GE(clock.elapsed(), 500);
+        }
+        // Torn down either way: no streaming thread of it is left.
+        GstState state = GST_STATE_VOID_PENDING;
+        gst_element_get_state(pipeline.get(), &state, nullptr, 0);
+        EXPECT_EQ(state, GST_STATE_NULL);
+    }
+}
+
+// The bound counts from the last progress: a stream that keeps moving runs past it, one that
+// stops moving ends one bound later.
+TEST(Pipeline, RunToEndBoundCountsFromTheLastProgress) {
+    Pipeline pipeline;
+    pipeline.reset(parse("videotestsrc is-live=true ! fakesink"));
+    ASSERT_TRUE(pipeline);
+    QElapsedTimer clock;
+    clock.start();
+    // Moves for the first two seconds, then stands still.
+    const auto progress = [&clock] { return qMin<qint64>(clock.elapsed(), 2000) / 50; };
+    auto run = std::async(std::launch::async, [&] {
+        return pipeline.runToEnd({std::chrono::milliseconds(500), {}, progress});
+    });
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(run.get(), Pipeline::RunEnd::TimedOut);
+    EXPECT_GE(clock.elapsed(), 2500);
+    EXPECT_EQ(pipeline.lastError(), QStringLiteral("no progress for 500 ms"));
+}
+
+// A cancel from another thread ends a run that would not end by itself, long before its bound.
+TEST(Pipeline, RunToEndStopsWhenCancelled) {
+    Pipeline pipeline;
+    pipeline.reset(parse("videotestsrc is-live=true ! fakesink"));
+    ASSERT_TRUE(pipeline);
+    std::atomic<bool> cancel{false};
+    std::atomic<int> asked{0};
+    auto run = std::async(std::launch::async, [&] {
+        return pipeline.runToEnd({std::chrono::hours(1), [&] {
+                                      ++asked;
+                                      return cancel.load();
+                                  }});
+    });
+    // Running and asking before the cancel comes.
+    ASSERT_TRUE(testsupport::waitFor([&] { return asked > 2; }));
+    EXPECT_EQ(run.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    cancel = true;
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(run.get(), Pipeline::RunEnd::Cancelled);
+    EXPECT_EQ(pipeline.lastError(), QStringLiteral("cancelled"));
+    GstState state = GST_STATE_VOID_PENDING;
+    gst_element_get_state(pipeline.get(), &state, nullptr, 0);
+    EXPECT_EQ(state, GST_STATE_NULL);
 }

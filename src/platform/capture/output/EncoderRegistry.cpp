@@ -15,19 +15,19 @@ struct Lists {
 
 // The caps of the request sink pads of a muxer whose template name begins with prefix
 // ("video_" or "audio_"); empty caps when the muxer is not installed.
-GstCaps* muxerSinkCaps(const char* muxer, const char* prefix) {
-    GstCaps* result = gst_caps_new_empty();
-    GstElementFactory* factory = gst_element_factory_find(muxer);
+GstCapsPtr muxerSinkCaps(const char* muxer, const char* prefix) {
+    GstCapsPtr result(gst_caps_new_empty());
+    const GstObjectPtr<GstElementFactory> factory(gst_element_factory_find(muxer));
     if (!factory)
         return result;
-    for (const GList* l = gst_element_factory_get_static_pad_templates(factory); l; l = l->next) {
+    for (const GList* l = gst_element_factory_get_static_pad_templates(factory.get()); l;
+         l = l->next) {
         auto* templ = static_cast<GstStaticPadTemplate*>(l->data);
         if (templ->direction != GST_PAD_SINK || !g_str_has_prefix(templ->name_template, prefix))
             continue;
-        GstCaps* caps = gst_static_pad_template_get_caps(templ);
-        result = gst_caps_merge(result, caps);
+        // Merging takes both and hands back the result.
+        result.reset(gst_caps_merge(result.release(), gst_static_pad_template_get_caps(templ)));
     }
-    gst_object_unref(factory);
     return result;
 }
 
@@ -67,7 +67,7 @@ bool unusable(const gchar* factory) {
 
 QList<EncoderInfo> collect(std::initializer_list<const char*> klasses, GstCaps* muxerCaps) {
     QList<EncoderInfo> list;
-    GList* factories =
+    g_autolist(GstElementFactory) factories =
         gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_ENCODER, GST_RANK_NONE);
     for (GList* l = factories; l; l = l->next) {
         auto* factory = static_cast<GstElementFactory*>(l->data);
@@ -84,7 +84,6 @@ QList<EncoderInfo> collect(std::initializer_list<const char*> klasses, GstCaps* 
         const QString name = QString::fromUtf8(gst_plugin_feature_get_name(factory));
         list.append(EncoderInfo{name, longName ? QString::fromUtf8(longName) : name});
     }
-    gst_plugin_feature_list_free(factories);
     std::sort(list.begin(), list.end(), [](const EncoderInfo& a, const EncoderInfo& b) {
         const int byName = a.displayName.compare(b.displayName, Qt::CaseInsensitive);
         return byName != 0 ? byName < 0 : a.factoryName < b.factoryName;
@@ -100,14 +99,12 @@ const Lists& lists() {
         if (!gst_is_initialized())
             gst_init(nullptr, nullptr);
         Lists result;
-        GstCaps* video = muxerSinkCaps("avimux", "video_");
-        video = gst_caps_merge(video, muxerSinkCaps("avmux_asf", "video_"));
-        GstCaps* audio = muxerSinkCaps("avimux", "audio_");
-        audio = gst_caps_merge(audio, muxerSinkCaps("avmux_asf", "audio_"));
-        result.video = collect({"Encoder/Video", "Encoder/Image"}, video);
-        result.audio = collect({"Encoder/Audio"}, audio);
-        gst_caps_unref(video);
-        gst_caps_unref(audio);
+        const auto sinkCaps = [](const char* prefix) {
+            return GstCapsPtr(gst_caps_merge(muxerSinkCaps("avimux", prefix).release(),
+                                             muxerSinkCaps("avmux_asf", prefix).release()));
+        };
+        result.video = collect({"Encoder/Video", "Encoder/Image"}, sinkCaps("video_").get());
+        result.audio = collect({"Encoder/Audio"}, sinkCaps("audio_").get());
         return result;
     }();
     return instance;

@@ -1,20 +1,9 @@
 #include "platform/capture/overlay/TextOverlay.h"
 
+#include "platform/gst/ElapsedText.h"
+
 #include <QGuiApplication>
 #include <QRegularExpression>
-
-namespace {
-
-QString formatStreamTime(qint64 time100ns) {
-    const qint64 ms = qMax<qint64>(0, time100ns) / 10000;
-    return QStringLiteral("%1:%2:%3.%4")
-        .arg(ms / 3600000, 2, 10, QLatin1Char('0'))
-        .arg((ms / 60000) % 60, 2, 10, QLatin1Char('0'))
-        .arg((ms / 1000) % 60, 2, 10, QLatin1Char('0'))
-        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
-}
-
-} // namespace
 
 std::shared_ptr<const TextOverlay> TextOverlay::create(const CaptureSettings& settings) {
     if (!settings.TextOverlay_Enabled || settings.TextOverlay_String.isEmpty())
@@ -141,7 +130,7 @@ QString TextOverlay::lineText(int line, const TextOverlayValues& values) const {
             out += QString::number(values.frameCount);
             break;
         case Kind::TimeFull:
-            out += formatStreamTime(values.frameTime100ns);
+            out += elapsedText(values.frameTime100ns, 2, true);
             break;
         case Kind::TimeSec:
             out += QString::number(qMax<qint64>(0, values.frameTime100ns) / 10000000);

@@ -35,11 +35,10 @@ void attachSubcode(GstPadProbeInfo* info, const Subcode& subcode) {
             guint(t.hours), guint(t.minutes), guint(t.seconds), guint(t.frames), 0);
     }
     if (subcode.recorded.isValid()) {
-        GstCaps* caps = recordingTimeCaps();
+        const GstCapsPtr caps(recordingTimeCaps());
         gst_buffer_add_reference_timestamp_meta(
-            buffer, caps, GstClockTime(subcode.recorded.toMSecsSinceEpoch()) * GST_MSECOND,
+            buffer, caps.get(), GstClockTime(subcode.recorded.toMSecsSinceEpoch()) * GST_MSECOND,
             GST_CLOCK_TIME_NONE);
-        gst_caps_unref(caps);
     }
 }
 
@@ -77,10 +76,9 @@ CodedSourceStage::CodedSourceStage(SourceCoding coding, bool keepCoded) {
     // The libav DV decoder takes a third of libdv's time per frame for the same picture.
     QByteArray decoderName = dv ? "avdec_dvvideo" : "jpegdec";
     if (dv) {
-        GstElementFactory* libav = gst_element_factory_find(decoderName.constData());
-        if (libav)
-            gst_object_unref(libav);
-        else
+        const GstObjectPtr<GstElementFactory> libav(
+            gst_element_factory_find(decoderName.constData()));
+        if (!libav)
             decoderName = "dvdec";
     }
     QList<QByteArray> factories{"queue", "tee", "queue", decoderName, "videoconvert"};
@@ -98,8 +96,8 @@ CodedSourceStage::CodedSourceStage(SourceCoding coding, bool keepCoded) {
     GstElement* convert = made.at(4);
     GstElement* demux = dv ? made.at(5) : nullptr;
     GstElement* audioOut = dv && keepCoded ? made.at(6) : nullptr;
-    m_bin = gst_bin_new(nullptr);
-    GstBin* bin = GST_BIN(m_bin);
+    m_bin = gstRef(gst_bin_new(nullptr));
+    GstBin* bin = GST_BIN(m_bin.get());
     gst_bin_add_many(bin, inQueue, tee, decodeQueue, decoder, convert, nullptr);
     gst_element_link_many(tee, decodeQueue, decoder, convert, nullptr);
     if (keepCoded) {
@@ -108,8 +106,8 @@ CodedSourceStage::CodedSourceStage(SourceCoding coding, bool keepCoded) {
         g_object_set(decodeQueue, "max-size-buffers", 2u, "max-size-bytes", 0u, "max-size-time",
                      guint64(0), nullptr);
     }
-    addGhostPad(m_bin, inQueue, "sink");
-    addGhostPad(m_bin, convert, "src");
+    addGhostPad(m_bin.get(), inQueue, "sink");
+    addGhostPad(m_bin.get(), convert, "src");
     m_tee = tee;
     m_decodeQueue = decodeQueue;
 
@@ -129,7 +127,7 @@ CodedSourceStage::CodedSourceStage(SourceCoding coding, bool keepCoded) {
             const GstPadPtr pcm(gst_element_get_static_pad(audioOut, "src"));
             GstPad* ghost = gst_ghost_pad_new("audio", pcm.get());
             gst_pad_set_active(ghost, TRUE);
-            gst_element_add_pad(m_bin, ghost);
+            gst_element_add_pad(m_bin.get(), ghost);
             m_noMorePads = SignalConnection(demux, "no-more-pads", G_CALLBACK(onNoMorePads), this);
         }
     } else {
@@ -140,7 +138,7 @@ CodedSourceStage::CodedSourceStage(SourceCoding coding, bool keepCoded) {
         const GstPadPtr coded(gst_element_request_pad_simple(tee, "src_%u"));
         GstPad* ghost = gst_ghost_pad_new("coded", coded.get());
         gst_pad_set_active(ghost, TRUE);
-        gst_element_add_pad(m_bin, ghost);
+        gst_element_add_pad(m_bin.get(), ghost);
     }
 }
 

@@ -22,8 +22,9 @@ public:
     CodedSourceStage(const CodedSourceStage&) = delete;
     CodedSourceStage& operator=(const CodedSourceStage&) = delete;
 
-    // Null when an element is missing. The pipeline adds it and takes its own reference.
-    GstElement* bin() const { return m_bin; }
+    // Null when an element is missing. The stage holds a reference of its own; the pipeline
+    // adds it and takes another.
+    GstElement* bin() const { return m_bin.get(); }
     bool hasAudio() const { return m_audioOut != nullptr; }
     // The pad where frames enter the way to the decoder (after the tee, so the coded frames
     // for the file never depend on it).
@@ -39,7 +40,7 @@ private:
     static void onPadAdded(GstElement* demux, GstPad* pad, gpointer self);
     static void onNoMorePads(GstElement* demux, gpointer self);
 
-    GstElement* m_bin = nullptr;
+    GstElementPtr m_bin;
     GstElement* m_tee = nullptr;
     GstElement* m_decodeQueue = nullptr;
     GstElement* m_audioOut = nullptr;

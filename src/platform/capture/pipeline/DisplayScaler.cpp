@@ -7,7 +7,7 @@ void DisplayScaler::attach(GstPad* pad, GstElement* filter, QSize target) {
     m_probe.remove();
     {
         QMutexLocker lock(&m_mutex);
-        m_filter = filter;
+        m_filter = gstRef(filter);
         m_target = target;
         m_sourceSize = QSize();
         m_applied = QSize();
@@ -18,7 +18,7 @@ void DisplayScaler::attach(GstPad* pad, GstElement* filter, QSize target) {
 void DisplayScaler::detach() {
     m_probe.remove();
     QMutexLocker lock(&m_mutex);
-    m_filter = nullptr;
+    m_filter.reset();
     m_sourceSize = QSize();
     m_applied = QSize();
 }
@@ -46,21 +46,20 @@ void DisplayScaler::setTargetSize(QSize size) {
 
 void DisplayScaler::update() {
     QSize fitted;
-    GstElement* filter = nullptr;
+    GstElementPtr filter;
     {
         QMutexLocker lock(&m_mutex);
         fitted = fittedSize(m_sourceSize, m_pixelAspect, m_target);
         if (!m_filter || fitted.isEmpty() || fitted == m_applied)
             return;
         m_applied = fitted;
-        filter = GST_ELEMENT(gst_object_ref(m_filter));
+        filter = gstRef(m_filter.get());
     }
     // Any thread: capsfilter takes new caps while running and renegotiates.
     const GstCapsPtr caps(gst_caps_new_simple(
         "video/x-raw", "width", G_TYPE_INT, fitted.width(), "height", G_TYPE_INT, fitted.height(),
         "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr));
-    g_object_set(filter, "caps", caps.get(), nullptr);
-    gst_object_unref(filter);
+    g_object_set(filter.get(), "caps", caps.get(), nullptr);
 }
 
 GstPadProbeReturn DisplayScaler::onCaps(GstPad*, GstPadProbeInfo* info, gpointer data) {

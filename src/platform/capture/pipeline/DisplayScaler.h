@@ -15,7 +15,7 @@ public:
     DisplayScaler& operator=(const DisplayScaler&) = delete;
 
     // Watches the caps arriving at pad (before the scaler) and sets the fitted size on filter,
-    // which its bin owns. A new attach forgets the previous source.
+    // holding a reference on it until detach. A new attach forgets the previous source.
     void attach(GstPad* pad, GstElement* filter, QSize target);
     // Removes the watch and forgets the filter; call once the pipeline's threads have stopped.
     void detach();
@@ -32,7 +32,7 @@ private:
 
     PadProbe m_probe;
     QMutex m_mutex; // the sizes, read and written on the streaming and UI threads
-    GstElement* m_filter = nullptr;
+    GstElementPtr m_filter;
     QSize m_sourceSize;
     double m_pixelAspect = 1.0;
     QSize m_target;

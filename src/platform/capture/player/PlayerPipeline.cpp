@@ -26,8 +26,8 @@ bool isPicture(const QString& fileName) {
 
 constexpr GstClockTime kPrerollBound = 5 * GST_SECOND;
 
-// Adds one of playbin's flags, by the name GStreamer gives it, to those already set.
-void addPlayFlag(GstElement* playbin, const char* nick) {
+// Sets or clears one of playbin's flags, by the name GStreamer gives it.
+void setPlayFlag(GstElement* playbin, const char* nick, bool on) {
     GParamSpec* pspec = g_object_class_find_property(G_OBJECT_GET_CLASS(playbin), "flags");
     if (!pspec || !G_TYPE_IS_FLAGS(pspec->value_type))
         return;
@@ -35,7 +35,7 @@ void addPlayFlag(GstElement* playbin, const char* nick) {
     if (const GFlagsValue* flag = g_flags_get_value_by_nick(flagsClass, nick)) {
         guint flags = 0;
         g_object_get(playbin, "flags", &flags, nullptr);
-        g_object_set(playbin, "flags", flags | flag->value, nullptr);
+        g_object_set(playbin, "flags", on ? flags | flag->value : flags & ~flag->value, nullptr);
     }
     g_type_class_unref(flagsClass);
 }
@@ -91,9 +91,11 @@ GstElementPtr PlayerPipeline::makeAudioSink() {
     // at the clip's pace.
     if (m_audio) {
         if (GstElementPtr sink = makeElement("autoaudiosink")) {
-            const bool usable =
-                gst_element_set_state(sink.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
-            gst_element_set_state(sink.get(), GST_STATE_NULL);
+            // Opening the device is the test: the sink is taken to READY and back.
+            Pipeline trial;
+            trial.reset(gstRef(sink.get()));
+            const bool usable = trial.start(GST_STATE_READY);
+            trial.teardown();
             if (usable)
                 return sink;
         }
@@ -127,7 +129,10 @@ GstElementPtr PlayerPipeline::makePlaybin(const QByteArray& nativePath) {
     // clip's frames at their own size and only the display's copy is scaled down.
     g_object_set(playbin.get(), "uri", uri, "video-sink", videoSink.get(), "audio-sink",
                  audioSink.get(), nullptr);
-    addPlayFlag(playbin.get(), "native-video");
+    setPlayFlag(playbin.get(), "native-video", true);
+    // The player never changes the sound's volume. playbin's own volume element would do
+    // nothing but cost time, and GStreamer 1.22 never frees it with the playbin.
+    setPlayFlag(playbin.get(), "soft-volume", false);
     return playbin;
 }
 
@@ -263,103 +268,94 @@ qint64 PlayerPipeline::duration() const {
     return 0;
 }
 
-bool PlayerPipeline::play() {
-    if (!m_pipeline)
+const PlayerPipeline::Transport& PlayerPipeline::transportTo(State state) {
+    // How each transport moves the clip. speed is times normal speed (negative: backwards),
+    // times the fast-seek ratio for the fast ones; a still picture has no speed.
+    static const Transport transports[] = {
+        {State::Playing, GST_STATE_PLAYING, 1.0, false, true, Seek::WhenSpeedChanges},
+        {State::Paused, GST_STATE_PAUSED, 1.0, false, true, Seek::None},
+        {State::Stopped, GST_STATE_PAUSED, 1.0, false, true, Seek::ToStartAfter},
+        {State::PlayingBackwards, GST_STATE_PLAYING, -1.0, false, false, Seek::Always},
+        {State::FastForwarding, GST_STATE_PLAYING, 1.0, true, false, Seek::Always},
+        {State::Rewinding, GST_STATE_PLAYING, -1.0, true, false, Seek::Always},
+    };
+    for (const Transport& transport : transports) {
+        if (transport.state == state)
+            return transport;
+    }
+    return transports[1]; // Closed: a clip that is not moving
+}
+
+double PlayerPipeline::rateOf(State state) const {
+    const Transport& transport = transportTo(state);
+    return transport.fast ? transport.speed * m_fastRatio : transport.speed;
+}
+
+bool PlayerPipeline::moveTo(State state) {
+    const Transport& transport = transportTo(state);
+    if (!m_pipeline || (m_still && !transport.stills))
         return false;
-    bool ok = true;
-    if (m_atEnd) {
-        ok = seekAt(1.0, 0);
-    } else if (m_state == State::PlayingBackwards || m_state == State::Rewinding ||
-               m_state == State::FastForwarding) {
-        ok = seekAt(1.0, position() * 100);
-    }
-    ok = ok &&
-         gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    const bool paused = transport.target == GST_STATE_PAUSED;
+    if (paused)
+        m_positionTimer.stop();
+    const double rate = rateOf(state);
+    // From where the clip stands; from its end, backwards from the end and forwards from the
+    // beginning.
+    const qint64 from = !m_atEnd ? position() : rate > 0 ? 0 : duration();
+    const bool seekFirst =
+        transport.seek == Seek::Always ||
+        (transport.seek == Seek::WhenSpeedChanges && (m_atEnd || rateOf(m_state) != rate));
+    bool ok = !seekFirst || seekAt(rate, from * 100);
+    ok = ok && changeState(transport.target);
+    if (transport.seek == Seek::ToStartAfter && !m_still)
+        ok = ok && seekAt(rate, 0);
     if (ok) {
-        m_state = State::Playing;
-        m_positionTimer.start();
+        m_state = state;
+        if (!paused)
+            m_positionTimer.start();
     }
+    if (paused)
+        reportPosition();
     return ok;
+}
+
+bool PlayerPipeline::changeState(GstState state) {
+    if (m_pipeline.start(state))
+        return true;
+    // The refusing element's error was taken off the bus, so the watch will not report it.
+    m_positionTimer.stop();
+    emit failed(m_pipeline.lastError());
+    return false;
+}
+
+bool PlayerPipeline::play() {
+    return moveTo(State::Playing);
 }
 
 bool PlayerPipeline::pause() {
-    if (!m_pipeline)
-        return false;
-    const bool ok =
-        gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
-    if (ok) {
-        m_state = State::Paused;
-        m_positionTimer.stop();
-        reportPosition();
-    }
-    return ok;
+    return moveTo(State::Paused);
 }
 
 bool PlayerPipeline::stop() {
-    if (!m_pipeline)
-        return false;
-    m_positionTimer.stop();
-    bool ok = gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
-    ok = ok && (m_still || seekAt(1.0, 0));
-    if (ok)
-        m_state = State::Stopped;
-    reportPosition();
-    return ok;
+    return moveTo(State::Stopped);
 }
 
 bool PlayerPipeline::playBackwards() {
-    if (!m_pipeline || m_still)
-        return false;
-    const qint64 from = m_atEnd ? duration() : position();
-    const bool ok =
-        seekAt(-1.0, from * 100) &&
-        gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
-    if (ok) {
-        m_state = State::PlayingBackwards;
-        m_positionTimer.start();
-    }
-    return ok;
+    return moveTo(State::PlayingBackwards);
 }
 
 bool PlayerPipeline::fastForward() {
-    if (!m_pipeline || m_still)
-        return false;
-    const qint64 from = m_atEnd ? 0 : position();
-    const bool ok =
-        seekAt(m_fastRatio, from * 100) &&
-        gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
-    if (ok) {
-        m_state = State::FastForwarding;
-        m_positionTimer.start();
-    }
-    return ok;
+    return moveTo(State::FastForwarding);
 }
 
 bool PlayerPipeline::rewind() {
-    if (!m_pipeline || m_still)
-        return false;
-    const qint64 from = m_atEnd ? duration() : position();
-    const bool ok =
-        seekAt(-m_fastRatio, from * 100) &&
-        gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
-    if (ok) {
-        m_state = State::Rewinding;
-        m_positionTimer.start();
-    }
-    return ok;
+    return moveTo(State::Rewinding);
 }
 
 bool PlayerPipeline::setPosition(qint64 position100ns) {
     if (!m_pipeline || m_still)
         return false;
-    double rate = 1.0;
-    if (m_state == State::PlayingBackwards)
-        rate = -1.0;
-    else if (m_state == State::Rewinding)
-        rate = -m_fastRatio;
-    else if (m_state == State::FastForwarding)
-        rate = m_fastRatio;
-    const bool ok = seekAt(rate, position100ns * 100);
+    const bool ok = seekAt(rateOf(m_state), position100ns * 100);
     if (ok)
         reportPosition();
     return ok;

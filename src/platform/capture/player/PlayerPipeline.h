@@ -74,6 +74,25 @@ signals:
     void failed(const QString& message);
 
 private:
+    enum class Seek {
+        None,
+        WhenSpeedChanges, // from where the clip stands, when at its end or at another speed
+        Always,           // from where the clip stands
+        ToStartAfter,     // to the beginning, once the state is reached
+    };
+    struct Transport {
+        State state;
+        GstState target;
+        double speed;
+        bool fast;   // speed times the fast-seek ratio
+        bool stills; // also for a still picture
+        Seek seek;
+    };
+    static const Transport& transportTo(State state);
+    double rateOf(State state) const;
+    bool moveTo(State state);
+    // Through the pipeline, so that a refusal is reported with its reason.
+    bool changeState(GstState state);
     bool ensurePrerolled();
     bool seekAt(double rate, qint64 positionNs);
     void onMessage(GstMessage* message);

@@ -4,6 +4,7 @@
 
 #include "platform/gst/ElementChain.h"
 #include "platform/gst/GstPtr.h"
+#include "platform/gst/Pipeline.h"
 
 #include <gst/app/gstappsink.h>
 
@@ -87,46 +88,35 @@ GstElement* create(GstCaps* caps, double frameRate, NextFrame next, int failAfte
 }
 
 QList<QByteArray> encode(const QByteArray& description) {
-    QList<QByteArray> out;
     GError* parsed = nullptr;
-    GstElementPtr pipeline = gstRef(gst_parse_launch(description.constData(), &parsed));
+    GstElementPtr element = gstRef(gst_parse_launch(description.constData(), &parsed));
     const GErrorPtr error(parsed);
-    if (error || !pipeline)
+    if (error || !element)
         return {};
-    GstElementPtr sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), "out"));
-    if (!sink)
+    const GstElementPtr sink(gst_bin_get_by_name(GST_BIN(element.get()), "out"));
+    if (!sink || !GST_IS_APP_SINK(sink.get()))
         return {};
-    g_object_set(sink.get(), "sync", FALSE, nullptr);
-    if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        gst_element_set_state(pipeline.get(), GST_STATE_NULL);
-        return {};
-    }
-    // An error does not end the sink's stream: the bus is watched between samples, and the
-    // whole run has a bound, so a broken encoder never blocks the caller.
-    GstBusPtr bus(gst_element_get_bus(pipeline.get()));
-    const GstClockTime deadline = gst_util_get_timestamp() + 60 * GST_SECOND;
-    bool failed = false;
-    while (!gst_app_sink_is_eos(GST_APP_SINK(sink.get()))) {
-        GstSamplePtr sample(
-            gst_app_sink_try_pull_sample(GST_APP_SINK(sink.get()), 100 * GST_MSECOND));
-        if (!sample) {
-            GstMessagePtr error(gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR));
-            if (error || gst_util_get_timestamp() > deadline) {
-                failed = true;
-                break;
-            }
-            continue;
-        }
-        GstBuffer* buffer = gst_sample_get_buffer(sample.get());
+    // The sink's streaming thread hands each sample over as it comes, so the sink never holds
+    // the end back waiting for its queue to be read; it has ended when the run returns.
+    QList<QByteArray> out;
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = [](GstAppSink* appSink, gpointer data) {
+        const GstSamplePtr sample(gst_app_sink_pull_sample(appSink));
+        GstBuffer* buffer = sample ? gst_sample_get_buffer(sample.get()) : nullptr;
         GstMapInfo map;
         if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-            out.append(QByteArray(reinterpret_cast<const char*>(map.data), qsizetype(map.size)));
+            static_cast<QList<QByteArray>*>(data)->append(
+                QByteArray(reinterpret_cast<const char*>(map.data), qsizetype(map.size)));
             gst_buffer_unmap(buffer, &map);
         }
-    }
-    GstMessagePtr failure(gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR));
-    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
-    if (failed || failure)
+        return GST_FLOW_OK;
+    };
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink.get()), &callbacks, &out, nullptr);
+    g_object_set(sink.get(), "sync", FALSE, nullptr);
+    // Bounded, so that a broken encoder never blocks the caller.
+    Pipeline pipeline;
+    pipeline.reset(std::move(element));
+    if (pipeline.runToEnd({std::chrono::seconds(60)}) != Pipeline::RunEnd::Ended)
         return {};
     return out;
 }

@@ -36,7 +36,11 @@ FrameSet framesOf(QSize size) {
     for (const QByteArray& jpeg : EncodedFrameSource::encode(description)) {
         GstBuffer* buffer = gst_buffer_new_allocate(nullptr, gsize(jpeg.size()), nullptr);
         gst_buffer_fill(buffer, 0, jpeg.constData(), gsize(jpeg.size()));
-        set->append(buffer); // kept for the whole process
+        // Kept for the whole process on purpose, as GStreamer's leak tracer is told.
+        GST_MINI_OBJECT_FLAG_SET(buffer, GST_MINI_OBJECT_FLAG_MAY_BE_LEAKED);
+        GST_MINI_OBJECT_FLAG_SET(gst_buffer_peek_memory(buffer, 0),
+                                 GST_MINI_OBJECT_FLAG_MAY_BE_LEAKED);
+        set->append(buffer);
     }
     if (!set->isEmpty())
         cache.insert(key, set);

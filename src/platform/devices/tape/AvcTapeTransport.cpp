@@ -1,19 +1,15 @@
 #include "platform/devices/tape/AvcTapeTransport.h"
 
+#include "platform/devices/FireWirePorts.h"
+
 #include <cstdio>
 #include <libavc1394/avc1394.h>
 #include <libavc1394/avc1394_vcr.h>
 #include <libavc1394/rom1394.h>
-#include <libraw1394/raw1394.h>
 #include <poll.h>
 #include <vector>
 
 namespace {
-
-struct HandleFree {
-    void operator()(raw1394handle_t handle) const { raw1394_destroy_handle(handle); }
-};
-using Raw1394Handle = std::unique_ptr<std::remove_pointer_t<raw1394handle_t>, HandleFree>;
 
 quadlet_t vcrQuadlet(quint32 ctype, quint8 opcode, quint8 operand) {
     return ctype | AVC1394_SUBUNIT_TYPE_VCR | AVC1394_SUBUNIT_ID_0 | (quadlet_t(opcode) << 8) |
@@ -25,28 +21,21 @@ quadlet_t vcrQuadlet(quint32 ctype, quint8 opcode, quint8 operand) {
 class Raw1394Link : public AvcLink {
 public:
     bool find(quint64 guid) override {
-        m_handles.clear();
+        m_ports.clear();
         m_camcorder = nullptr;
         m_reset = false;
-        Raw1394Handle probe(raw1394_new_handle());
-        if (!probe)
-            return false; // no FireWire on this machine, or no permission
-        raw1394_portinfo ports[16];
-        const int portCount = raw1394_get_port_info(probe.get(), ports, 16);
-        for (int port = 0; port < portCount && port < 16; ++port) {
-            Raw1394Handle handle(raw1394_new_handle_on_port(port));
-            if (!handle)
-                continue;
-            raw1394_set_userdata(handle.get(), this);
-            raw1394_set_bus_reset_handler(handle.get(), &Raw1394Link::onBusReset);
-            const int nodes = raw1394_get_nodecount(handle.get());
+        m_ports = openFireWirePorts();
+        for (FireWirePort& port : m_ports) {
+            raw1394handle_t handle = port.handle.get();
+            raw1394_set_userdata(handle, this);
+            raw1394_set_bus_reset_handler(handle, &Raw1394Link::onBusReset);
+            const int nodes = port.nodeCount();
             for (int node = 0; node < nodes && !m_camcorder; ++node) {
-                if (rom1394_get_guid(handle.get(), node) == guid) {
-                    m_camcorder = handle.get();
+                if (rom1394_get_guid(handle, node) == guid) {
+                    m_camcorder = handle;
                     m_node = nodeid_t(node);
                 }
             }
-            m_handles.push_back(std::move(handle));
         }
         return m_camcorder != nullptr;
     }
@@ -54,10 +43,10 @@ public:
     bool busWasReset() override {
         // The handles hear of a reset as an event waiting on their descriptor; it is handled
         // (and the reset noted) without waiting for anything else.
-        for (const Raw1394Handle& handle : m_handles) {
-            pollfd fd{raw1394_get_fd(handle.get()), POLLIN, 0};
+        for (const FireWirePort& port : m_ports) {
+            pollfd fd{raw1394_get_fd(port.handle.get()), POLLIN, 0};
             while (::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN)) {
-                if (raw1394_loop_iterate(handle.get()) < 0)
+                if (raw1394_loop_iterate(port.handle.get()) < 0)
                     break;
             }
         }
@@ -88,8 +77,8 @@ private:
         return 0;
     }
 
-    std::vector<Raw1394Handle> m_handles;
-    raw1394handle_t m_camcorder = nullptr; // one of m_handles
+    std::vector<FireWirePort> m_ports;
+    raw1394handle_t m_camcorder = nullptr; // one of m_ports' handles
     nodeid_t m_node = 0;
     bool m_reset = false;
 };
