@@ -3,8 +3,10 @@
 #include "platform/ini/IniFile.h"
 #include "platform/widgets/PictureButton.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <utility>
@@ -157,4 +159,49 @@ TEST_F(MainWindowTest, MainTextsReachEveryControl) {
     EXPECT_EQ(w.mniSelect_OD->text(), QStringLiteral("Other Devices"));
     EXPECT_EQ(w.mnuLanguage->title(), QStringLiteral("Language"));
     EXPECT_EQ(w.mnuDVCommand->actions().size(), 16);
+}
+
+// Every label and captioned button of the main window that has a fixed width shows each text
+// it can carry whole, in every shipped language, measured with the font the skin gives it: a
+// cut text hides what the mode or the button does.
+TEST_F(MainWindowTest, FixedWidthTextsFitInEveryLanguage) {
+    TfrmMain& w = create();
+    struct Place {
+        QWidget* widget;
+        int width; // the room the text has
+        QList<const QString*> texts;
+    };
+    const auto captionWidth = [](PictureButton* button) {
+        return button->captionRect().isEmpty() ? button->width() : button->captionRect().width();
+    };
+    QList<Place> places = {
+        {w.lblExplain,
+         w.lblExplain->contentsRect().width(),
+         {&IDS_MAIN_LABEL_EXPLAIN, &IDS_MAIN_LABEL_DVEXPLAIN, &IDS_MAIN_LABEL_TVEXPLAIN,
+          &IDS_MAIN_LABEL_OTHERDEVICEEXPLAIN, &IDS_MAIN_LABEL_BROWSEFILEEXPLAIN}},
+    };
+    for (PictureButton* start : {w.btnDVStart, w.btnTVStart, w.btnODStart})
+        places.append({start,
+                       captionWidth(start),
+                       {&IDS_MAIN_BUTTON_STARTRECORDING, &IDS_MAIN_BUTTON_STOPRECORDING}});
+    for (PictureButton* setting :
+         {w.btnDVCaptureSetting, w.btnTVCaptureSetting, w.btnODCaptureSetting})
+        places.append({setting, captionWidth(setting), {&IDS_MAIN_BUTTON_CAPTURESETTING}});
+
+    int measured = 0;
+    for (const char* language : {"english", "german", "french"}) {
+        LoadLanguage(programFolder + "Lang/" + language + ".ini");
+        for (const Place& place : places) {
+            const QFontMetrics metrics(place.widget->font());
+            for (const QString* text : place.texts) {
+                const int needed = metrics.horizontalAdvance(*text);
+                EXPECT_LE(needed, place.width)
+                    << language << " " << place.widget->objectName().toStdString() << ": \""
+                    << text->toStdString() << "\" needs " << needed << " of " << place.width
+                    << " pixels";
+                ++measured;
+            }
+        }
+    }
+    EXPECT_EQ(measured, 3 * (5 + 3 * 2 + 3));
 }
