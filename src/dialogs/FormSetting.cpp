@@ -759,7 +759,8 @@ void TfrmSetting::ShowOverlayPreview(const QImage* image) {
 void TfrmSetting::btnOverlayBrowseClick() {
     const QString file =
         services.chooseFile(this, MSG_SETTING_OVERLAY_OPENIMAGEFILE,
-                            QStringLiteral("Bitmap(*.bmp);;Pictures (*.bmp *.png *.jpg *.jpeg)"));
+                            QStringLiteral("Bitmap(*.bmp);;") + MSG_SETTING_OVERLAY_PICTUREFILES +
+                                QStringLiteral(" (*.bmp *.png *.jpg *.jpeg)"));
     if (file.isEmpty()) {
         // Cancelling the file dialog takes the picture away.
         m_vars.OverlayBitmap.reset();
