@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <utility>
 
 namespace {
@@ -204,4 +205,50 @@ TEST_F(MainWindowTest, FixedWidthTextsFitInEveryLanguage) {
         }
     }
     EXPECT_EQ(measured, 3 * (5 + 3 * 2 + 3));
+}
+
+// The Language menu names every language in its own words, as a reader looks for it, and still
+// chooses the file.
+TEST_F(MainWindowTest, LanguageMenuNamesEachLanguageInItsOwnWords) {
+    TfrmMain& w = create();
+    const struct {
+        const char* caption;
+        const char* shown;
+    } cases[] = {{"english", "English"}, {"german", "Deutsch"}, {"french", "Français"}};
+    for (const auto& c : cases) {
+        QAction* item = entry(w, QLatin1String(c.caption));
+        ASSERT_TRUE(item) << c.caption;
+        EXPECT_EQ(item->text(), QString::fromUtf8(c.shown));
+    }
+    entry(w, "french")->trigger();
+    EXPECT_EQ(LanguageName, QStringLiteral("french.ini"));
+    EXPECT_EQ(w.btnClose->hint(), languageText(programFolder, "french", "IDS_MAIN_BUTTON_CLOSE"));
+    entry(w, "english")->trigger();
+}
+
+// Qt's own texts (here the standard buttons of a message box) follow the language chosen in
+// Kavori, whatever the desktop's language is.
+TEST_F(MainWindowTest, QtsOwnTextsFollowTheChosenLanguage) {
+    TfrmMain& w = create();
+    const auto yesNo = [] {
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        return QStringList{box.button(QMessageBox::Yes)->text().remove(u'&'),
+                           box.button(QMessageBox::No)->text().remove(u'&')};
+    };
+    const struct {
+        const char* caption;
+        QStringList expected;
+    } cases[] = {
+        {"german", {"Ja", "Nein"}},
+        {"french", {"Oui", "Non"}},
+        {"english", {"Yes", "No"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        QAction* item = entry(w, QLatin1String(c.caption));
+        ASSERT_TRUE(item);
+        item->trigger();
+        EXPECT_EQ(yesNo(), c.expected);
+    }
 }
