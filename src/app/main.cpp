@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(ProductName);
     QApplication::setApplicationDisplayName(ProductName);
     // Ties the window to the installed desktop entry (its icon and name on Wayland).
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.kavori"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.kavori.Kavori"));
 
     if (options.splash)
         ShowSplash(GlobalVars.SkinFolder,
