@@ -20,8 +20,8 @@
 #include "platform/capture/CaptureEngine.h"
 #include "platform/capture/output/EncoderRegistry.h"
 #include "platform/capture/pipeline/VideoDisplay.h"
-#include "platform/devices/SimulatedCamcorder.h"
-#include "platform/devices/SimulatedTape.h"
+#include "platform/devices/simulated/SimulatedCamcorder.h"
+#include "platform/devices/simulated/SimulatedTape.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Globals.h"
-#include "platform/capture/CaptureSettings.h"
+#include "platform/capture/settings/CaptureSettings.h"
 
 #include <QImage>
 #include <QRect>

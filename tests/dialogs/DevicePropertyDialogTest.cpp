@@ -2,8 +2,8 @@
 #include "dialogs/FormCameraControl.h"
 #include "dialogs/FormVideoQuality.h"
 #include "platform/capture/CaptureEngine.h"
-#include "platform/devices/SimulatedDevices.h"
-#include "platform/devices/VirtualV4L2Device.h"
+#include "platform/devices/simulated/SimulatedDevices.h"
+#include "platform/devices/simulated/VirtualV4L2Device.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -6,10 +6,10 @@
 #include "dialogs/StreamFormatPage.h"
 #include "lang/ResStr.h"
 #include "platform/capture/CaptureEngine.h"
-#include "platform/devices/SimulatedDevices.h"
 #include "platform/devices/TVChannelTables.h"
-#include "platform/devices/VirtualMixer.h"
-#include "platform/devices/VirtualV4L2Device.h"
+#include "platform/devices/simulated/SimulatedDevices.h"
+#include "platform/devices/simulated/VirtualMixer.h"
+#include "platform/devices/simulated/VirtualV4L2Device.h"
 #include "platform/ini/IniFile.h"
 #include "support/TestSupport.h"
 

@@ -9,8 +9,8 @@
 #include "dialogs/StreamFormatPage.h"
 #include "lang/ResStr.h"
 #include "platform/capture/CaptureEngine.h"
-#include "platform/devices/SimulatedDevices.h"
-#include "platform/devices/VirtualV4L2Device.h"
+#include "platform/devices/simulated/SimulatedDevices.h"
+#include "platform/devices/simulated/VirtualV4L2Device.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>

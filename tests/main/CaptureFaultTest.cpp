@@ -2,7 +2,7 @@
 #include "lang/ResStr.h"
 #include "lang/SafeFormat.h"
 #include "library/CapturedFiles.h"
-#include "platform/devices/SimulatedDevices.h"
+#include "platform/devices/simulated/SimulatedDevices.h"
 #include "platform/widgets/PictureButton.h"
 #include "support/SmallDisk.h"
 #include "support/TestSupport.h"

@@ -1,6 +1,6 @@
 #include "MainFixture.h"
 #include "lang/ResStr.h"
-#include "platform/devices/SimulatedTape.h"
+#include "platform/devices/simulated/SimulatedTape.h"
 #include "platform/widgets/PictureButton.h"
 #include "support/TestSupport.h"
 

@@ -4,9 +4,9 @@
 #include "dialogs/DeviceSettingLauncher.h"
 #include "dialogs/FormDeviceSetting.h"
 #include "lang/ResStr.h"
-#include "platform/devices/SimulatedDevices.h"
 #include "platform/devices/TVChannelTables.h"
-#include "platform/devices/VirtualV4L2Device.h"
+#include "platform/devices/simulated/SimulatedDevices.h"
+#include "platform/devices/simulated/VirtualV4L2Device.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "MainFixture.h"
 #include "lang/ResStr.h"
 #include "lang/SafeFormat.h"
-#include "platform/devices/SimulatedDevices.h"
+#include "platform/devices/simulated/SimulatedDevices.h"
 #include "platform/widgets/VideoWidget.h"
 #include "support/TestSupport.h"
 

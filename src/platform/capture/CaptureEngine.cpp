@@ -3,6 +3,7 @@
 #include "platform/capture/CaptureEnginePrivate.h"
 #include "platform/capture/output/EncoderRegistry.h"
 #include "platform/capture/pipeline/VideoDisplay.h"
+#include "platform/devices/simulated/SimulatedDevices.h"
 
 #include <QDir>
 
@@ -146,6 +147,7 @@ void CaptureEngine::refreshDevices() {
     const QString video = d->videoDevice() ? d->videoDevice()->name : QString();
     const QString audio = d->audioDevice() ? d->audioDevice()->name : QString();
     d->devices = enumerateCaptureDevices();
+    SimulatedDevices::appendTo(d->devices);
     d->devicesListed = true;
     // A refresh keeps the selection on the same devices when they are still there.
     d->videoIndex = video.isEmpty() ? d->videoIndex : VideoDeviceIndex(video);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/capture/CaptureSettings.h"
-#include "platform/capture/CaptureTypes.h"
+#include "platform/capture/settings/CaptureSettings.h"
+#include "platform/capture/settings/CaptureTypes.h"
 #include "platform/devices/DeviceProperties.h"
 #include "platform/devices/TVTuner.h"
 

@@ -2,9 +2,9 @@
 
 #include "platform/capture/CaptureEnginePrivate.h"
 #include "platform/devices/AlsaMixer.h"
-#include "platform/devices/SimulatedDevices.h"
-#include "platform/devices/VirtualMixer.h"
-#include "platform/devices/VirtualV4L2Device.h"
+#include "platform/devices/simulated/SimulatedDevices.h"
+#include "platform/devices/simulated/VirtualMixer.h"
+#include "platform/devices/simulated/VirtualV4L2Device.h"
 
 #include <cmath>
 

@@ -8,9 +8,9 @@
 #include "platform/capture/player/PlayerPipeline.h"
 #include "platform/devices/DeviceEnumerator.h"
 #include "platform/devices/MixerCaptureInputs.h"
-#include "platform/devices/TapeStatusPoller.h"
-#include "platform/devices/TapeTransport.h"
 #include "platform/devices/V4L2FormatChoice.h"
+#include "platform/devices/tape/TapeStatusPoller.h"
+#include "platform/devices/tape/TapeTransport.h"
 #include "platform/recovery/RecoveryJournal.h"
 
 #include <QPointer>

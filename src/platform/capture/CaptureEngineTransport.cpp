@@ -1,9 +1,9 @@
 #include "platform/capture/CaptureEngine.h"
 
 #include "platform/capture/CaptureEnginePrivate.h"
-#include "platform/devices/AvcTapeTransport.h"
 #include "platform/devices/DVFrames.h"
-#include "platform/devices/SimulatedTape.h"
+#include "platform/devices/simulated/SimulatedTape.h"
+#include "platform/devices/tape/AvcTapeTransport.h"
 
 namespace {
 

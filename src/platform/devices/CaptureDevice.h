@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/capture/CaptureTypes.h"
-#include "platform/devices/SimulatedDevices.h"
+#include "platform/capture/settings/CaptureTypes.h"
+#include "platform/devices/SimulatedDeviceId.h"
 #include "platform/gst/GstPtr.h"
 
 #include <QList>

@@ -119,28 +119,5 @@ DeviceList enumerateCaptureDevices() {
         list.audio.append(entry);
     }
 
-    if (SimulatedDevices::enabled()) {
-        // Simulated devices come after the real ones of their kind: kinds are sorted by
-        // list order, so after every real device is after the real ones of each kind.
-        for (const SimulatedDevices::Info& info : SimulatedDevices::videoDevices()) {
-            CaptureDevice entry;
-            entry.name = info.name;
-            entry.source = CaptureDevice::Source::Simulated;
-            entry.simulated = info.id;
-            entry.kind = info.id == SimulatedDevices::Id::Camcorder ? DeviceKind::DVCamcorder
-                         : info.id == SimulatedDevices::Id::Tuner   ? DeviceKind::TVTuner
-                                                                    : DeviceKind::Other;
-            list.video.append(entry);
-        }
-        for (const SimulatedDevices::Info& info : SimulatedDevices::audioDevices()) {
-            CaptureDevice entry;
-            entry.name = info.name;
-            entry.source = CaptureDevice::Source::Simulated;
-            entry.simulated = info.id;
-            entry.kind = info.id == SimulatedDevices::Id::TunerAudio ? DeviceKind::TVAudio
-                                                                     : DeviceKind::Audio;
-            list.audio.append(entry);
-        }
-    }
     return list;
 }

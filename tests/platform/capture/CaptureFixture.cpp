@@ -1,6 +1,6 @@
 #include "CaptureFixture.h"
 
-#include "platform/devices/SimulatedDevices.h"
+#include "platform/devices/simulated/SimulatedDevices.h"
 #include "support/TestSupport.h"
 
 #include <cstdio>

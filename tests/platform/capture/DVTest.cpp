@@ -4,10 +4,10 @@
 
 #include "platform/capture/output/EncoderRegistry.h"
 #include "platform/devices/DVFrames.h"
-#include "platform/devices/EncodedFrameSource.h"
-#include "platform/devices/SimulatedCamcorder.h"
-#include "platform/devices/SimulatedDevices.h"
-#include "platform/devices/SimulatedTape.h"
+#include "platform/devices/simulated/EncodedFrameSource.h"
+#include "platform/devices/simulated/SimulatedCamcorder.h"
+#include "platform/devices/simulated/SimulatedDevices.h"
+#include "platform/devices/simulated/SimulatedTape.h"
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 #include "CaptureFixture.h"
 
 #include "platform/capture/pipeline/VideoDisplay.h"
-#include "platform/devices/SimulatedDevices.h"
-#include "platform/devices/VirtualMixer.h"
-#include "platform/devices/VirtualV4L2Device.h"
+#include "platform/devices/simulated/SimulatedDevices.h"
+#include "platform/devices/simulated/VirtualMixer.h"
+#include "platform/devices/simulated/VirtualV4L2Device.h"
 #include "support/TestSupport.h"
 
 #include <QColor>

@@ -3,7 +3,7 @@
 #include "support/SmallDisk.h"
 
 #include "platform/capture/output/EncoderRegistry.h"
-#include "platform/devices/SimulatedDevices.h"
+#include "platform/devices/simulated/SimulatedDevices.h"
 #include "platform/recovery/CrashRecovery.h"
 #include "platform/recovery/RecordingRepair.h"
 #include "support/TestSupport.h"

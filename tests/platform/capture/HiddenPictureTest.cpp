@@ -3,7 +3,7 @@
 
 #include "platform/capture/output/EncoderRegistry.h"
 #include "platform/capture/pipeline/VideoDisplay.h"
-#include "platform/devices/SimulatedTape.h"
+#include "platform/devices/simulated/SimulatedTape.h"
 #include "support/TestSupport.h"
 
 #include <QImageReader>

@@ -1,6 +1,6 @@
 #include "platform/gst/Pipeline.h"
-#include "platform/capture/CaptureSettings.h"
 #include "platform/capture/output/EncoderChain.h"
+#include "platform/capture/settings/CaptureSettings.h"
 #include "platform/gst/ElementChain.h"
 #include "support/MediaProbe.h"
 #include "support/TestSupport.h"

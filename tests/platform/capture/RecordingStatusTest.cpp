@@ -3,7 +3,7 @@
 
 #include "platform/capture/output/EncoderRegistry.h"
 #include "platform/capture/pipeline/FrameDropMonitor.h"
-#include "platform/devices/SimulatedDevices.h"
+#include "platform/devices/simulated/SimulatedDevices.h"
 #include "support/TestSupport.h"
 
 #include <QImage>

@@ -5,7 +5,7 @@
 #include "platform/capture/output/UntouchedRecording.h"
 #include "support/TestSupport.h"
 
-#include "platform/devices/SimulatedMjpegCamera.h"
+#include "platform/devices/simulated/SimulatedMjpegCamera.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "platform/devices/AvcTapeTransport.h"
-#include "platform/devices/AvcTransportState.h"
-#include "platform/devices/SimulatedTape.h"
-#include "platform/devices/TapeStatusPoller.h"
+#include "platform/devices/tape/AvcTapeTransport.h"
+#include "platform/devices/simulated/SimulatedTape.h"
+#include "platform/devices/tape/AvcTransportState.h"
+#include "platform/devices/tape/TapeStatusPoller.h"
 #include "support/EventLoopGap.h"
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "platform/devices/MixerCaptureInputs.h"
 #include "platform/devices/AlsaMixer.h"
-#include "platform/devices/VirtualMixer.h"
+#include "platform/devices/simulated/VirtualMixer.h"
 
 #include <QList>
 #include <QPair>

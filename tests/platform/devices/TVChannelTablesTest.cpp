@@ -1,5 +1,5 @@
 #include "platform/devices/TVChannelTables.h"
-#include "platform/devices/SimulatedDevices.h"
+#include "platform/devices/simulated/SimulatedDevices.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/devices/TVTuner.h"
 #include "platform/devices/TVChannelTables.h"
-#include "platform/devices/VirtualV4L2Device.h"
+#include "platform/devices/simulated/VirtualV4L2Device.h"
 #include "support/TestSupport.h"
 
 #include <QSignalSpy>

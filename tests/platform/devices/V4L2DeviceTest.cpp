@@ -1,6 +1,6 @@
 #include "platform/devices/V4L2Device.h"
 #include "platform/devices/DeviceProperties.h"
-#include "platform/devices/VirtualV4L2Device.h"
+#include "platform/devices/simulated/VirtualV4L2Device.h"
 
 #include <QList>
 #include <cerrno>

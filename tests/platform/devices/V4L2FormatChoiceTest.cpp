@@ -1,6 +1,6 @@
 #include "platform/devices/V4L2FormatChoice.h"
-#include "platform/devices/SimulatedDevices.h"
-#include "platform/devices/VirtualV4L2Device.h"
+#include "platform/devices/simulated/SimulatedDevices.h"
+#include "platform/devices/simulated/VirtualV4L2Device.h"
 
 #include <gtest/gtest.h>
 

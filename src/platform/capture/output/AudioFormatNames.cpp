@@ -1,6 +1,6 @@
 #include "platform/capture/output/AudioFormatNames.h"
 
-#include "platform/capture/CaptureSettings.h"
+#include "platform/capture/settings/CaptureSettings.h"
 
 QStringList AudioFormatNames() {
     QStringList names{QStringLiteral("default")};

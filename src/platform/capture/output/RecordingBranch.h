@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/capture/CaptureSettings.h"
 #include "platform/capture/output/FrameGapFiller.h"
+#include "platform/capture/settings/CaptureSettings.h"
 #include "platform/gst/GstPtr.h"
 
 #include <QList>

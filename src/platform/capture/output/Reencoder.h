@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/capture/CaptureTypes.h"
 #include "platform/capture/output/RecordingBranch.h"
+#include "platform/capture/settings/CaptureTypes.h"
 #include "platform/gst/Pipeline.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/capture/CaptureSettings.h"
+#include "platform/capture/settings/CaptureSettings.h"
 #include "platform/gst/GstPtr.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/capture/CaptureSettings.h"
+#include "platform/capture/settings/CaptureSettings.h"
 #include "platform/devices/CaptureDevice.h"
 
 // What a video source delivers before it is decoded for the picture stages.

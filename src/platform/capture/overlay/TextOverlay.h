@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/capture/CaptureSettings.h"
 #include "platform/capture/overlay/TextOverlayDateFormat.h"
+#include "platform/capture/settings/CaptureSettings.h"
 
 #include <QDateTime>
 #include <QFont>

@@ -1,9 +1,10 @@
 #include "platform/capture/pipeline/SourceFactory.h"
 
 #include "platform/capture/output/UntouchedRecording.h"
-#include "platform/devices/SimulatedCamcorder.h"
-#include "platform/devices/SimulatedMjpegCamera.h"
 #include "platform/devices/V4L2Device.h"
+#include "platform/devices/simulated/SimulatedCamcorder.h"
+#include "platform/devices/simulated/SimulatedDevices.h"
+#include "platform/devices/simulated/SimulatedMjpegCamera.h"
 #include "platform/gst/ElementChain.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include "platform/capture/output/EncoderRegistry.h"
 #include "platform/capture/overlay/TextOverlay.h"
 #include "platform/capture/overlay/TextOverlayRenderer.h"
-#include "platform/devices/SimulatedCamcorder.h"
-#include "platform/devices/SimulatedTape.h"
+#include "platform/devices/simulated/SimulatedCamcorder.h"
+#include "platform/devices/simulated/SimulatedTape.h"
 #include "support/TestSupport.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/devices/TapeTransport.h"
+#include "platform/devices/tape/TapeTransport.h"
 
 #include <QList>
 #include <atomic>

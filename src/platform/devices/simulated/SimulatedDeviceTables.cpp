@@ -1,7 +1,7 @@
-#include "platform/devices/SimulatedDevices.h"
 #include "platform/devices/TVChannelTables.h"
-#include "platform/devices/VirtualMixer.h"
-#include "platform/devices/VirtualV4L2Device.h"
+#include "platform/devices/simulated/SimulatedDevices.h"
+#include "platform/devices/simulated/VirtualMixer.h"
+#include "platform/devices/simulated/VirtualV4L2Device.h"
 
 #include <cstdlib>
 

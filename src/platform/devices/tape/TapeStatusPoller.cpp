@@ -1,4 +1,4 @@
-#include "platform/devices/TapeStatusPoller.h"
+#include "platform/devices/tape/TapeStatusPoller.h"
 
 #include <QThreadPool>
 #include <mutex>

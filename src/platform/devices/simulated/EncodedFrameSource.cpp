@@ -1,6 +1,6 @@
-#include "platform/devices/EncodedFrameSource.h"
+#include "platform/devices/simulated/EncodedFrameSource.h"
 
-#include "platform/devices/SimulatedDevices.h"
+#include "platform/devices/simulated/SimulatedDevices.h"
 
 #include "platform/gst/ElementChain.h"
 #include "platform/gst/GstPtr.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/devices/CaptureDevice.h"
+#include "platform/devices/SimulatedDeviceId.h"
+
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -15,8 +18,6 @@ class VirtualV4L2Device;
 // same pipeline as real ones with live test sources.
 namespace SimulatedDevices {
 
-enum class Id { Camcorder, Tuner, Camera, TunerAudio, Microphone };
-
 struct Info {
     Id id;
     QString name;
@@ -30,6 +31,10 @@ bool enabled();
 // microphone), in list order.
 QList<Info> videoDevices();
 QList<Info> audioDevices();
+
+// Appends the simulated devices to a listing of the real ones when the program was asked for
+// them: after the real devices, so after the real ones of each kind as well.
+void appendTo(DeviceList& list);
 
 // The V4L2 side of the simulated Test Tuner and Test Camera: one virtual node each for the
 // whole process, so the engine's device code and the source's picture see the same state.

@@ -1,4 +1,4 @@
-#include "platform/devices/SimulatedTape.h"
+#include "platform/devices/simulated/SimulatedTape.h"
 
 #include <cmath>
 #include <thread>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/devices/TapeTransport.h"
+#include "platform/devices/tape/TapeTransport.h"
 
 // Reads a camcorder's answers to the AV/C transport state inquiry (a STATUS command of the
 // tape recorder subunit, opcode TRANSPORT STATE): the answer's opcode names the transport's

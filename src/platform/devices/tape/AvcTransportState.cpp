@@ -1,4 +1,4 @@
-#include "platform/devices/AvcTransportState.h"
+#include "platform/devices/tape/AvcTransportState.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/devices/AvcTapeTransport.h"
+#include "platform/devices/tape/AvcTapeTransport.h"
 
 #include <cstdio>
 #include <libavc1394/avc1394.h>

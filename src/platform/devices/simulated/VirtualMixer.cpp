@@ -1,4 +1,4 @@
-#include "platform/devices/VirtualMixer.h"
+#include "platform/devices/simulated/VirtualMixer.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "platform/devices/VirtualV4L2Device.h"
+#include "platform/devices/simulated/VirtualV4L2Device.h"
 
 #include <algorithm>
 #include <cerrno>

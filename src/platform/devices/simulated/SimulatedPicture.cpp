@@ -1,6 +1,6 @@
-#include "platform/devices/SimulatedPicture.h"
+#include "platform/devices/simulated/SimulatedPicture.h"
 
-#include "platform/devices/VirtualV4L2Device.h"
+#include "platform/devices/simulated/VirtualV4L2Device.h"
 
 #include <algorithm>
 #include <cmath>

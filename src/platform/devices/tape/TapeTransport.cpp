@@ -1,4 +1,4 @@
-#include "platform/devices/TapeTransport.h"
+#include "platform/devices/tape/TapeTransport.h"
 
 QList<AvcVcrCommand> avcCommandsFor(int commandIndex) {
     using namespace Avc;

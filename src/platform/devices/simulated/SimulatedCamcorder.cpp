@@ -1,8 +1,8 @@
-#include "platform/devices/SimulatedCamcorder.h"
+#include "platform/devices/simulated/SimulatedCamcorder.h"
 
 #include "platform/devices/DVFrames.h"
-#include "platform/devices/EncodedFrameSource.h"
-#include "platform/devices/SimulatedTape.h"
+#include "platform/devices/simulated/EncodedFrameSource.h"
+#include "platform/devices/simulated/SimulatedTape.h"
 
 #include <QCryptographicHash>
 #include <QHash>

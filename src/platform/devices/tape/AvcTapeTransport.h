@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/devices/AvcTransportState.h"
-#include "platform/devices/TapeTransport.h"
+#include "platform/devices/tape/AvcTransportState.h"
+#include "platform/devices/tape/TapeTransport.h"
 
 #include <QString>
 #include <memory>

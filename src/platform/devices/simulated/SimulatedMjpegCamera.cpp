@@ -1,6 +1,6 @@
-#include "platform/devices/SimulatedMjpegCamera.h"
+#include "platform/devices/simulated/SimulatedMjpegCamera.h"
 
-#include "platform/devices/EncodedFrameSource.h"
+#include "platform/devices/simulated/EncodedFrameSource.h"
 
 #include <QHash>
 #include <QList>

@@ -1,8 +1,8 @@
-#include "platform/devices/SimulatedDevices.h"
+#include "platform/devices/simulated/SimulatedDevices.h"
 
-#include "platform/devices/SimulatedPicture.h"
 #include "platform/devices/TVChannelTables.h"
-#include "platform/devices/VirtualV4L2Device.h"
+#include "platform/devices/simulated/SimulatedPicture.h"
+#include "platform/devices/simulated/VirtualV4L2Device.h"
 #include "platform/gst/ElementChain.h"
 #include "platform/gst/GstPtr.h"
 
@@ -209,6 +209,32 @@ GstElement* createAudioSource(Id id) {
     if (id == Id::Microphone)
         gst_util_set_object_arg(G_OBJECT(src), "wave", "ticks");
     return src;
+}
+
+void appendTo(DeviceList& list) {
+    if (!enabled())
+        return;
+    // Simulated devices come after the real ones of their kind: kinds are sorted by
+    // list order, so after every real device is after the real ones of each kind.
+    for (const SimulatedDevices::Info& info : SimulatedDevices::videoDevices()) {
+        CaptureDevice entry;
+        entry.name = info.name;
+        entry.source = CaptureDevice::Source::Simulated;
+        entry.simulated = info.id;
+        entry.kind = info.id == SimulatedDevices::Id::Camcorder ? DeviceKind::DVCamcorder
+                     : info.id == SimulatedDevices::Id::Tuner   ? DeviceKind::TVTuner
+                                                                : DeviceKind::Other;
+        list.video.append(entry);
+    }
+    for (const SimulatedDevices::Info& info : SimulatedDevices::audioDevices()) {
+        CaptureDevice entry;
+        entry.name = info.name;
+        entry.source = CaptureDevice::Source::Simulated;
+        entry.simulated = info.id;
+        entry.kind =
+            info.id == SimulatedDevices::Id::TunerAudio ? DeviceKind::TVAudio : DeviceKind::Audio;
+        list.audio.append(entry);
+    }
 }
 
 } // namespace SimulatedDevices
