@@ -9,12 +9,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QScreen>
 #include <QTextStream>
 #include <QTimer>
-#include <QTranslator>
 
 namespace {
 
@@ -90,18 +87,14 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     // Qt's own texts (the buttons of message boxes, the file and folder choosers) follow the
-    // desktop's language when Qt's translations are installed; Kavori's own texts come from
-    // its language files.
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&qtTexts);
+    // language chosen in Kavori, not the desktop's: loading a language file installs Qt's
+    // translations for it (the main window loads it when it is made).
     const Options options = readOptions(QCoreApplication::arguments());
     InitGlobalPaths();
     QApplication::setApplicationName(ProductName);
     QApplication::setApplicationDisplayName(ProductName);
     // Ties the window to the installed desktop entry (its icon and name on Wayland).
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.kavori"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.kavori.Kavori"));
 
     if (options.splash)
         ShowSplash(GlobalVars.SkinFolder,

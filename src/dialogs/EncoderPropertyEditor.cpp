@@ -21,6 +21,16 @@ QString rangeHint(const EncoderProperty& p) {
                       {QString::number(p.minimum, 'g', 17), QString::number(p.maximum, 'g', 17)});
 }
 
+// Why the encoder does not take a value, in the user's language (the engine's own reason is
+// English).
+QString refusalReason(const EncoderProperty& p, const QString& text) {
+    if (p.kind == EncoderProperty::Integer || p.kind == EncoderProperty::Real)
+        return FormatText(MSG_SETTING_ENCODER_NOTINRANGE,
+                          {p.name, QString::number(p.minimum, 'g', 17),
+                           QString::number(p.maximum, 'g', 17), text});
+    return FormatText(MSG_SETTING_ENCODER_NOTACHOICE, {text, p.name});
+}
+
 } // namespace
 
 EncoderPropertyEditor::EncoderPropertyEditor(const QString& factory, const QString& title,
@@ -127,7 +137,8 @@ bool EncoderPropertyEditor::setValue(const QString& name, const QString& text) {
     const QString refused = EncoderProperties::check(m_factory, name, text, &normalised);
     if (!refused.isEmpty()) {
         showValue(*it, m_values.value(name));
-        services.showError(this, FormatText(MSG_SETTING_ENCODER_REFUSED, {refused}));
+        services.showError(this,
+                           FormatText(MSG_SETTING_ENCODER_REFUSED, {refusalReason(*it, text)}));
         return false;
     }
     m_values[name] = normalised;

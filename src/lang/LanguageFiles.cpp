@@ -1,4 +1,5 @@
 #include "lang/LanguageFiles.h"
+#include "lang/QtTexts.h"
 #include "lang/ResStr.h"
 #include "platform/ini/IniFile.h"
 
@@ -16,7 +17,10 @@ QList<LanguageEntry> ListLanguageFiles(const QString& languageFolder,
     entries.reserve(files.size());
     for (const QFileInfo& file : files) {
         const QString fileName = file.fileName();
-        entries.append({fileName.section(u'.', 0, 0), fileName,
+        const QString caption = fileName.section(u'.', 0, 0);
+        // A reader looks for the name of the language in that language, not for a file name.
+        const QString name = LanguageOwnName(file.filePath());
+        entries.append({caption, fileName, name.isEmpty() ? caption : name,
                         fileName.compare(currentName, Qt::CaseInsensitive) == 0});
     }
     return entries;

@@ -11,6 +11,7 @@
 struct LanguageEntry {
     QString caption;  // the file name up to its first "." ("english" for english.ini)
     QString fileName; // the file name alone
+    QString name;     // the language's own name ("Deutsch"), else the caption
     bool current;     // the file is currentLanguageFile, letter case ignored
 };
 

@@ -1,3 +1,4 @@
+#include "lang/QtTexts.h"
 #include "lang/ResStr.h"
 #include "platform/ini/IniFile.h"
 
@@ -18,6 +19,8 @@ void LoadLanguage(const QString& path) {
             ini.readString(LanguageSection, QString::fromLatin1(key.name), *key.text);
         *key.text = ExpandLineBreaks(text);
     }
+    // Qt's own buttons and choosers speak the same language as the program's texts.
+    LoadQtTexts(path);
 }
 
 QString ExpandLineBreaks(const QString& text) {

@@ -112,9 +112,9 @@ void StorageFolders::NewStorageFolder() {
     QComboBox* cmbPath = w.cmbPath;
     QString name;
     for (int n = 1;; ++n) {
-        const std::optional<QString> answer = FLibrary.prompts().inputText(
-            QStringLiteral("New Folder"), QStringLiteral("Please Input New Folder Name"),
-            MSG_MAIN_NEWPAHTPREFIX + QString::number(n));
+        const std::optional<QString> answer =
+            FLibrary.prompts().inputText(IDS_MAIN_NEWFOLDER_TITLE, IDS_MAIN_NEWFOLDER_PROMPT,
+                                         MSG_MAIN_NEWPAHTPREFIX + QString::number(n));
         if (!answer)
             return;
         name = *answer;
@@ -123,7 +123,7 @@ void StorageFolders::NewStorageFolder() {
             taken = cmbPath->itemText(i).compare(name, Qt::CaseInsensitive) == 0;
         if (!taken)
             break;
-        FLibrary.prompts().message(QStringLiteral("The Folder Name Existed"));
+        FLibrary.prompts().message(MSG_MAIN_FOLDERNAMEEXISTED);
     }
     const QString path = set->Folder + name + u'/';
     const bool made = isFolderName(name) && isUsableFolder(set->Folder) &&
@@ -179,7 +179,7 @@ void StorageFolders::RenameStorageFolder() {
     const QString target = set->Folder + newName + u'/';
     if (!isFolderName(newName) ||
         !desktop::renameNoReplace(nativeFolder(oldFolder), nativeFolder(target))) {
-        FLibrary.prompts().message(QStringLiteral("Rename Failed!"));
+        FLibrary.prompts().message(MSG_RENAME_RENAMEFAILED);
         return;
     }
     // Every set that records into the folder follows it (the kind's own set, and File

@@ -4,6 +4,7 @@
 #include "platform/desktop/DesktopOpen.h"
 #include "platform/widgets/PictureButton.h"
 
+#include <QFileInfo>
 #include <QMenu>
 
 void TfrmMain::btnHelpClick() {
@@ -11,6 +12,17 @@ void TfrmMain::btnHelpClick() {
 }
 
 void TfrmMain::ActionHelpExecute() {
+    // The manual of the chosen language stands in help/ under the language file's name
+    // ("german" for german.ini); a language without one gets the English manual.
+    const QString language = QFileInfo(LanguageName).completeBaseName();
+    for (const QString& folder : {language, QStringLiteral("english")}) {
+        const QString page =
+            ProgramFolder + QStringLiteral("help/") + folder + QStringLiteral("/index.html");
+        if (!folder.isEmpty() && !folder.contains(u'/') && QFileInfo(page).isFile()) {
+            desktop::openLocalFile(page);
+            return;
+        }
+    }
     desktop::openLocalFile(ProgramFolder + QStringLiteral("help/index.html"));
 }
 

@@ -12,8 +12,8 @@ void TfrmMain::BuildLanguageMenu() {
         ListLanguageFiles(LanguageFolder, QFileInfo(GlobalVars.LanguageFile).fileName());
     for (const LanguageEntry& entry : entries) {
         QAction* item = mnuLanguage->addAction(QString());
-        // Written as it stands: a "&" in a file name must not become an accelerator.
-        item->setText(QString(entry.caption).replace(u'&', QStringLiteral("&&")));
+        // Written as it stands: a "&" in a name must not become an accelerator.
+        item->setText(QString(entry.name).replace(u'&', QStringLiteral("&&")));
         item->setData(entry.caption);
         item->setCheckable(true);
         item->setChecked(entry.current);

@@ -502,3 +502,70 @@ TEST_F(DeviceSettingTest, DevicePagesTakeTheirTextsFromTheLanguage) {
     }
     EXPECT_NE(text("IDS_DEVICESETTING_BUTTON_CANCEL"), QStringLiteral("Cancel"));
 }
+
+// The tuner's channel lines and the device's "default" size and format speak the chosen
+// language; the English stays as it was. The stream format page still applies the default
+// size when its entry carries another language's word.
+TEST_F(DeviceSettingTest, ChannelLinesAndDefaultEntriesSpeakTheChosenLanguage) {
+    const QString lang = testsupport::sourceDir() + QStringLiteral("/resources/Lang/");
+    const struct {
+        const char* language;
+        QStringList lines;
+        QString byDefault;
+    } cases[] = {
+        {"german.ini",
+         {"5: 77.25 MHz (77250000 Hz)", "5: 77.50 MHz (77500000 Hz, eigene Frequenz)", "7...",
+          "7... eigene Frequenz, kein Signal"},
+         "Standard"},
+        {"french.ini",
+         {QString::fromUtf8("5\u00a0: 77.25 MHz (77250000 Hz)"),
+          QString::fromUtf8("5\u00a0: 77.50 MHz (77500000 Hz, fréquence forcée)"), "7...",
+          QString::fromUtf8("7... fréquence forcée, aucun signal")},
+         QString::fromUtf8("par défaut")},
+        {"english.ini",
+         {"5: 77.25 Mhz (77250000 Hz)", "5: 77.50 Mhz (77500000 Hz, overridden)", "7...",
+          "7... overridden and not locked"},
+         "default"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        LoadLanguage(lang + QLatin1String(c.language));
+
+        auto tv = open(1);
+        TTVChannelInfo info;
+        info.Channel = 5;
+        info.SignalLocked = true;
+        info.VideoFrequency = 77250000;
+        tv->VideoGrabberTVChannelSelected(info);
+        info.OverrideFrequency = info.VideoFrequency = 77500000;
+        tv->VideoGrabberTVChannelSelected(info);
+        info.Channel = 7;
+        info.SignalLocked = false;
+        info.OverrideFrequency = -1;
+        info.VideoFrequency = 175250000;
+        tv->VideoGrabberTVChannelSelected(info);
+        info.OverrideFrequency = 176000000;
+        tv->VideoGrabberTVChannelSelected(info);
+        QStringList lines;
+        for (int i = 0; i < tv->lstChannels->count(); ++i)
+            lines << tv->lstChannels->item(i)->text();
+        EXPECT_EQ(lines, c.lines);
+        tv.reset();
+
+        auto od = open(2);
+        EXPECT_EQ(od->cmbVideoSubType->itemText(0), c.byDefault);
+        EXPECT_EQ(od->cmbVideoInputSize->itemText(0), c.byDefault);
+        od.reset();
+
+        engine.setVideoDevice(engine.VideoDeviceIndex(Camera));
+        engine.setVideoSizeIndex(1);
+        ASSERT_EQ(engine.VideoSizeIndex(), 1);
+        StreamFormatPage format(&engine);
+        EXPECT_EQ(format.cmbFormat->itemText(0), c.byDefault);
+        EXPECT_EQ(format.cmbSize->itemText(0), c.byDefault);
+        format.cmbSize->setCurrentIndex(0);
+        format.btnOK->click();
+        EXPECT_EQ(engine.VideoSizeIndex(), 0);
+    }
+    LoadLanguage(lang + QStringLiteral("english.ini"));
+}

@@ -1,5 +1,7 @@
 #include "dialogs/EncoderPropertyEditor.h"
+#include "lang/ResStr.h"
 #include "platform/capture/output/EncoderProperties.h"
+#include "support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -91,6 +93,39 @@ TEST(EncoderPropertyEditorTest, RefusedValueIsReportedAndTheOldOneKept) {
     EXPECT_EQ(editor.values(), (QMap<QString, QString>{{"idct-method", "float"}}));
     editor.btnDefaults->click();
     EXPECT_TRUE(editor.values().isEmpty());
+}
+
+// Why a value is refused is said in the chosen language, not in the engine's English.
+TEST(EncoderPropertyEditorTest, RefusalSpeaksTheChosenLanguage) {
+    const QString lang = testsupport::sourceDir() + QStringLiteral("/resources/Lang/");
+    const struct {
+        const char* language;
+        const char* range;  // for quality = 250
+        const char* choice; // for idct-method = bogus
+    } cases[] = {
+        {"english.ini",
+         "The encoder does not take this value: quality takes values from 0 to 100, not 250.",
+         "The encoder does not take this value: \"bogus\" is not a value for idct-method."},
+        {"german.ini",
+         "Der Encoder nimmt diesen Wert nicht an: quality nimmt Werte von 0 bis 100 an, nicht 250.",
+         "Der Encoder nimmt diesen Wert nicht an: „bogus“ ist kein Wert für idct-method."},
+        {"french.ini",
+         "Le codeur n'accepte pas cette valeur\u00a0: quality accepte les valeurs de 0 à 100, pas "
+         "250.",
+         "Le codeur n'accepte pas cette valeur\u00a0: «\u00a0bogus\u00a0» n'est pas une valeur "
+         "possible pour idct-method."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        LoadLanguage(lang + QLatin1String(c.language));
+        QStringList errors;
+        EncoderPropertyEditor editor(QStringLiteral("jpegenc"), QStringLiteral("JPEG"), {});
+        editor.services.showError = [&](QWidget*, const QString& text) { errors << text; };
+        EXPECT_FALSE(editor.setValue(QStringLiteral("quality"), QStringLiteral("250")));
+        EXPECT_FALSE(editor.setValue(QStringLiteral("idct-method"), QStringLiteral("bogus")));
+        EXPECT_EQ(errors, (QStringList{QString::fromUtf8(c.range), QString::fromUtf8(c.choice)}));
+    }
+    LoadLanguage(lang + QStringLiteral("english.ini"));
 }
 
 // Settings that would make an encoder write or read a file of its own choosing (a statistics

@@ -100,3 +100,98 @@ TEST(LanguageResources, BuiltFolderHoldsTheLanguageFiles) {
                 .isFile())
             << name;
 }
+
+// One term per thing, as the English has: in each translation a word that names one thing
+// stands in no text about another, and the texts about a thing all use its word. The table
+// holds the slips a native reader found: German "Standbild" for both the tape's Freeze and a
+// snapshot, "Aufnahme" for a snapshot, "überschreiben" for the tuner's override; French
+// "réglages" beside "paramètres", "appareil" beside "périphérique", "chaîne" for a tuner
+// channel, three names for a snapshot, and a tape command that read like the program's own
+// recording.
+TEST(LanguageResources, EachTranslationUsesOneTermPerThing) {
+    const QStringList snapshotKeys = {
+        "IDS_MAIN_BUTTON_SHOTFRAME",
+        "IDS_CAPTURESETTING_CHECK_ENABLEAUTOSHOTFRAME",
+        "IDS_SETTING_SHOTFRAME_CAPTION",
+        "IDS_SETTING_SHOTFRAME_LABEL_FRAMESEACHTIME",
+        "IDS_SETTING_SHOTFRAME_LABEL_AUTOSHOTINTERVAL",
+        "IDS_SETTING_SHOTFRAME_LABEL_FRAMESTOSKIP",
+        "IDS_SETTING_SHOTFRAME_GROUP_SHOTFRAMECAPTURE",
+        "IDS_SETTINGS_AUDIO_SHOT",
+    };
+    const QStringList mentionsSnapshots = {"IDS_CAPTURESETTING_HINT_RECORDINNATIVE"};
+    struct Rule {
+        const char* language;
+        const char* word;       // letter case ignored
+        QStringList onlyIn;     // the keys that may hold it (empty: none)
+        QStringList mustHoldIt; // the keys that must hold it
+    };
+    const Rule rules[] = {
+        {"german", "Standbild", {"IDS_MAIN_MENU_DVFREEZE", "IDS_MAIN_MENU_DVTHAW"}, {}},
+        {"german", "Schnappsch", snapshotKeys + mentionsSnapshots, snapshotKeys},
+        {"german", "überschreib", {}, {}},
+        {"german",
+         "Band",
+         {"IDS_MAIN_MENU_DVRECORD", "IDS_MAIN_MENU_DVRECORDFREEZE", "IDS_MAIN_MENU_DVRECORDSTROBE",
+          "IDS_CAPTURESETTING_HINT_RECORDINNATIVE"},
+         {"IDS_MAIN_MENU_DVRECORD", "IDS_MAIN_MENU_DVRECORDFREEZE",
+          "IDS_MAIN_MENU_DVRECORDSTROBE"}},
+        {"french", "réglage", {}, {}},
+        {"french", "appareil", {}, {}},
+        {"french", "chaîne", {}, {}},
+        {"french", "capture d'image", {}, {}},
+        {"french", "captures d'image", {}, {}},
+        {"french", "capturer une image", {}, {}},
+        {"french", "instantané", snapshotKeys + mentionsSnapshots, snapshotKeys},
+        {"french",
+         "bande",
+         {"IDS_MAIN_MENU_DVRECORD", "IDS_MAIN_MENU_DVRECORDFREEZE", "IDS_MAIN_MENU_DVRECORDSTROBE",
+          "IDS_CAPTURESETTING_HINT_RECORDINNATIVE"},
+         {"IDS_MAIN_MENU_DVRECORD", "IDS_MAIN_MENU_DVRECORDFREEZE",
+          "IDS_MAIN_MENU_DVRECORDSTROBE"}},
+    };
+    const QStringList keys = IniFile(languageFile("english.ini")).sectionKeys(Section);
+    for (const Rule& rule : rules) {
+        SCOPED_TRACE(std::string(rule.language) + ": " + rule.word);
+        const IniFile ini(languageFile((std::string(rule.language) + ".ini").c_str()));
+        const QString word = QString::fromUtf8(rule.word);
+        // The word starts a word of the text: "Band" is not "Bandbreite"'s concern, but it is
+        // "Bandaufnahme"'s.
+        const QRegularExpression found(QStringLiteral("\\b") + QRegularExpression::escape(word),
+                                       QRegularExpression::CaseInsensitiveOption);
+        for (const QString& key : keys) {
+            const QString text = ini.readString(Section, key, QString());
+            const bool holds = found.match(text).hasMatch();
+            if (holds && !rule.onlyIn.contains(key))
+                ADD_FAILURE() << key.toStdString() << " = " << text.toStdString();
+            if (!holds && rule.mustHoldIt.contains(key))
+                ADD_FAILURE() << key.toStdString() << " lacks it: " << text.toStdString();
+        }
+    }
+}
+
+// Typography a reader notices: no double space in any translation, and French puts a
+// no-break space before ":", "!", "?", ";" and a percent sign and inside guillemets, so that
+// they never start a line or stand apart.
+TEST(LanguageResources, TranslationsKeepTheirLanguagesTypography) {
+    const QStringList keys = IniFile(languageFile("english.ini")).sectionKeys(Section);
+    for (const char* language : {"german.ini", "french.ini"}) {
+        SCOPED_TRACE(language);
+        const IniFile ini(languageFile(language));
+        for (const QString& key : keys) {
+            const QString text = ini.readString(Section, key, QString());
+            EXPECT_FALSE(text.contains(QStringLiteral("  "))) << key.toStdString();
+        }
+    }
+    const IniFile french(languageFile("french.ini"));
+    // An ordinary space or none before the sign; a percent sign that is no placeholder.
+    static const QRegularExpression wrong(
+        QStringLiteral("( [:!?;»])|(« )|([^\\x{a0}\\x{202f}]%(?![sdui%]))|(^%(?![sdui%]))|"
+                       "(\\w[!?;])|(«\\w)|(\\w»)"));
+    for (const QString& key : keys) {
+        const QString text = french.readString(Section, key, QString());
+        const QRegularExpressionMatch m = wrong.match(text);
+        EXPECT_FALSE(m.hasMatch()) << key.toStdString() << ": " << text.toStdString() << " at \""
+                                   << m.captured().toStdString() << "\"";
+    }
+}

@@ -102,6 +102,38 @@ TEST_F(LibraryTest, NewFolderRefusesTakenAndEscapingNames) {
     EXPECT_EQ(w.cmbPath->count(), 4);
 }
 
+// The new-folder box and the folder messages speak the chosen language, like every other text
+// of the window.
+TEST_F(LibraryTest, FolderPromptsSpeakTheChosenLanguage) {
+    QDir().mkpath(storage + "OtherDevices/Trip");
+    QDir().mkpath(storage + "OtherDevices/Empty");
+    TfrmMain& w = create();
+    for (const char* language : {"german", "french", "english"}) {
+        SCOPED_TRACE(language);
+        LoadLanguage(programFolder + "Lang/" + language + ".ini");
+        w.ActionHome->trigger();
+        w.ActionOtherDeviceCapture->trigger();
+        script.answers = {"Trip", "<cancel>"};
+        script.messages.clear();
+        script.inputCaptions.clear();
+        w.btnNewPath->click();
+        EXPECT_EQ(script.inputCaptions.value(0),
+                  IDS_MAIN_NEWFOLDER_TITLE + u'|' + IDS_MAIN_NEWFOLDER_PROMPT);
+        EXPECT_EQ(script.messages, QStringList{MSG_MAIN_FOLDERNAMEEXISTED});
+
+        w.cmbPath->setCurrentIndex(w.cmbPath->findText("Trip"));
+        script.answers = {"Empty"};
+        script.messages.clear();
+        w.btnRenamePath->click();
+        EXPECT_EQ(script.messages, QStringList{MSG_RENAME_RENAMEFAILED});
+        if (qstrcmp(language, "english") != 0) {
+            EXPECT_NE(IDS_MAIN_NEWFOLDER_TITLE, QStringLiteral("New Folder"));
+            EXPECT_NE(MSG_MAIN_FOLDERNAMEEXISTED, QStringLiteral("The Folder Name Existed"));
+            EXPECT_NE(MSG_RENAME_RENAMEFAILED, QStringLiteral("Rename Failed!"));
+        }
+    }
+}
+
 TEST_F(LibraryTest, FolderRenameStaysInItsFolderAndReplacesNothing) {
     writeFile(storage + "OtherDevices/Trip/t.jpg");
     QDir().mkpath(storage + "OtherDevices/Empty");

@@ -21,7 +21,8 @@ LibraryPrompts ScriptedPrompts::prompts() {
             return std::nullopt;
         return answer;
     };
-    p.inputText = [this, next](const QString&, const QString&, const QString& text) {
+    p.inputText = [this, next](const QString& title, const QString& prompt, const QString& text) {
+        inputCaptions << title + u'|' + prompt;
         asked << QStringLiteral("input:") + text;
         return next();
     };

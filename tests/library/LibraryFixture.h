@@ -16,8 +16,9 @@
 struct ScriptedPrompts {
     QStringList answers; // inputText and rename answers in order; "<cancel>" cancels
     bool confirmAnswer = true;
-    QStringList asked;    // "input:<text>", "rename:<name>", "confirm:...", ...
-    QStringList messages; // texts of message, error, warning and notify boxes
+    QStringList asked;         // "input:<text>", "rename:<name>", "confirm:...", ...
+    QStringList inputCaptions; // "<title>|<prompt>" of every input box
+    QStringList messages;      // texts of message, error, warning and notify boxes
 
     LibraryPrompts prompts();
 };

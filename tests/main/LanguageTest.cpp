@@ -3,10 +3,13 @@
 #include "platform/ini/IniFile.h"
 #include "platform/widgets/PictureButton.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <utility>
 
 namespace {
@@ -157,4 +160,95 @@ TEST_F(MainWindowTest, MainTextsReachEveryControl) {
     EXPECT_EQ(w.mniSelect_OD->text(), QStringLiteral("Other Devices"));
     EXPECT_EQ(w.mnuLanguage->title(), QStringLiteral("Language"));
     EXPECT_EQ(w.mnuDVCommand->actions().size(), 16);
+}
+
+// Every label and captioned button of the main window that has a fixed width shows each text
+// it can carry whole, in every shipped language, measured with the font the skin gives it: a
+// cut text hides what the mode or the button does.
+TEST_F(MainWindowTest, FixedWidthTextsFitInEveryLanguage) {
+    TfrmMain& w = create();
+    struct Place {
+        QWidget* widget;
+        int width; // the room the text has
+        QList<const QString*> texts;
+    };
+    const auto captionWidth = [](PictureButton* button) {
+        return button->captionRect().isEmpty() ? button->width() : button->captionRect().width();
+    };
+    QList<Place> places = {
+        {w.lblExplain,
+         w.lblExplain->contentsRect().width(),
+         {&IDS_MAIN_LABEL_EXPLAIN, &IDS_MAIN_LABEL_DVEXPLAIN, &IDS_MAIN_LABEL_TVEXPLAIN,
+          &IDS_MAIN_LABEL_OTHERDEVICEEXPLAIN, &IDS_MAIN_LABEL_BROWSEFILEEXPLAIN}},
+    };
+    for (PictureButton* start : {w.btnDVStart, w.btnTVStart, w.btnODStart})
+        places.append({start,
+                       captionWidth(start),
+                       {&IDS_MAIN_BUTTON_STARTRECORDING, &IDS_MAIN_BUTTON_STOPRECORDING}});
+    for (PictureButton* setting :
+         {w.btnDVCaptureSetting, w.btnTVCaptureSetting, w.btnODCaptureSetting})
+        places.append({setting, captionWidth(setting), {&IDS_MAIN_BUTTON_CAPTURESETTING}});
+
+    int measured = 0;
+    for (const char* language : {"english", "german", "french"}) {
+        LoadLanguage(programFolder + "Lang/" + language + ".ini");
+        for (const Place& place : places) {
+            const QFontMetrics metrics(place.widget->font());
+            for (const QString* text : place.texts) {
+                const int needed = metrics.horizontalAdvance(*text);
+                EXPECT_LE(needed, place.width)
+                    << language << " " << place.widget->objectName().toStdString() << ": \""
+                    << text->toStdString() << "\" needs " << needed << " of " << place.width
+                    << " pixels";
+                ++measured;
+            }
+        }
+    }
+    EXPECT_EQ(measured, 3 * (5 + 3 * 2 + 3));
+}
+
+// The Language menu names every language in its own words, as a reader looks for it, and still
+// chooses the file.
+TEST_F(MainWindowTest, LanguageMenuNamesEachLanguageInItsOwnWords) {
+    TfrmMain& w = create();
+    const struct {
+        const char* caption;
+        const char* shown;
+    } cases[] = {{"english", "English"}, {"german", "Deutsch"}, {"french", "Français"}};
+    for (const auto& c : cases) {
+        QAction* item = entry(w, QLatin1String(c.caption));
+        ASSERT_TRUE(item) << c.caption;
+        EXPECT_EQ(item->text(), QString::fromUtf8(c.shown));
+    }
+    entry(w, "french")->trigger();
+    EXPECT_EQ(LanguageName, QStringLiteral("french.ini"));
+    EXPECT_EQ(w.btnClose->hint(), languageText(programFolder, "french", "IDS_MAIN_BUTTON_CLOSE"));
+    entry(w, "english")->trigger();
+}
+
+// Qt's own texts (here the standard buttons of a message box) follow the language chosen in
+// Kavori, whatever the desktop's language is.
+TEST_F(MainWindowTest, QtsOwnTextsFollowTheChosenLanguage) {
+    TfrmMain& w = create();
+    const auto yesNo = [] {
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        return QStringList{box.button(QMessageBox::Yes)->text().remove(u'&'),
+                           box.button(QMessageBox::No)->text().remove(u'&')};
+    };
+    const struct {
+        const char* caption;
+        QStringList expected;
+    } cases[] = {
+        {"german", {"Ja", "Nein"}},
+        {"french", {"Oui", "Non"}},
+        {"english", {"Yes", "No"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        QAction* item = entry(w, QLatin1String(c.caption));
+        ASSERT_TRUE(item);
+        item->trigger();
+        EXPECT_EQ(yesNo(), c.expected);
+    }
 }

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
@@ -38,7 +39,20 @@ TEST_F(DesktopTest, HelpEmailAndOnlineResources) {
     }
     ASSERT_EQ(catcher.urls.size(), 3);
     for (const QUrl& url : catcher.urls)
-        EXPECT_EQ(url, QUrl::fromLocalFile(programFolder + "help/index.html"));
+        EXPECT_EQ(url, QUrl::fromLocalFile(programFolder + "help/english/index.html"));
+
+    // The manual opens in the chosen language.
+    for (const char* language : {"german", "french", "english"}) {
+        catcher.urls.clear();
+        for (QAction* item : w.mnuLanguage->actions())
+            if (item->data().toString() == QLatin1String(language))
+                item->trigger();
+        w.ActionHelp->trigger();
+        ASSERT_EQ(catcher.urls.size(), 1);
+        EXPECT_EQ(
+            catcher.urls.at(0).toString(),
+            QUrl::fromLocalFile(programFolder + "help/" + language + "/index.html").toString());
+    }
 
     catcher.urls.clear();
     w.ActionEmail->trigger();

@@ -46,20 +46,27 @@ QString ChannelLine(const TTVChannelInfo& info) {
     const QString c = QString::number(info.Channel);
     const bool overridden = info.OverrideFrequency != -1;
     if (info.SignalLocked)
-        return c + QStringLiteral(": ") +
-               QLocale().toString(info.VideoFrequency / 1000000.0, 'f', 2) +
-               QStringLiteral(" Mhz (") + QString::number(info.VideoFrequency) +
-               QStringLiteral(" Hz") + (overridden ? QStringLiteral(", overridden") : QString()) +
-               QStringLiteral(")");
+        return FormatText(overridden ? MSG_DEVICESETTING_TVTUNER_CHANNELOVERRIDDEN
+                                     : MSG_DEVICESETTING_TVTUNER_CHANNELLOCKED,
+                          {c, QLocale().toString(info.VideoFrequency / 1000000.0, 'f', 2),
+                           QString::number(info.VideoFrequency)});
     if (!overridden)
         return c + QStringLiteral("...");
-    return c + QStringLiteral("... overridden and not locked");
+    return FormatText(MSG_DEVICESETTING_TVTUNER_CHANNELNOTLOCKED, {c});
 }
 
 void fill(QComboBox* combo, const QStringList& items, int current) {
     combo->clear();
     combo->addItems(items);
     combo->setCurrentIndex(current >= 0 && current < items.size() ? current : -1);
+}
+
+// The engine names the device's own choice of size or format "default"; the list shows that
+// entry in the user's language. Entries are chosen by position, so the text is free.
+void fillWithDefault(QComboBox* combo, const QStringList& items, int current) {
+    fill(combo, items, current);
+    if (!items.isEmpty() && items.first() == QLatin1String("default"))
+        combo->setItemText(0, IDS_DEVICESETTING_COMBO_DEFAULT);
 }
 
 } // namespace
@@ -354,8 +361,8 @@ void TfrmDeviceSetting::LoadCaptions() {
 
 void TfrmDeviceSetting::FillVideoLists() {
     fill(cmbVideoInput, VideoGrabber->VideoInputs(), VideoGrabber->VideoInput());
-    fill(cmbVideoInputSize, VideoGrabber->VideoSizes(), VideoGrabber->VideoSizeIndex());
-    fill(cmbVideoSubType, VideoGrabber->VideoSubtypes(), VideoGrabber->VideoSubtype());
+    fillWithDefault(cmbVideoInputSize, VideoGrabber->VideoSizes(), VideoGrabber->VideoSizeIndex());
+    fillWithDefault(cmbVideoSubType, VideoGrabber->VideoSubtypes(), VideoGrabber->VideoSubtype());
     fill(cmbAnalogVideoStandard, VideoGrabber->AnalogVideoStandards(),
          VideoGrabber->AnalogVideoStandard());
 }
@@ -388,10 +395,7 @@ void TfrmDeviceSetting::LoadDeviceSettings() {
         for (QWidget* w : grpVideoDeviceSetting->findChildren<QWidget*>())
             w->setEnabled(false);
         fill(cmbVideoDevice, {IDS_DEVICESETTING_GENERAL_COMBO_VIDEODEVICE_NONE}, 0);
-        fill(cmbVideoInput,
-             {mode == Mode::OD ? QStringLiteral("None")
-                               : IDS_DEVICESETTING_GENERAL_COMBO_VIDEOINPUT_NONE},
-             0);
+        fill(cmbVideoInput, {IDS_DEVICESETTING_GENERAL_COMBO_VIDEOINPUT_NONE}, 0);
         fill(cmbAnalogVideoStandard, {IDS_DEVICESETTING_GENERAL_COMBO_ANALOGVIDEOSTANDARD_NONE}, 0);
         fill(cmbVideoInputSize, {IDS_DEVICESETTING_GENERAL_COMBO_VIDEOINPUTSIZE_NONE}, 0);
         fill(cmbVideoSubType, {IDS_DEVICESETTING_GENERAL_COMBO_VIDEOSUBTYPE_NONE}, 0);
@@ -418,10 +422,7 @@ void TfrmDeviceSetting::LoadDeviceSettings() {
         for (QWidget* w : grpAudioDeviceSetting->findChildren<QWidget*>())
             w->setEnabled(false);
         fill(cmbAudioDevice, {IDS_DEVICESETTING_GENERAL_COMBO_AUDIODEVICE_NONE}, 0);
-        fill(cmbAudioInput,
-             {mode == Mode::TV ? QStringLiteral("None")
-                               : IDS_DEVICESETTING_GENERAL_COMBO_AUDIOINPUT_NONE},
-             0);
+        fill(cmbAudioInput, {IDS_DEVICESETTING_GENERAL_COMBO_AUDIOINPUT_NONE}, 0);
     } else {
         for (QWidget* w : grpAudioDeviceSetting->findChildren<QWidget*>())
             w->setEnabled(true);
@@ -453,8 +454,8 @@ void TfrmDeviceSetting::cmbVideoDeviceChange() {
     QThread::msleep(20); // the device settles before its lists are read
     fill(cmbAnalogVideoStandard, VideoGrabber->AnalogVideoStandards(),
          VideoGrabber->AnalogVideoStandard());
-    fill(cmbVideoInputSize, VideoGrabber->VideoSizes(), VideoGrabber->VideoSizeIndex());
-    fill(cmbVideoSubType, VideoGrabber->VideoSubtypes(), VideoGrabber->VideoSubtype());
+    fillWithDefault(cmbVideoInputSize, VideoGrabber->VideoSizes(), VideoGrabber->VideoSizeIndex());
+    fillWithDefault(cmbVideoSubType, VideoGrabber->VideoSubtypes(), VideoGrabber->VideoSubtype());
     fill(cmbVideoInput, VideoGrabber->VideoInputs(), VideoGrabber->VideoInput());
 }
 
@@ -657,8 +658,8 @@ void TfrmDeviceSetting::btnStreamSettingClick() {
     StreamFormatPage page(VideoGrabber, this);
     showModal(&page);
     // The page changed the format live; the lists here follow it.
-    fill(cmbVideoInputSize, VideoGrabber->VideoSizes(), VideoGrabber->VideoSizeIndex());
-    fill(cmbVideoSubType, VideoGrabber->VideoSubtypes(), VideoGrabber->VideoSubtype());
+    fillWithDefault(cmbVideoInputSize, VideoGrabber->VideoSizes(), VideoGrabber->VideoSizeIndex());
+    fillWithDefault(cmbVideoSubType, VideoGrabber->VideoSubtypes(), VideoGrabber->VideoSubtype());
     txtFrameRate->setText(QLocale().toString(VideoGrabber->CurrentFrameRate(), 'f', 2));
 }
 

@@ -36,14 +36,16 @@ StreamFormatPage::StreamFormatPage(CaptureEngine* grabber, QWidget* parent)
     const auto descriptions = grabber->DeviceControls() ? grabber->DeviceControls()->pixelFormats()
                                                         : QList<V4L2PixelFormat>();
     for (int i = 0; i < formats.size(); ++i) {
-        QString text = formats[i];
+        QString text = i == 0 && formats[i] == QLatin1String("default")
+                           ? IDS_DEVICESETTING_COMBO_DEFAULT
+                           : formats[i];
         if (i > 0 && i - 1 < descriptions.size())
             text += QStringLiteral(" (") + descriptions[i - 1].description + QLatin1Char(')');
         cmbFormat->addItem(text, i);
     }
     cmbFormat->setCurrentIndex(grabber->VideoSubtype());
     fillSizes();
-    const int size = cmbSize->findText(grabber->VideoSizes().value(grabber->VideoSizeIndex()));
+    const int size = cmbSize->findData(grabber->VideoSizes().value(grabber->VideoSizeIndex()));
     cmbSize->setCurrentIndex(qMax(0, size));
     fillRates();
     connect(cmbFormat, &QComboBox::currentIndexChanged, this, [this] {
@@ -76,9 +78,11 @@ StreamFormatPage::StreamFormatPage(CaptureEngine* grabber, QWidget* parent)
 
 // The sizes of the chosen format, as the engine will offer them once it is chosen.
 void StreamFormatPage::fillSizes() {
-    const QString current = cmbSize->currentText();
+    // Each entry carries the engine's name of the size ("640x480", "default") as its data;
+    // the text of the "default" entry is the user's language.
+    const QString current = cmbSize->currentData().toString();
     cmbSize->clear();
-    cmbSize->addItem(QStringLiteral("default"));
+    cmbSize->addItem(IDS_DEVICESETTING_COMBO_DEFAULT, QStringLiteral("default"));
     V4L2Device* device = m_grabber->DeviceControls();
     const int format = cmbFormat->currentIndex();
     if (device) {
@@ -86,16 +90,17 @@ void StreamFormatPage::fillSizes() {
         const quint32 fourcc =
             format > 0 && format - 1 < formats.size() ? formats[format - 1].fourcc : 0;
         for (QSize s : device->frameSizes(fourcc))
-            cmbSize->addItem(QStringLiteral("%1x%2").arg(s.width()).arg(s.height()));
+            cmbSize->addItem(QStringLiteral("%1x%2").arg(s.width()).arg(s.height()),
+                             QStringLiteral("%1x%2").arg(s.width()).arg(s.height()));
     }
-    cmbSize->setCurrentIndex(qMax(0, cmbSize->findText(current)));
+    cmbSize->setCurrentIndex(qMax(0, cmbSize->findData(current)));
 }
 
 void StreamFormatPage::fillRates() {
     cmbRate->clear();
     V4L2Device* device = m_grabber->DeviceControls();
     const int format = cmbFormat->currentIndex();
-    const QSize size = sizeOf(cmbSize->currentText());
+    const QSize size = sizeOf(cmbSize->currentData().toString());
     if (device && format > 0 && size.isValid()) {
         const auto formats = device->pixelFormats();
         if (format - 1 < formats.size())
@@ -112,7 +117,7 @@ void StreamFormatPage::fillRates() {
 
 void StreamFormatPage::apply() {
     m_grabber->setVideoSubtype(cmbFormat->currentIndex());
-    const int size = m_grabber->VideoSizes().indexOf(cmbSize->currentText());
+    const int size = m_grabber->VideoSizes().indexOf(cmbSize->currentData().toString());
     if (size >= 0)
         m_grabber->setVideoSizeIndex(size);
     bool ok = false;

@@ -209,7 +209,8 @@ void SettingOverlayPage::ShowOverlayPreview(const QImage* image) {
 void SettingOverlayPage::btnOverlayBrowseClick() {
     const QString file =
         m_services.chooseFile(window(), MSG_SETTING_OVERLAY_OPENIMAGEFILE,
-                              QStringLiteral("Bitmap(*.bmp);;Pictures (*.bmp *.png *.jpg *.jpeg)"));
+                              QStringLiteral("Bitmap(*.bmp);;") + MSG_SETTING_OVERLAY_PICTUREFILES +
+                                  QStringLiteral(" (*.bmp *.png *.jpg *.jpeg)"));
     if (file.isEmpty()) {
         // Cancelling the file dialog takes the picture away.
         m_vars.OverlayBitmap.reset();
