@@ -55,23 +55,23 @@ void Playback::ConnectControls() {
 
 void Playback::PlaySelected() {
     TfrmMain& w = FLibrary.window();
-    w.FPlayList.clear();
+    FPlayList.clear();
     FPlayFiles.clear();
     w.VideoGrabber->StopPlayer();
-    w.FPlayReady = true;
-    w.FPlayIdle = false;
+    FPlayReady = true;
+    FPlayIdle = false;
     for (int index : FLibrary.imvViewer->selectedItems()) {
         const QByteArray file = FLibrary.files().ItemFile(index);
         const QString path = QFile::decodeName(file);
         if (FileKindOf(path) != FileKind::Other) {
-            w.FPlayList << path;
+            FPlayList << path;
             FPlayFiles << file;
         }
     }
     w.tmrPlayMediaFiles->setInterval(1500);
     w.tmrPlayMediaFiles->start();
-    w.FPlayCursor = 0;
-    w.FPlayCount = int(w.FPlayList.size());
+    FPlayCursor = 0;
+    FPlayCount = int(FPlayList.size());
     if (!QApplication::overrideCursor())
         QApplication::setOverrideCursor(Qt::WaitCursor);
 }
@@ -80,15 +80,15 @@ void Playback::tmrPlayMediaFilesTimer() {
     TfrmMain& w = FLibrary.window();
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
-    if (!w.FPlayReady)
+    if (!FPlayReady)
         return;
-    if (w.FPlayCursor < w.FPlayCount) {
+    if (FPlayCursor < FPlayCount) {
         SetTransportState(2);
-        PlayFile(FPlayFiles.value(w.FPlayCursor));
-        ++w.FPlayCursor;
+        PlayFile(FPlayFiles.value(FPlayCursor));
+        ++FPlayCursor;
     } else {
-        w.FPlayReady = true;
-        w.FPlayIdle = true;
+        FPlayReady = true;
+        FPlayIdle = true;
         w.tmrPlayMediaFiles->stop();
         FToldUnplayable.clear();
     }
@@ -97,18 +97,18 @@ void Playback::tmrPlayMediaFilesTimer() {
 void Playback::PlayFile(const QByteArray& file) {
     TfrmMain& w = FLibrary.window();
     const QString path = QFile::decodeName(file);
-    if (!w.FPlayReady)
+    if (!FPlayReady)
         return;
-    if (w.FPlayCursor >= w.FPlayCount) {
-        w.FPlayReady = true;
-        w.FPlayIdle = true;
+    if (FPlayCursor >= FPlayCount) {
+        FPlayReady = true;
+        FPlayIdle = true;
         w.tmrPlayMediaFiles->stop();
         return;
     }
     switch (FileKindOf(path)) {
     case FileKind::Video:
-        w.FPlayReady = false;
-        w.FPlayIdle = false;
+        FPlayReady = false;
+        FPlayIdle = false;
         w.VideoView->raise();
         w.pnlBFCommand->setEnabled(true);
         for (QWidget* control : w.pnlBFCommand->findChildren<QWidget*>())
@@ -120,8 +120,8 @@ void Playback::PlayFile(const QByteArray& file) {
             Unplayable(path);
         break;
     case FileKind::Image:
-        w.FPlayReady = false;
-        w.FPlayIdle = false;
+        FPlayReady = false;
+        FPlayIdle = false;
         w.pnlBFCommand->setEnabled(false);
         for (QWidget* control : w.pnlBFCommand->findChildren<QWidget*>())
             control->setEnabled(false);
@@ -131,7 +131,7 @@ void Playback::PlayFile(const QByteArray& file) {
         w.VideoGrabber->setPlayerFile(file);
         FPlayingVideo.clear();
         w.VideoGrabber->OpenPlayer();
-        w.FPlayReady = true;
+        FPlayReady = true;
         break;
     case FileKind::Other:
         break;
@@ -141,9 +141,8 @@ void Playback::PlayFile(const QByteArray& file) {
 // The run goes on with the next entry at the next tick; the user learns why this one
 // showed nothing.
 void Playback::Unplayable(const QString& path) {
-    TfrmMain& w = FLibrary.window();
     FPlayingVideo.clear();
-    w.FPlayReady = true;
+    FPlayReady = true;
     SetTransportState(1);
     // A double click opens the file twice (the click's preview, then the run): the user
     // hears about it once.
@@ -188,7 +187,7 @@ void Playback::SetTransportState(int state) {
 
 void Playback::VideoGrabberPlayerEndOfStream() {
     TfrmMain& w = FLibrary.window();
-    w.FPlayReady = true;
+    FPlayReady = true;
     FPlayingVideo.clear();
     SetTransportState(1);
     w.trkPlayProccess->setValue(0);
@@ -201,7 +200,7 @@ void Playback::imvViewerImageSelect(int) {
     ThumbnailView* view = FLibrary.imvViewer;
     // Another selection is another request: a file that cannot be played is told again.
     FToldUnplayable.clear();
-    if (GlobalVars.Mode != mdBF || view->selectedCount() != 1 || !w.FPlayIdle)
+    if (GlobalVars.Mode != mdBF || view->selectedCount() != 1 || !FPlayIdle)
         return;
     const QByteArray file = FLibrary.files().ItemFile(view->selectedItems().constFirst());
     const QString path = QFile::decodeName(file);
@@ -209,17 +208,17 @@ void Playback::imvViewerImageSelect(int) {
     if (kind == FileKind::Other)
         return;
     w.VideoView->setUpdatesEnabled(false);
-    w.FPlayList = QStringList{path};
+    FPlayList = QStringList{path};
     FPlayFiles = {file};
-    w.FPlayReady = true;
-    w.FPlayCursor = 0;
-    w.FPlayCount = 1;
+    FPlayReady = true;
+    FPlayCursor = 0;
+    FPlayCount = 1;
     PlayFile(file);
     if (kind == FileKind::Video)
         w.VideoGrabber->StopPlayer();
     w.VideoView->setUpdatesEnabled(true);
-    w.FPlayReady = true;
-    w.FPlayIdle = true;
+    FPlayReady = true;
+    FPlayIdle = true;
 }
 
 void Playback::btnPlayClick() {
@@ -249,25 +248,25 @@ void Playback::btnFastForwardsClick() {
 
 void Playback::btnStopClick() {
     TfrmMain& w = FLibrary.window();
-    w.FPlayList.clear();
-    w.FPlayCursor = 0;
-    w.FPlayCount = 0;
+    FPlayList.clear();
+    FPlayCursor = 0;
+    FPlayCount = 0;
     w.tmrPlayMediaFiles->stop();
     w.VideoGrabber->StopPlayer();
-    w.FPlayReady = true;
-    w.FPlayIdle = true;
+    FPlayReady = true;
+    FPlayIdle = true;
     FToldUnplayable.clear();
     SetTransportState(1);
 }
 
 void Playback::btnHeadClick() {
     TfrmMain& w = FLibrary.window();
-    if (w.FPlayCount == 1) {
+    if (FPlayCount == 1) {
         w.VideoGrabber->setPlayerFramePosition(0);
-    } else if (w.FPlayCursor >= 2) {
+    } else if (FPlayCursor >= 2) {
         w.VideoGrabber->StopPlayer();
-        w.FPlayCursor -= 2;
-        w.FPlayReady = true;
+        FPlayCursor -= 2;
+        FPlayReady = true;
     }
 }
 
@@ -275,8 +274,8 @@ void Playback::btnEndClick() {
     TfrmMain& w = FLibrary.window();
     SetTransportState(1);
     w.VideoGrabber->StopPlayer();
-    if (w.FPlayCount != 1 && w.FPlayCursor < w.FPlayCount)
-        w.FPlayReady = true;
+    if (FPlayCount != 1 && FPlayCursor < FPlayCount)
+        FPlayReady = true;
 }
 
 void Playback::ShowPosition(qint64 position100ns, qint64 duration100ns) {

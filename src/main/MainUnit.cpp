@@ -566,7 +566,6 @@ void TfrmMain::FormCreate() {
     if (FLibrary)
         FLibrary->ConnectControls();
     // 10. Playback controls start disabled.
-    FPlayList.clear();
     pnlBFCommand->setEnabled(false);
     for (QWidget* control : pnlBFCommand->findChildren<QWidget*>())
         control->setEnabled(false);
@@ -585,9 +584,6 @@ void TfrmMain::FormCreate() {
         *kind.VideoDevice = present ? 0 : -1;
         *kind.AudioDevice = present ? 0 : -1;
     }
-    // 13. Playback flags.
-    FPlayReady = true;
-    FPlayIdle = true;
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {

@@ -155,14 +155,6 @@ public:
     quint8 FCaptureState = csPreviewing; // csPreviewing, csRecording, csDisconnected
     QString FLastRecording;              // the recording most recently started
 
-    // Playback run (File Browse): the files of the run, the next entry, their number, the
-    // player free for the next entry, no run in progress.
-    QStringList FPlayList;
-    int FPlayCursor = 0;
-    int FPlayCount = 0;
-    bool FPlayReady = true;
-    bool FPlayIdle = true;
-
     TfrmWaiting* frmWaiting = nullptr; // made on the first re-encoding, kept
     MediaLibrary* library() const { return FLibrary.get(); }
     SkinTargets& skinTargets() { return FSkin; }
