@@ -23,8 +23,8 @@ QString encoderTitle(const QString& factory) {
 
 MainPlugins DefaultMainPlugins() {
     MainPlugins plugins;
-    plugins.library = [](TfrmMain& window) -> std::unique_ptr<MediaLibrary> {
-        return std::make_unique<MainLibrary>(window);
+    plugins.library = [](LibraryHost& host) -> std::unique_ptr<MediaLibrary> {
+        return std::make_unique<MainLibrary>(host);
     };
     plugins.deviceSettingDialog = MakeDeviceSettingDialog;
     plugins.settingDialog = [](TfrmMain& window) {

@@ -6,7 +6,7 @@
 #include "library/CapturedFiles.h"
 #include "library/FileOperations.h"
 #include "library/MainLibrary.h"
-#include "main/MainUnit.h"
+#include "platform/capture/CaptureEngine.h"
 #include "platform/widgets/ImagePanel.h"
 #include "platform/widgets/PictureButton.h"
 #include "platform/widgets/ThumbnailView.h"
@@ -25,15 +25,18 @@ constexpr int kTrackBarSteps = 1000;
 
 } // namespace
 
+CaptureEngine& Playback::engine() {
+    return FLibrary.host().engine();
+}
+
 void Playback::ConnectControls() {
-    TfrmMain& w = FLibrary.window();
+    const LibraryControls& w = FLibrary.controls();
     connect(w.ActionPlay, &QAction::triggered, this, &Playback::PlaySelected);
     connect(w.tmrPlayMediaFiles, &QTimer::timeout, this, &Playback::tmrPlayMediaFilesTimer);
-    connect(w.VideoGrabber, &CaptureEngine::OnPlayerEndOfStream, this,
+    connect(&engine(), &CaptureEngine::OnPlayerEndOfStream, this,
             &Playback::VideoGrabberPlayerEndOfStream);
-    connect(w.VideoGrabber, &CaptureEngine::OnPlayerError, this,
-            &Playback::VideoGrabberPlayerError);
-    connect(w.VideoGrabber, &CaptureEngine::OnPlayerPositionChanged, this, &Playback::ShowPosition);
+    connect(&engine(), &CaptureEngine::OnPlayerError, this, &Playback::VideoGrabberPlayerError);
+    connect(&engine(), &CaptureEngine::OnPlayerPositionChanged, this, &Playback::ShowPosition);
     connect(FLibrary.imvViewer, &ThumbnailView::imageSelect, this, &Playback::imvViewerImageSelect);
     connect(w.btnPlay, &QAbstractButton::clicked, this, &Playback::btnPlayClick);
     connect(w.btnPause, &QAbstractButton::clicked, this, &Playback::btnPauseClick);
@@ -54,10 +57,10 @@ void Playback::ConnectControls() {
 }
 
 void Playback::PlaySelected() {
-    TfrmMain& w = FLibrary.window();
+    const LibraryControls& w = FLibrary.controls();
     FPlayList.clear();
     FPlayFiles.clear();
-    w.VideoGrabber->StopPlayer();
+    engine().StopPlayer();
     FPlayReady = true;
     FPlayIdle = false;
     for (int index : FLibrary.imvViewer->selectedItems()) {
@@ -77,7 +80,7 @@ void Playback::PlaySelected() {
 }
 
 void Playback::tmrPlayMediaFilesTimer() {
-    TfrmMain& w = FLibrary.window();
+    const LibraryControls& w = FLibrary.controls();
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
     if (!FPlayReady)
@@ -95,7 +98,7 @@ void Playback::tmrPlayMediaFilesTimer() {
 }
 
 void Playback::PlayFile(const QByteArray& file) {
-    TfrmMain& w = FLibrary.window();
+    const LibraryControls& w = FLibrary.controls();
     const QString path = QFile::decodeName(file);
     if (!FPlayReady)
         return;
@@ -114,9 +117,9 @@ void Playback::PlayFile(const QByteArray& file) {
         for (QWidget* control : w.pnlBFCommand->findChildren<QWidget*>())
             control->setEnabled(true);
         w.trkPlayProccess->setEnabled(true);
-        w.VideoGrabber->setPlayerFile(file);
+        engine().setPlayerFile(file);
         FPlayingVideo = path;
-        if (!w.VideoGrabber->OpenPlayer())
+        if (!engine().OpenPlayer())
             Unplayable(path);
         break;
     case FileKind::Image:
@@ -128,9 +131,9 @@ void Playback::PlayFile(const QByteArray& file) {
         w.trkPlayProccess->setValue(w.trkPlayProccess->minimum());
         w.trkPlayProccess->setEnabled(false);
         w.VideoView->raise();
-        w.VideoGrabber->setPlayerFile(file);
+        engine().setPlayerFile(file);
         FPlayingVideo.clear();
-        w.VideoGrabber->OpenPlayer();
+        engine().OpenPlayer();
         FPlayReady = true;
         break;
     case FileKind::Other:
@@ -155,12 +158,12 @@ void Playback::Unplayable(const QString& path) {
 void Playback::VideoGrabberPlayerError(const QString&) {
     if (FPlayingVideo.isEmpty())
         return;
-    FLibrary.window().VideoGrabber->StopPlayer();
+    engine().StopPlayer();
     Unplayable(FPlayingVideo);
 }
 
 void Playback::SetTransportState(int state) {
-    TfrmMain& w = FLibrary.window();
+    const LibraryControls& w = FLibrary.controls();
     struct Row {
         bool play, stop, pause, rewinds, fastForwards, back, shot;
     };
@@ -186,17 +189,17 @@ void Playback::SetTransportState(int state) {
 }
 
 void Playback::VideoGrabberPlayerEndOfStream() {
-    TfrmMain& w = FLibrary.window();
+    const LibraryControls& w = FLibrary.controls();
     FPlayReady = true;
     FPlayingVideo.clear();
     SetTransportState(1);
     w.trkPlayProccess->setValue(0);
     // Back to the start and held there: the engine's player would play on from a seek.
-    w.VideoGrabber->StopPlayer();
+    engine().StopPlayer();
 }
 
 void Playback::imvViewerImageSelect(int) {
-    TfrmMain& w = FLibrary.window();
+    const LibraryControls& w = FLibrary.controls();
     ThumbnailView* view = FLibrary.imvViewer;
     // Another selection is another request: a file that cannot be played is told again.
     FToldUnplayable.clear();
@@ -215,44 +218,44 @@ void Playback::imvViewerImageSelect(int) {
     FPlayCount = 1;
     PlayFile(file);
     if (kind == FileKind::Video)
-        w.VideoGrabber->StopPlayer();
+        engine().StopPlayer();
     w.VideoView->setUpdatesEnabled(true);
     FPlayReady = true;
     FPlayIdle = true;
 }
 
 void Playback::btnPlayClick() {
-    FLibrary.window().VideoGrabber->RunPlayer();
+    engine().RunPlayer();
     SetTransportState(2);
 }
 
 void Playback::btnPauseClick() {
-    FLibrary.window().VideoGrabber->PausePlayer();
+    engine().PausePlayer();
     SetTransportState(3);
 }
 
 void Playback::btnBackClick() {
-    FLibrary.window().VideoGrabber->RunPlayerBackwards();
+    engine().RunPlayerBackwards();
     SetTransportState(4);
 }
 
 void Playback::btnRewindsClick() {
-    FLibrary.window().VideoGrabber->RewindPlayer();
+    engine().RewindPlayer();
     SetTransportState(5);
 }
 
 void Playback::btnFastForwardsClick() {
-    FLibrary.window().VideoGrabber->FastForwardPlayer();
+    engine().FastForwardPlayer();
     SetTransportState(6);
 }
 
 void Playback::btnStopClick() {
-    TfrmMain& w = FLibrary.window();
+    const LibraryControls& w = FLibrary.controls();
     FPlayList.clear();
     FPlayCursor = 0;
     FPlayCount = 0;
     w.tmrPlayMediaFiles->stop();
-    w.VideoGrabber->StopPlayer();
+    engine().StopPlayer();
     FPlayReady = true;
     FPlayIdle = true;
     FToldUnplayable.clear();
@@ -260,26 +263,24 @@ void Playback::btnStopClick() {
 }
 
 void Playback::btnHeadClick() {
-    TfrmMain& w = FLibrary.window();
     if (FPlayCount == 1) {
-        w.VideoGrabber->setPlayerFramePosition(0);
+        engine().setPlayerFramePosition(0);
     } else if (FPlayCursor >= 2) {
-        w.VideoGrabber->StopPlayer();
+        engine().StopPlayer();
         FPlayCursor -= 2;
         FPlayReady = true;
     }
 }
 
 void Playback::btnEndClick() {
-    TfrmMain& w = FLibrary.window();
     SetTransportState(1);
-    w.VideoGrabber->StopPlayer();
+    engine().StopPlayer();
     if (FPlayCount != 1 && FPlayCursor < FPlayCount)
         FPlayReady = true;
 }
 
 void Playback::ShowPosition(qint64 position100ns, qint64 duration100ns) {
-    QSlider* bar = FLibrary.window().trkPlayProccess;
+    QSlider* bar = FLibrary.controls().trkPlayProccess;
     if (bar->isSliderDown() || duration100ns <= 0)
         return;
     bar->setValue(int(qBound<qint64>(qint64(0), position100ns * kTrackBarSteps / duration100ns,
@@ -287,9 +288,9 @@ void Playback::ShowPosition(qint64 position100ns, qint64 duration100ns) {
 }
 
 void Playback::SeekToTrackBar() {
-    TfrmMain& w = FLibrary.window();
-    const qint64 duration = w.VideoGrabber->PlayerDuration();
-    if (duration <= 0 || !w.VideoGrabber->IsPlayerOpened())
+    const LibraryControls& w = FLibrary.controls();
+    const qint64 duration = engine().PlayerDuration();
+    if (duration <= 0 || !engine().IsPlayerOpened())
         return;
-    w.VideoGrabber->setPlayerFramePosition(duration * w.trkPlayProccess->value() / kTrackBarSteps);
+    engine().setPlayerFramePosition(duration * w.trkPlayProccess->value() / kTrackBarSteps);
 }

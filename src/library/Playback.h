@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class CaptureEngine;
 class MainLibrary;
 
 // File Browse playback on the engine's player: a run plays the selected files one after
@@ -48,6 +49,7 @@ public:
     bool FPlayIdle = true;
 
 private:
+    CaptureEngine& engine();
     void ShowPosition(qint64 position100ns, qint64 duration100ns);
     void SeekToTrackBar();
     void Unplayable(const QString& path);

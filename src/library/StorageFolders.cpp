@@ -6,7 +6,7 @@
 #include "library/FolderScan.h"
 #include "library/FolderSets.h"
 #include "library/MainLibrary.h"
-#include "main/MainUnit.h"
+#include "platform/capture/CaptureEngine.h"
 #include "platform/desktop/FileSystem.h"
 #include "platform/widgets/PictureButton.h"
 
@@ -43,7 +43,7 @@ bool isFolderName(const QString& name) {
 } // namespace
 
 void StorageFolders::FillFolderList(FolderSet set) {
-    QComboBox* cmbPath = FLibrary.window().cmbPath;
+    QComboBox* cmbPath = FLibrary.controls().cmbPath;
     {
         const QSignalBlocker blocker(cmbPath);
         cmbPath->clear();
@@ -76,7 +76,7 @@ void StorageFolders::FillFolderList(FolderSet set) {
 }
 
 void StorageFolders::ApplyFolderButtons() {
-    TfrmMain& w = FLibrary.window();
+    const LibraryControls& w = FLibrary.controls();
     const bool user = w.cmbPath->currentIndex() > 1;
     w.btnRenamePath->setEnabled(user);
     w.btnDeletePath->setEnabled(user);
@@ -91,10 +91,10 @@ void StorageFolders::cmbPathChange(int index) {
 }
 
 void StorageFolders::ApplySelection(FolderSet set, int index) {
-    TfrmMain& w = FLibrary.window();
+    const LibraryControls& w = FLibrary.controls();
     set.PathIndex = index;
     set.Path = index < 2 ? set.DefaultFolder : set.Folder + w.cmbPath->itemText(index) + u'/';
-    w.VideoGrabber->setStoragePath(set.Path);
+    FLibrary.host().SelectFolder(set.Path);
     FLibrary.ClearView();
     FLibrary.ShowFolderFiles();
 }
@@ -103,7 +103,7 @@ void StorageFolders::NewStorageFolder() {
     const auto set = FolderSetOf(GlobalVars.Mode);
     if (!set)
         return;
-    TfrmMain& w = FLibrary.window();
+    const LibraryControls& w = FLibrary.controls();
     QComboBox* cmbPath = w.cmbPath;
     QString name;
     for (int n = 1;; ++n) {
@@ -134,14 +134,14 @@ void StorageFolders::NewStorageFolder() {
     }
     set->PathIndex = cmbPath->count() - 1;
     set->Path = path;
-    w.VideoGrabber->setStoragePath(path);
+    FLibrary.host().SelectFolder(path);
     ApplyFolderButtons();
     FLibrary.ClearView();
     FLibrary.ShowFolderFiles();
 }
 
 bool StorageFolders::IsWrittenInto(const QString& folder) const {
-    const CaptureEngine* engine = FLibrary.window().VideoGrabber;
+    const CaptureEngine* engine = &FLibrary.host().engine();
     // The second pass reads the raw recording and writes the final file beside it.
     if (engine->IsReencoding())
         return true;
@@ -160,7 +160,7 @@ bool StorageFolders::RefuseWhileWrittenInto(const QString& folder, const QString
 
 void StorageFolders::RenameStorageFolder() {
     const auto set = FolderSetOf(GlobalVars.Mode);
-    TfrmMain& w = FLibrary.window();
+    const LibraryControls& w = FLibrary.controls();
     const int index = w.cmbPath->currentIndex();
     if (!set || index < 2)
         return;
@@ -186,7 +186,7 @@ void StorageFolders::RenameStorageFolder() {
             if (QDir::cleanPath(other->Path) == QDir::cleanPath(oldFolder))
                 other->Path = target;
     set->Path = target;
-    w.VideoGrabber->setStoragePath(target);
+    FLibrary.host().SelectFolder(target);
     {
         const QSignalBlocker blocker(w.cmbPath);
         w.cmbPath->setItemText(index, newName);
@@ -198,7 +198,7 @@ void StorageFolders::RenameStorageFolder() {
 
 void StorageFolders::DeleteStorageFolder() {
     const auto set = FolderSetOf(GlobalVars.Mode);
-    TfrmMain& w = FLibrary.window();
+    const LibraryControls& w = FLibrary.controls();
     const int index = w.cmbPath->currentIndex();
     if (!set || index < 2)
         return;
@@ -221,7 +221,7 @@ void StorageFolders::DeleteStorageFolder() {
 }
 
 void StorageFolders::SelectBrowseKind(int kind) {
-    TfrmMain& w = FLibrary.window();
+    const LibraryControls& w = FLibrary.controls();
     w.mniSelect_DV->setEnabled(kind != 0);
     w.mniSelect_TV->setEnabled(kind != 1);
     w.mniSelect_OD->setEnabled(kind != 2);
@@ -234,7 +234,7 @@ void StorageFolders::SelectBrowseKind(int kind) {
     browse->DefaultFolder = own->DefaultFolder;
     browse->Path = own->Path;
     browse->PathIndex = own->PathIndex;
-    w.VideoGrabber->setStoragePath(browse->Path);
+    FLibrary.host().SelectFolder(browse->Path);
     ApplyFolderButtons();
     FLibrary.ClearView();
     // File Browse keeps its own filter, so the buttons, a refresh and a folder change all

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+class LibraryHost;
 class MediaLibrary;
 class TfrmMain;
 
@@ -41,7 +42,7 @@ public:
 // part for the window; an empty factory leaves the part out and the window calls nothing
 // of it. The program's own set is DefaultMainPlugins() (app/StartupPlugins.h).
 struct MainPlugins {
-    std::function<std::unique_ptr<MediaLibrary>(TfrmMain&)> library;
+    std::function<std::unique_ptr<MediaLibrary>(LibraryHost&)> library;
     std::function<std::unique_ptr<SettingDialogSeam>(TfrmMain&)> settingDialog;
     std::function<std::unique_ptr<DeviceSettingDialogSeam>(TfrmMain&)> deviceSettingDialog;
     std::function<std::unique_ptr<CaptureSettingDialogSeam>(TfrmMain&)> captureSettingDialog;

@@ -90,6 +90,7 @@ TfrmMain::TfrmMain(const MainPlugins& plugins, QWidget* parent)
     CreateMenus();
     CreateTimers();
     FillSkinTargets();
+    FillLibraryControls();
     ConnectEngine();
     FormCreate();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Globals.h"
+#include "library/LibraryHost.h"
 #include "main/MainPlugins.h"
 #include "platform/capture/CaptureEngine.h"
 #include "skin/SkinUnit.h"
@@ -68,8 +69,9 @@ struct TModeRecord {
 // The body is split by area: MainUnit.cpp (controls, actions, menus, timers, creation),
 // MainLayout.cpp (docking of the work space), MainModes.cpp, MainCapture.cpp,
 // MainSnapshot.cpp, MainTexts.cpp, MainLanguage.cpp, MainHelp.cpp, MainOverlay.cpp,
-// MainShutdown.cpp, MainRecordingStatus.cpp.
-class TfrmMain : public QWidget {
+// MainShutdown.cpp, MainRecordingStatus.cpp; MainLibraryHost.cpp is what the media library
+// sees of it.
+class TfrmMain : public QWidget, public LibraryHost {
     Q_OBJECT
 public:
     // Creates the window and runs FormCreate. InitGlobalPaths must have run.
@@ -271,6 +273,12 @@ public:
     void mniOnlineResourcesClick();
     void mniAboutClick();
 
+    // ---- Media library host (MainLibraryHost.cpp) ----
+    CaptureEngine& engine() override;
+    void SelectFolder(const QString& folder) override;
+    const LibraryControls& libraryControls() const override;
+    QWidget* hostWindow() override;
+
     // ---- Overlay ----
     // Streaming thread: draws the prepared overlay picture into the frame.
     void VideoGrabberFrameOverlayUsingDC(QPainter& Dc, const TFrameInfo& FrameInfo);
@@ -295,6 +303,7 @@ private:
     void CreateTimers();
     void ConnectEngine();
     void FillSkinTargets();
+    void FillLibraryControls();
     void DockWorkSpace();
     void DockBrowseColumn();
     void ShowDisplayFullScreen(bool on);
@@ -318,6 +327,7 @@ private:
     std::unique_ptr<MediaLibrary> FLibrary;
     std::unique_ptr<OverlayPicture> FOverlay;
     SkinTargets FSkin;
+    LibraryControls FLibraryControls;
     bool FShownOnce = false;
     bool FShutDown = false;
     QString FFailedRecording;           // a recording that never started: its completion is empty
