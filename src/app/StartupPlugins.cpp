@@ -23,10 +23,12 @@ QString encoderTitle(const QString& factory) {
 
 MainPlugins DefaultMainPlugins() {
     MainPlugins plugins;
-    plugins.library = [](TfrmMain& window) -> std::unique_ptr<MediaLibrary> {
-        return std::make_unique<MainLibrary>(window);
+    plugins.library = [](LibraryHost& host) -> std::unique_ptr<MediaLibrary> {
+        return std::make_unique<MainLibrary>(host);
     };
-    plugins.deviceSettingDialog = MakeDeviceSettingDialog;
+    plugins.deviceSettingDialog = [](TfrmMain& window) {
+        return MakeDeviceSettingDialog(*window.VideoGrabber, &window);
+    };
     plugins.settingDialog = [](TfrmMain& window) {
         CaptureEngine& grabber = *window.VideoGrabber;
         auto dialog = std::make_unique<TfrmSetting>(

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/Globals.h"
+#include "dialogs/DialogSeams.h"
 #include "dialogs/DialogServices.h"
-#include "main/MainPlugins.h"
 
 #include <QDialog>
 

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/Globals.h"
+#include "dialogs/DialogSeams.h"
 #include "dialogs/DialogServices.h"
 #include "dialogs/setting/SettingCodecPage.h"
 #include "dialogs/setting/SettingOverlayPage.h"
 #include "dialogs/setting/SettingShotFramePage.h"
 #include "dialogs/setting/SettingVideoEffectPage.h"
-#include "main/MainPlugins.h"
 
 #include <QDialog>
 #include <QMap>

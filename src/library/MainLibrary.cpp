@@ -5,7 +5,6 @@
 #include "library/FolderScan.h"
 #include "library/Playback.h"
 #include "library/StorageFolders.h"
-#include "main/MainUnit.h"
 #include "platform/widgets/PictureButton.h"
 #include "platform/widgets/ThumbnailLoader.h"
 #include "platform/widgets/ThumbnailView.h"
@@ -17,8 +16,8 @@
 #include <QFileInfo>
 #include <QMenu>
 
-MainLibrary::MainLibrary(TfrmMain& window, std::optional<LibraryPrompts> prompts)
-    : FWindow(window), FPrompts(prompts ? *prompts : LibraryPrompts::dialogs(&window)) {
+MainLibrary::MainLibrary(LibraryHost& host, std::optional<LibraryPrompts> prompts)
+    : FHost(host), FPrompts(prompts ? *prompts : LibraryPrompts::dialogs(host.hostWindow())) {
     imvViewer = new ThumbnailView();
     imvViewer->setObjectName(QStringLiteral("imvViewer"));
     FFolders = std::make_unique<StorageFolders>(*this);
@@ -33,7 +32,7 @@ QWidget* MainLibrary::view() {
 }
 
 void MainLibrary::ConnectControls() {
-    TfrmMain& w = FWindow;
+    const LibraryControls& w = controls();
     connect(w.cmbPath, &QComboBox::currentIndexChanged, this,
             [this](int index) { FFolders->cmbPathChange(index); });
     connect(w.btnNewPath, &QAbstractButton::clicked, this,
@@ -136,9 +135,10 @@ void MainLibrary::SetFilter(quint8 value) {
 }
 
 void MainLibrary::ShowFilterButtons(quint8 value) {
-    FWindow.btnShowAll->setEnabled(value != FilterAll);
-    FWindow.btnShowImage->setEnabled(value != FilterPictures);
-    FWindow.btnShowVideo->setEnabled(value != FilterVideos);
+    const LibraryControls& w = controls();
+    w.btnShowAll->setEnabled(value != FilterAll);
+    w.btnShowImage->setEnabled(value != FilterPictures);
+    w.btnShowVideo->setEnabled(value != FilterVideos);
 }
 
 void MainLibrary::imvViewerDblClick() {
@@ -155,5 +155,5 @@ void MainLibrary::imvViewerMouseUp(const QPoint& viewportPoint) {
         return;
     if (under >= 0 && (selected.size() == 1 || !selected.contains(under)))
         imvViewer->selectOnly(under);
-    FWindow.mnuFile->popup(imvViewer->viewport()->mapToGlobal(viewportPoint));
+    controls().mnuFile->popup(imvViewer->viewport()->mapToGlobal(viewportPoint));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/LibraryHost.h"
 #include "library/LibraryPrompts.h"
 #include "library/MediaLibrary.h"
 
@@ -10,19 +11,19 @@
 class FileOperations;
 class Playback;
 class StorageFolders;
-class TfrmMain;
 class ThumbnailView;
 struct ModeState;
 
 // The program's media library for the main window: the folder list, the thumbnail view
 // imvViewer, the file operations and playback, each a module of its own (StorageFolders,
-// FileOperations, Playback). It connects itself to the window's folder bar, filter buttons,
-// file actions and transport buttons once the window has made them. UI thread.
+// FileOperations, Playback). It reaches the window only through its host: it connects
+// itself to the host's folder bar, filter buttons, file actions and transport buttons once
+// the window has made them. UI thread.
 class MainLibrary : public QObject, public MediaLibrary {
     Q_OBJECT
 public:
     // Without prompts the library asks with the standard dialogs.
-    explicit MainLibrary(TfrmMain& window, std::optional<LibraryPrompts> prompts = std::nullopt);
+    explicit MainLibrary(LibraryHost& host, std::optional<LibraryPrompts> prompts = std::nullopt);
     ~MainLibrary() override;
 
     // ---- MediaLibrary ----
@@ -49,7 +50,8 @@ public:
     void imvViewerDblClick();
     void imvViewerMouseUp(const QPoint& viewportPoint);
 
-    TfrmMain& window() { return FWindow; }
+    LibraryHost& host() { return FHost; }
+    const LibraryControls& controls() const { return FHost.libraryControls(); }
     ThumbnailView* imvViewer = nullptr;
     LibraryPrompts& prompts() { return FPrompts; }
     StorageFolders& folders() { return *FFolders; }
@@ -57,7 +59,7 @@ public:
     Playback& playback() { return *FPlayback; }
 
 private:
-    TfrmMain& FWindow;
+    LibraryHost& FHost;
     LibraryPrompts FPrompts;
     std::unique_ptr<StorageFolders> FFolders;
     std::unique_ptr<FileOperations> FFiles;

@@ -6,7 +6,7 @@
 #include "library/CapturedFiles.h"
 #include "library/FileOperations.h"
 #include "library/MainLibrary.h"
-#include "main/MainUnit.h"
+#include "platform/capture/CaptureEngine.h"
 #include "platform/widgets/ImagePanel.h"
 #include "platform/widgets/PictureButton.h"
 #include "platform/widgets/ThumbnailView.h"
@@ -25,15 +25,18 @@ constexpr int kTrackBarSteps = 1000;
 
 } // namespace
 
+CaptureEngine& Playback::engine() {
+    return FLibrary.host().engine();
+}
+
 void Playback::ConnectControls() {
-    TfrmMain& w = FLibrary.window();
+    const LibraryControls& w = FLibrary.controls();
     connect(w.ActionPlay, &QAction::triggered, this, &Playback::PlaySelected);
     connect(w.tmrPlayMediaFiles, &QTimer::timeout, this, &Playback::tmrPlayMediaFilesTimer);
-    connect(w.VideoGrabber, &CaptureEngine::OnPlayerEndOfStream, this,
+    connect(&engine(), &CaptureEngine::OnPlayerEndOfStream, this,
             &Playback::VideoGrabberPlayerEndOfStream);
-    connect(w.VideoGrabber, &CaptureEngine::OnPlayerError, this,
-            &Playback::VideoGrabberPlayerError);
-    connect(w.VideoGrabber, &CaptureEngine::OnPlayerPositionChanged, this, &Playback::ShowPosition);
+    connect(&engine(), &CaptureEngine::OnPlayerError, this, &Playback::VideoGrabberPlayerError);
+    connect(&engine(), &CaptureEngine::OnPlayerPositionChanged, this, &Playback::ShowPosition);
     connect(FLibrary.imvViewer, &ThumbnailView::imageSelect, this, &Playback::imvViewerImageSelect);
     connect(w.btnPlay, &QAbstractButton::clicked, this, &Playback::btnPlayClick);
     connect(w.btnPause, &QAbstractButton::clicked, this, &Playback::btnPauseClick);
@@ -54,84 +57,84 @@ void Playback::ConnectControls() {
 }
 
 void Playback::PlaySelected() {
-    TfrmMain& w = FLibrary.window();
-    w.FPlayList.clear();
+    const LibraryControls& w = FLibrary.controls();
+    FPlayList.clear();
     FPlayFiles.clear();
-    w.VideoGrabber->StopPlayer();
-    w.FPlayReady = true;
-    w.FPlayIdle = false;
+    engine().StopPlayer();
+    FPlayReady = true;
+    FPlayIdle = false;
     for (int index : FLibrary.imvViewer->selectedItems()) {
         const QByteArray file = FLibrary.files().ItemFile(index);
         const QString path = QFile::decodeName(file);
         if (FileKindOf(path) != FileKind::Other) {
-            w.FPlayList << path;
+            FPlayList << path;
             FPlayFiles << file;
         }
     }
     w.tmrPlayMediaFiles->setInterval(1500);
     w.tmrPlayMediaFiles->start();
-    w.FPlayCursor = 0;
-    w.FPlayCount = int(w.FPlayList.size());
+    FPlayCursor = 0;
+    FPlayCount = int(FPlayList.size());
     if (!QApplication::overrideCursor())
         QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 void Playback::tmrPlayMediaFilesTimer() {
-    TfrmMain& w = FLibrary.window();
+    const LibraryControls& w = FLibrary.controls();
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
-    if (!w.FPlayReady)
+    if (!FPlayReady)
         return;
-    if (w.FPlayCursor < w.FPlayCount) {
+    if (FPlayCursor < FPlayCount) {
         SetTransportState(tsPlaying);
-        PlayFile(FPlayFiles.value(w.FPlayCursor));
-        ++w.FPlayCursor;
+        PlayFile(FPlayFiles.value(FPlayCursor));
+        ++FPlayCursor;
     } else {
-        w.FPlayReady = true;
-        w.FPlayIdle = true;
+        FPlayReady = true;
+        FPlayIdle = true;
         w.tmrPlayMediaFiles->stop();
         FToldUnplayable.clear();
     }
 }
 
 void Playback::PlayFile(const QByteArray& file) {
-    TfrmMain& w = FLibrary.window();
+    const LibraryControls& w = FLibrary.controls();
     const QString path = QFile::decodeName(file);
-    if (!w.FPlayReady)
+    if (!FPlayReady)
         return;
-    if (w.FPlayCursor >= w.FPlayCount) {
-        w.FPlayReady = true;
-        w.FPlayIdle = true;
+    if (FPlayCursor >= FPlayCount) {
+        FPlayReady = true;
+        FPlayIdle = true;
         w.tmrPlayMediaFiles->stop();
         return;
     }
     switch (FileKindOf(path)) {
     case FileKind::Video:
-        w.FPlayReady = false;
-        w.FPlayIdle = false;
+        FPlayReady = false;
+        FPlayIdle = false;
         w.VideoView->raise();
         w.pnlBFCommand->setEnabled(true);
         for (QWidget* control : w.pnlBFCommand->findChildren<QWidget*>())
             control->setEnabled(true);
         w.trkPlayProccess->setEnabled(true);
-        w.VideoGrabber->setPlayerFile(file);
+        engine().setPlayerFile(file);
         FPlayingVideo = path;
-        if (!w.VideoGrabber->OpenPlayer())
+        if (!engine().OpenPlayer())
             Unplayable(path);
         break;
     case FileKind::Image:
-        w.FPlayReady = false;
-        w.FPlayIdle = false;
+        FPlayReady = false;
+        FPlayIdle = false;
         w.pnlBFCommand->setEnabled(false);
         for (QWidget* control : w.pnlBFCommand->findChildren<QWidget*>())
             control->setEnabled(false);
         w.trkPlayProccess->setValue(w.trkPlayProccess->minimum());
         w.trkPlayProccess->setEnabled(false);
         w.VideoView->raise();
-        w.VideoGrabber->setPlayerFile(file);
+        engine().setPlayerFile(file);
         FPlayingVideo.clear();
-        w.VideoGrabber->OpenPlayer();
-        w.FPlayReady = true;
+        engine().OpenPlayer();
+        FPlayReady = true;
         break;
     case FileKind::Other:
         break;
@@ -141,9 +144,8 @@ void Playback::PlayFile(const QByteArray& file) {
 // The run goes on with the next entry at the next tick; the user learns why this one
 // showed nothing.
 void Playback::Unplayable(const QString& path) {
-    TfrmMain& w = FLibrary.window();
     FPlayingVideo.clear();
-    w.FPlayReady = true;
+    FPlayReady = true;
     SetTransportState(tsStopped);
     // A double click opens the file twice (the click's preview, then the run): the user
     // hears about it once.
@@ -156,12 +158,12 @@ void Playback::Unplayable(const QString& path) {
 void Playback::VideoGrabberPlayerError(const QString&) {
     if (FPlayingVideo.isEmpty())
         return;
-    FLibrary.window().VideoGrabber->StopPlayer();
+    engine().StopPlayer();
     Unplayable(FPlayingVideo);
 }
 
 void Playback::SetTransportState(int state) {
-    TfrmMain& w = FLibrary.window();
+    const LibraryControls& w = FLibrary.controls();
     struct Row {
         bool play, stop, pause, rewinds, fastForwards, back, shot;
     };
@@ -187,21 +189,21 @@ void Playback::SetTransportState(int state) {
 }
 
 void Playback::VideoGrabberPlayerEndOfStream() {
-    TfrmMain& w = FLibrary.window();
-    w.FPlayReady = true;
+    const LibraryControls& w = FLibrary.controls();
+    FPlayReady = true;
     FPlayingVideo.clear();
     SetTransportState(tsStopped);
     w.trkPlayProccess->setValue(0);
     // Back to the start and held there: the engine's player would play on from a seek.
-    w.VideoGrabber->StopPlayer();
+    engine().StopPlayer();
 }
 
 void Playback::imvViewerImageSelect(int) {
-    TfrmMain& w = FLibrary.window();
+    const LibraryControls& w = FLibrary.controls();
     ThumbnailView* view = FLibrary.imvViewer;
     // Another selection is another request: a file that cannot be played is told again.
     FToldUnplayable.clear();
-    if (GlobalVars.Mode != Mode::FileBrowse || view->selectedCount() != 1 || !w.FPlayIdle)
+    if (GlobalVars.Mode != Mode::FileBrowse || view->selectedCount() != 1 || !FPlayIdle)
         return;
     const QByteArray file = FLibrary.files().ItemFile(view->selectedItems().constFirst());
     const QString path = QFile::decodeName(file);
@@ -209,78 +211,76 @@ void Playback::imvViewerImageSelect(int) {
     if (kind == FileKind::Other)
         return;
     w.VideoView->setUpdatesEnabled(false);
-    w.FPlayList = QStringList{path};
+    FPlayList = QStringList{path};
     FPlayFiles = {file};
-    w.FPlayReady = true;
-    w.FPlayCursor = 0;
-    w.FPlayCount = 1;
+    FPlayReady = true;
+    FPlayCursor = 0;
+    FPlayCount = 1;
     PlayFile(file);
     if (kind == FileKind::Video)
-        w.VideoGrabber->StopPlayer();
+        engine().StopPlayer();
     w.VideoView->setUpdatesEnabled(true);
-    w.FPlayReady = true;
-    w.FPlayIdle = true;
+    FPlayReady = true;
+    FPlayIdle = true;
 }
 
 void Playback::btnPlayClick() {
-    FLibrary.window().VideoGrabber->RunPlayer();
+    engine().RunPlayer();
     SetTransportState(tsPlaying);
 }
 
 void Playback::btnPauseClick() {
-    FLibrary.window().VideoGrabber->PausePlayer();
+    engine().PausePlayer();
     SetTransportState(tsPaused);
 }
 
 void Playback::btnBackClick() {
-    FLibrary.window().VideoGrabber->RunPlayerBackwards();
+    engine().RunPlayerBackwards();
     SetTransportState(tsPlayingBackwards);
 }
 
 void Playback::btnRewindsClick() {
-    FLibrary.window().VideoGrabber->RewindPlayer();
+    engine().RewindPlayer();
     SetTransportState(tsRewinding);
 }
 
 void Playback::btnFastForwardsClick() {
-    FLibrary.window().VideoGrabber->FastForwardPlayer();
+    engine().FastForwardPlayer();
     SetTransportState(tsFastForwarding);
 }
 
 void Playback::btnStopClick() {
-    TfrmMain& w = FLibrary.window();
-    w.FPlayList.clear();
-    w.FPlayCursor = 0;
-    w.FPlayCount = 0;
+    const LibraryControls& w = FLibrary.controls();
+    FPlayList.clear();
+    FPlayCursor = 0;
+    FPlayCount = 0;
     w.tmrPlayMediaFiles->stop();
-    w.VideoGrabber->StopPlayer();
-    w.FPlayReady = true;
-    w.FPlayIdle = true;
+    engine().StopPlayer();
+    FPlayReady = true;
+    FPlayIdle = true;
     FToldUnplayable.clear();
     SetTransportState(tsStopped);
 }
 
 void Playback::btnHeadClick() {
-    TfrmMain& w = FLibrary.window();
-    if (w.FPlayCount == 1) {
-        w.VideoGrabber->setPlayerFramePosition(0);
-    } else if (w.FPlayCursor >= 2) {
-        w.VideoGrabber->StopPlayer();
-        w.FPlayCursor -= 2;
-        w.FPlayReady = true;
+    if (FPlayCount == 1) {
+        engine().setPlayerFramePosition(0);
+    } else if (FPlayCursor >= 2) {
+        engine().StopPlayer();
+        FPlayCursor -= 2;
+        FPlayReady = true;
     }
 }
 
 void Playback::btnEndClick() {
-    TfrmMain& w = FLibrary.window();
     SetTransportState(tsStopped);
-    w.VideoGrabber->StopPlayer();
-    if (w.FPlayCount != 1 && w.FPlayCursor < w.FPlayCount)
-        w.FPlayReady = true;
+    engine().StopPlayer();
+    if (FPlayCount != 1 && FPlayCursor < FPlayCount)
+        FPlayReady = true;
 }
 
 void Playback::ShowPosition(qint64 position100ns, qint64 duration100ns) {
-    QSlider* bar = FLibrary.window().trkPlayProccess;
+    QSlider* bar = FLibrary.controls().trkPlayProccess;
     if (bar->isSliderDown() || duration100ns <= 0)
         return;
     bar->setValue(int(qBound<qint64>(qint64(0), position100ns * kTrackBarSteps / duration100ns,
@@ -288,9 +288,9 @@ void Playback::ShowPosition(qint64 position100ns, qint64 duration100ns) {
 }
 
 void Playback::SeekToTrackBar() {
-    TfrmMain& w = FLibrary.window();
-    const qint64 duration = w.VideoGrabber->PlayerDuration();
-    if (duration <= 0 || !w.VideoGrabber->IsPlayerOpened())
+    const LibraryControls& w = FLibrary.controls();
+    const qint64 duration = engine().PlayerDuration();
+    if (duration <= 0 || !engine().IsPlayerOpened())
         return;
-    w.VideoGrabber->setPlayerFramePosition(duration * w.trkPlayProccess->value() / kTrackBarSteps);
+    engine().setPlayerFramePosition(duration * w.trkPlayProccess->value() / kTrackBarSteps);
 }

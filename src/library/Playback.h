@@ -4,15 +4,16 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
+class CaptureEngine;
 class MainLibrary;
 
 // File Browse playback on the engine's player: a run plays the selected files one after
 // another (videos to their end, pictures for one tick of tmrPlayMediaFiles), a single
 // selected thumbnail is opened at once for the transport buttons, and trkPlayProccess
-// follows and seeks the clip. The run's state is the window's (FPlayList, FPlayCursor,
-// FPlayCount, FPlayReady, FPlayIdle). A file the player cannot open or play is skipped
-// with a message, so a run never hangs on it. UI thread.
+// follows and seeks the clip. A file the player cannot open or play is skipped with a
+// message, so a run never hangs on it. UI thread.
 class Playback : public QObject {
     Q_OBJECT
 public:
@@ -48,7 +49,16 @@ public:
     void btnHeadClick();
     void btnEndClick();
 
+    // The run: its files, the next entry, their number, the player free for the next entry,
+    // no run in progress.
+    QStringList FPlayList;
+    int FPlayCursor = 0;
+    int FPlayCount = 0;
+    bool FPlayReady = true;
+    bool FPlayIdle = true;
+
 private:
+    CaptureEngine& engine();
     void ShowPosition(qint64 position100ns, qint64 duration100ns);
     void SeekToTrackBar();
     void Unplayable(const QString& path);

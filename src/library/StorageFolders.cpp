@@ -6,7 +6,7 @@
 #include "lang/SafeFormat.h"
 #include "library/FolderScan.h"
 #include "library/MainLibrary.h"
-#include "main/MainUnit.h"
+#include "platform/capture/CaptureEngine.h"
 #include "platform/desktop/FileSystem.h"
 #include "platform/widgets/PictureButton.h"
 
@@ -44,7 +44,7 @@ bool isFolderName(const QString& name) {
 
 void StorageFolders::FillFolderList(Mode mode) {
     const ModeState& set = GlobalVars.State(mode);
-    QComboBox* cmbPath = FLibrary.window().cmbPath;
+    QComboBox* cmbPath = FLibrary.controls().cmbPath;
     int index = -1;
     QString path = set.Path;
     {
@@ -74,12 +74,12 @@ void StorageFolders::FillFolderList(Mode mode) {
         }
         cmbPath->setCurrentIndex(index);
     }
-    FLibrary.window().Folders().SelectFolder(mode, index, path);
+    FLibrary.host().Folders().SelectFolder(mode, index, path);
     ApplyFolderButtons();
 }
 
 void StorageFolders::ApplyFolderButtons() {
-    TfrmMain& w = FLibrary.window();
+    const LibraryControls& w = FLibrary.controls();
     const bool user = w.cmbPath->currentIndex() >= FolderEntry::FirstUser;
     w.btnRenamePath->setEnabled(user);
     w.btnDeletePath->setEnabled(user);
@@ -94,12 +94,12 @@ void StorageFolders::cmbPathChange(int index) {
 }
 
 void StorageFolders::ApplySelection(int index) {
-    TfrmMain& w = FLibrary.window();
+    const LibraryControls& w = FLibrary.controls();
     const ModeState& set = GlobalVars.State(GlobalVars.Mode);
-    w.Folders().SelectFolder(GlobalVars.Mode, index,
-                             index < FolderEntry::FirstUser
-                                 ? set.DefaultFolder
-                                 : set.Folder + w.cmbPath->itemText(index) + u'/');
+    FLibrary.host().Folders().SelectFolder(GlobalVars.Mode, index,
+                                           index < FolderEntry::FirstUser
+                                               ? set.DefaultFolder
+                                               : set.Folder + w.cmbPath->itemText(index) + u'/');
     FLibrary.ClearView();
     FLibrary.ShowFolderFiles();
 }
@@ -108,7 +108,7 @@ void StorageFolders::NewStorageFolder() {
     ModeState* set = GlobalVars.StateOf(GlobalVars.Mode);
     if (!set)
         return;
-    TfrmMain& w = FLibrary.window();
+    const LibraryControls& w = FLibrary.controls();
     QComboBox* cmbPath = w.cmbPath;
     QString name;
     for (int n = 1;; ++n) {
@@ -137,14 +137,14 @@ void StorageFolders::NewStorageFolder() {
         cmbPath->addItem(name);
         cmbPath->setCurrentIndex(cmbPath->count() - 1);
     }
-    w.Folders().SelectFolder(GlobalVars.Mode, cmbPath->count() - 1, path);
+    FLibrary.host().Folders().SelectFolder(GlobalVars.Mode, cmbPath->count() - 1, path);
     ApplyFolderButtons();
     FLibrary.ClearView();
     FLibrary.ShowFolderFiles();
 }
 
 bool StorageFolders::IsWrittenInto(const QString& folder) const {
-    const CaptureEngine* engine = FLibrary.window().VideoGrabber;
+    const CaptureEngine* engine = &FLibrary.host().engine();
     // The second pass reads the raw recording and writes the final file beside it.
     if (engine->IsReencoding())
         return true;
@@ -163,7 +163,7 @@ bool StorageFolders::RefuseWhileWrittenInto(const QString& folder, const QString
 
 void StorageFolders::RenameStorageFolder() {
     ModeState* set = GlobalVars.StateOf(GlobalVars.Mode);
-    TfrmMain& w = FLibrary.window();
+    const LibraryControls& w = FLibrary.controls();
     const int index = w.cmbPath->currentIndex();
     if (!set || index < FolderEntry::FirstUser)
         return;
@@ -187,9 +187,9 @@ void StorageFolders::RenameStorageFolder() {
     for (const Mode mode : FolderSetModes) {
         const ModeState& other = GlobalVars.State(mode);
         if (QDir::cleanPath(other.Path) == QDir::cleanPath(oldFolder))
-            w.Folders().SelectFolder(mode, other.PathIndex, target);
+            FLibrary.host().Folders().SelectFolder(mode, other.PathIndex, target);
     }
-    w.Folders().SelectFolder(GlobalVars.Mode, index, target);
+    FLibrary.host().Folders().SelectFolder(GlobalVars.Mode, index, target);
     {
         const QSignalBlocker blocker(w.cmbPath);
         w.cmbPath->setItemText(index, newName);
@@ -201,7 +201,7 @@ void StorageFolders::RenameStorageFolder() {
 
 void StorageFolders::DeleteStorageFolder() {
     ModeState* set = GlobalVars.StateOf(GlobalVars.Mode);
-    TfrmMain& w = FLibrary.window();
+    const LibraryControls& w = FLibrary.controls();
     const int index = w.cmbPath->currentIndex();
     if (!set || index < FolderEntry::FirstUser)
         return;
@@ -224,7 +224,7 @@ void StorageFolders::DeleteStorageFolder() {
 }
 
 void StorageFolders::SelectBrowseKind(Mode kind) {
-    TfrmMain& w = FLibrary.window();
+    const LibraryControls& w = FLibrary.controls();
     w.mniSelect_DV->setEnabled(kind != Mode::DV);
     w.mniSelect_TV->setEnabled(kind != Mode::TV);
     w.mniSelect_OD->setEnabled(kind != Mode::OD);
@@ -235,7 +235,7 @@ void StorageFolders::SelectBrowseKind(Mode kind) {
     ModeState* browse = &GlobalVars.State(Mode::FileBrowse);
     browse->Folder = own.Folder;
     browse->DefaultFolder = own.DefaultFolder;
-    w.Folders().SelectFolder(Mode::FileBrowse, own.PathIndex, own.Path);
+    FLibrary.host().Folders().SelectFolder(Mode::FileBrowse, own.PathIndex, own.Path);
     ApplyFolderButtons();
     FLibrary.ClearView();
     // File Browse keeps its own filter, so the buttons, a refresh and a folder change all

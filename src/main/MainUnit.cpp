@@ -92,6 +92,7 @@ TfrmMain::TfrmMain(const MainPlugins& plugins, QWidget* parent)
     CreateMenus();
     CreateTimers();
     FillSkinTargets();
+    FillLibraryControls();
     ConnectEngine();
     FormCreate();
 
@@ -581,7 +582,6 @@ void TfrmMain::FormCreate() {
     if (FLibrary)
         FLibrary->ConnectControls();
     // 10. Playback controls start disabled.
-    FPlayList.clear();
     pnlBFCommand->setEnabled(false);
     for (QWidget* control : pnlBFCommand->findChildren<QWidget*>())
         control->setEnabled(false);
@@ -601,9 +601,6 @@ void TfrmMain::FormCreate() {
         state.VideoDevice = present ? 0 : NoDevice;
         state.AudioDevice = present ? 0 : NoDevice;
     }
-    // 13. Playback flags.
-    FPlayReady = true;
-    FPlayIdle = true;
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {

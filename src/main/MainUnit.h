@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Globals.h"
+#include "library/LibraryHost.h"
 #include "main/MainPlugins.h"
 #include "platform/capture/CaptureEngine.h"
 #include "skin/SkinUnit.h"
@@ -60,8 +61,9 @@ struct TModeRecord {
 // The body is split by area: MainUnit.cpp (controls, actions, menus, timers, creation),
 // MainLayout.cpp (docking of the work space), MainModes.cpp, MainCapture.cpp,
 // MainSnapshot.cpp, MainTexts.cpp, MainLanguage.cpp, MainHelp.cpp, MainOverlay.cpp,
-// MainShutdown.cpp, MainRecordingStatus.cpp.
-class TfrmMain : public QWidget {
+// MainShutdown.cpp, MainRecordingStatus.cpp; MainLibraryHost.cpp is what the media library
+// sees of it.
+class TfrmMain : public QWidget, public LibraryHost {
     Q_OBJECT
 public:
     // Creates the window and runs FormCreate. InitGlobalPaths must have run.
@@ -147,18 +149,10 @@ public:
     quint8 FCaptureState = csPreviewing; // csPreviewing, csRecording, csDisconnected
     QString FLastRecording;              // the recording most recently started
 
-    // Playback run (File Browse): the files of the run, the next entry, their number, the
-    // player free for the next entry, no run in progress.
-    QStringList FPlayList;
-    int FPlayCursor = 0;
-    int FPlayCount = 0;
-    bool FPlayReady = true;
-    bool FPlayIdle = true;
-
     TfrmWaiting* frmWaiting = nullptr; // made on the first re-encoding, kept
     MediaLibrary* library() const { return FLibrary.get(); }
     // The one way the current folder of a mode changes (cmbPath, GlobalVars, VideoGrabber).
-    FolderSelection& Folders() { return *FFolderSelection; }
+    FolderSelection& Folders() override { return *FFolderSelection; }
     SkinTargets& skinTargets() { return FSkin; }
     // The controls of a mode.
     TModeRecord ModeRecord(Mode mode);
@@ -273,6 +267,11 @@ public:
     void mniOnlineResourcesClick();
     void mniAboutClick();
 
+    // ---- Media library host (MainLibraryHost.cpp) ----
+    CaptureEngine& engine() override;
+    const LibraryControls& libraryControls() const override;
+    QWidget* hostWindow() override;
+
     // ---- Overlay ----
     // Streaming thread: draws the prepared overlay picture into the frame.
     void VideoGrabberFrameOverlayUsingDC(QPainter& Dc, const TFrameInfo& FrameInfo);
@@ -297,6 +296,7 @@ private:
     void CreateTimers();
     void ConnectEngine();
     void FillSkinTargets();
+    void FillLibraryControls();
     void DockWorkSpace();
     void DockBrowseColumn();
     void ShowDisplayFullScreen(bool on);
@@ -321,6 +321,7 @@ private:
     std::unique_ptr<MediaLibrary> FLibrary;
     std::unique_ptr<OverlayPicture> FOverlay;
     SkinTargets FSkin;
+    LibraryControls FLibraryControls;
     bool FShownOnce = false;
     bool FShutDown = false;
     QString FFailedRecording;           // a recording that never started: its completion is empty

@@ -75,8 +75,8 @@ TfrmMain& LibraryTest::create() {
         ini.flush();
     }
     MainPlugins plugins;
-    plugins.library = [this](TfrmMain& w) -> std::unique_ptr<MediaLibrary> {
-        auto made = std::make_unique<MainLibrary>(w, script.prompts());
+    plugins.library = [this](LibraryHost& host) -> std::unique_ptr<MediaLibrary> {
+        auto made = std::make_unique<MainLibrary>(host, script.prompts());
         lib = made.get();
         return made;
     };

@@ -42,11 +42,11 @@ protected:
     void trace(TfrmMain& w) {
         QObject::connect(w.tmrPlayMediaFiles, &QTimer::timeout, [this, &w] {
             steps << QStringLiteral("tick %1/%2 state %3 panel %4 idle %5")
-                         .arg(w.FPlayCursor)
-                         .arg(w.FPlayCount)
+                         .arg(lib->playback().FPlayCursor)
+                         .arg(lib->playback().FPlayCount)
                          .arg(lib->playback().TransportState())
                          .arg(w.pnlBFCommand->isEnabled() ? "on" : "off")
-                         .arg(w.FPlayIdle ? "yes" : "no");
+                         .arg(lib->playback().FPlayIdle ? "yes" : "no");
         });
         QObject::connect(w.VideoGrabber, &CaptureEngine::OnPlayerEndOfStream, [this] {
             steps << QStringLiteral("end of stream state %1").arg(lib->playback().TransportState());
@@ -66,11 +66,12 @@ TEST_F(PlaybackTest, TwoPicturesAndAVideoPlayToTheEnd) {
     trace(w);
     selectInOrder(view(), {"one.jpg", "two.jpg", "clip.avi"});
     w.ActionPlay->trigger();
-    EXPECT_FALSE(w.FPlayIdle);
-    EXPECT_EQ(w.FPlayList,
+    EXPECT_FALSE(lib->playback().FPlayIdle);
+    EXPECT_EQ(lib->playback().FPlayList,
               (QStringList{folder + "one.jpg", folder + "two.jpg", folder + "clip.avi"}));
     ASSERT_TRUE(testsupport::waitFor(
-        [&] { return w.FPlayIdle && !w.tmrPlayMediaFiles->isActive(); }, std::chrono::seconds(60)));
+        [&] { return lib->playback().FPlayIdle && !w.tmrPlayMediaFiles->isActive(); },
+        std::chrono::seconds(60)));
     EXPECT_EQ(steps, (QStringList{"tick 1/3 state 2 panel off idle no",
                                   "tick 2/3 state 2 panel off idle no",
                                   "tick 3/3 state 2 panel on idle no", "end of stream state 1",
@@ -94,7 +95,7 @@ TEST_F(PlaybackTest, ASingleVideoOpensForTheTransportButtons) {
     EXPECT_EQ(w.VideoGrabber->PlayerFileName(), folder + "clip.avi");
     EXPECT_TRUE(w.pnlBFCommand->isEnabled());
     EXPECT_TRUE(w.btnPlay->isEnabled());
-    EXPECT_TRUE(w.FPlayIdle);
+    EXPECT_TRUE(lib->playback().FPlayIdle);
 
     bool ended = false;
     QObject::connect(w.VideoGrabber, &CaptureEngine::OnPlayerEndOfStream, [&] { ended = true; });
@@ -123,7 +124,8 @@ TEST_F(PlaybackTest, AFileThatCannotBePlayedIsSkippedWithAMessage) {
     script.messages.clear();
     w.ActionPlay->trigger();
     ASSERT_TRUE(testsupport::waitFor(
-        [&] { return w.FPlayIdle && !w.tmrPlayMediaFiles->isActive(); }, std::chrono::seconds(60)));
+        [&] { return lib->playback().FPlayIdle && !w.tmrPlayMediaFiles->isActive(); },
+        std::chrono::seconds(60)));
     EXPECT_EQ(script.messages, QStringList{"The file \"broken.avi\" cannot be played."});
     EXPECT_TRUE(steps.contains("tick 2/2 state 2 panel off idle no"))
         << "the picture after it showed";
@@ -147,7 +149,8 @@ TEST_F(PlaybackTest, NamesThatAreNoUtf8PlayByTheirBytes) {
     script.messages.clear();
     w.ActionPlay->trigger();
     ASSERT_TRUE(testsupport::waitFor(
-        [&] { return w.FPlayIdle && !w.tmrPlayMediaFiles->isActive(); }, std::chrono::seconds(60)));
+        [&] { return lib->playback().FPlayIdle && !w.tmrPlayMediaFiles->isActive(); },
+        std::chrono::seconds(60)));
     EXPECT_TRUE(script.messages.isEmpty()) << script.messages.join('\n').toStdString();
     EXPECT_TRUE(steps.contains("end of stream state 1")) << steps.join('\n').toStdString();
 }
@@ -207,10 +210,10 @@ TEST_F(PlaybackTest, ADoubleClickOnAnUnplayableFileShowsOneMessage) {
     for (int round = 0; round < 2; ++round) {
         const QPoint centre = view().visualRect(view().model()->index(0, 0)).center();
         QTest::mouseDClick(view().viewport(), Qt::LeftButton, {}, centre);
-        ASSERT_FALSE(w.FPlayIdle) << "the double click started a run";
-        ASSERT_TRUE(
-            testsupport::waitFor([&] { return w.FPlayIdle && !w.tmrPlayMediaFiles->isActive(); },
-                                 std::chrono::seconds(60)));
+        ASSERT_FALSE(lib->playback().FPlayIdle) << "the double click started a run";
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] { return lib->playback().FPlayIdle && !w.tmrPlayMediaFiles->isActive(); },
+            std::chrono::seconds(60)));
         expected << told;
         EXPECT_EQ(script.messages, expected) << "round " << round;
     }

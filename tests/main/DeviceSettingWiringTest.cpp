@@ -24,17 +24,18 @@ TEST_F(MainWindowTest, DeviceSettingChoicesReachTheEngineAndComeBackAfterARestar
     EXPECT_TRUE(DefaultMainPlugins().deviceSettingDialog);
     bool okPressed = true;
     plugins.deviceSettingDialog = [&](TfrmMain& main) -> std::unique_ptr<DeviceSettingDialogSeam> {
-        return std::make_unique<DeviceSettingLauncher>(main, [&](TfrmDeviceSetting& form) {
-            form.RadioButtonAntenna->setChecked(true);
-            form.txtCountryCode->setText(QStringLiteral("1"));
-            form.txtChannel->setText(QStringLiteral("5"));
-            form.txtFrequency->setText(QStringLiteral("77500000"));
-            form.btnApplyOverride->click();
-            form.chkEnableFrequencyOverride->setChecked(true);
-            form.cmbVideoInputSize->setCurrentIndex(
-                form.cmbVideoInputSize->findText(QStringLiteral("352x288")));
-            return okPressed;
-        });
+        return std::make_unique<DeviceSettingLauncher>(
+            *main.VideoGrabber, &main, [&](TfrmDeviceSetting& form) {
+                form.RadioButtonAntenna->setChecked(true);
+                form.txtCountryCode->setText(QStringLiteral("1"));
+                form.txtChannel->setText(QStringLiteral("5"));
+                form.txtFrequency->setText(QStringLiteral("77500000"));
+                form.btnApplyOverride->click();
+                form.chkEnableFrequencyOverride->setChecked(true);
+                form.cmbVideoInputSize->setCurrentIndex(
+                    form.cmbVideoInputSize->findText(QStringLiteral("352x288")));
+                return okPressed;
+            });
     };
     TfrmMain& w = create();
     w.ActionTVTunerCaptureExecute();
@@ -129,11 +130,12 @@ TEST_F(MainWindowTest, ScanLeavesTheChannelAndOverridesAsTheUserSetThem) {
         SimulatedDevices::node(SimulatedDevices::Id::Tuner)->reset();
         plugins.deviceSettingDialog =
             [&](TfrmMain& main) -> std::unique_ptr<DeviceSettingDialogSeam> {
-            return std::make_unique<DeviceSettingLauncher>(main, [&](TfrmDeviceSetting& form) {
-                runScan(form);
-                c.then(form);
-                return c.ok;
-            });
+            return std::make_unique<DeviceSettingLauncher>(*main.VideoGrabber, &main,
+                                                           [&](TfrmDeviceSetting& form) {
+                                                               runScan(form);
+                                                               c.then(form);
+                                                               return c.ok;
+                                                           });
         };
         TfrmMain& w = create();
         w.ActionTVTunerCaptureExecute();
@@ -170,7 +172,7 @@ TEST_F(MainWindowTest, DeviceSettingInAnotherModeKeepsTheTunersOverrideSwitch) {
             plugins.deviceSettingDialog =
                 [&](TfrmMain& main) -> std::unique_ptr<DeviceSettingDialogSeam> {
                 return std::make_unique<DeviceSettingLauncher>(
-                    main, [&](TfrmDeviceSetting&) { return ok; });
+                    *main.VideoGrabber, &main, [&](TfrmDeviceSetting&) { return ok; });
             };
             TfrmMain& w = create();
             (w.*enter)();
@@ -204,12 +206,14 @@ TEST_F(MainWindowTest, DeviceSettingSizeAndSubtypeAreKeptPerDeviceAcrossARestart
     };
     const Choice* current = nullptr;
     plugins.deviceSettingDialog = [&](TfrmMain& main) -> std::unique_ptr<DeviceSettingDialogSeam> {
-        return std::make_unique<DeviceSettingLauncher>(main, [&](TfrmDeviceSetting& form) {
-            form.cmbVideoSubType->setCurrentIndex(form.cmbVideoSubType->findText(current->subtype));
-            form.cmbVideoInputSize->setCurrentIndex(
-                form.cmbVideoInputSize->findText(current->size));
-            return true;
-        });
+        return std::make_unique<DeviceSettingLauncher>(
+            *main.VideoGrabber, &main, [&](TfrmDeviceSetting& form) {
+                form.cmbVideoSubType->setCurrentIndex(
+                    form.cmbVideoSubType->findText(current->subtype));
+                form.cmbVideoInputSize->setCurrentIndex(
+                    form.cmbVideoInputSize->findText(current->size));
+                return true;
+            });
     };
     const auto chosen = [](CaptureEngine* engine) {
         return engine->VideoSizes().value(engine->VideoSizeIndex()) + u' ' +

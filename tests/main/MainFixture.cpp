@@ -46,7 +46,7 @@ void MainWindowTest::writeConfig() {
 TfrmMain& MainWindowTest::create(bool withLibrary) {
     writeConfig();
     if (withLibrary) {
-        plugins.library = [this](TfrmMain&) {
+        plugins.library = [this](LibraryHost&) {
             auto fake = std::make_unique<FakeLibrary>();
             library = fake.get();
             return std::unique_ptr<MediaLibrary>(std::move(fake));

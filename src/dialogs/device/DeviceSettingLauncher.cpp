@@ -1,11 +1,10 @@
 #include "dialogs/device/DeviceSettingLauncher.h"
 
 #include "dialogs/device/FormDeviceSetting.h"
-#include "main/MainUnit.h"
 
-DeviceSettingLauncher::DeviceSettingLauncher(TfrmMain& main,
+DeviceSettingLauncher::DeviceSettingLauncher(CaptureEngine& engine, QWidget* owner,
                                              std::function<bool(TfrmDeviceSetting&)> run)
-    : m_form(std::make_unique<TfrmDeviceSetting>(main.VideoGrabber, &main)), m_run(std::move(run)) {
+    : m_form(std::make_unique<TfrmDeviceSetting>(&engine, owner)), m_run(std::move(run)) {
     if (!m_run)
         m_run = [](TfrmDeviceSetting& form) { return form.exec() == QDialog::Accepted; };
 }
@@ -24,6 +23,7 @@ void DeviceSettingLauncher::ApplyDeviceSettings() {
     m_form->ApplyDeviceSettings();
 }
 
-std::unique_ptr<DeviceSettingDialogSeam> MakeDeviceSettingDialog(TfrmMain& main) {
-    return std::make_unique<DeviceSettingLauncher>(main);
+std::unique_ptr<DeviceSettingDialogSeam> MakeDeviceSettingDialog(CaptureEngine& engine,
+                                                                 QWidget* owner) {
+    return std::make_unique<DeviceSettingLauncher>(engine, owner);
 }

@@ -1,20 +1,21 @@
 #pragma once
 
-#include "main/MainPlugins.h"
+#include "dialogs/DialogSeams.h"
 
 #include <functional>
 #include <memory>
 
+class CaptureEngine;
+class QWidget;
 class TfrmDeviceSetting;
-class TfrmMain;
 
-// The device settings dialog as the main window drives it through its seam: made per use,
-// owned by and centred on the main window. UI thread.
+// The device settings dialog as the main window drives it through its seam: made per use for
+// the window's engine, owned by and centred on the window. UI thread.
 class DeviceSettingLauncher : public DeviceSettingDialogSeam {
 public:
     // run shows the dialog and tells whether it closed with OK; by default it is modal.
-    explicit DeviceSettingLauncher(TfrmMain& main,
-                                   std::function<bool(TfrmDeviceSetting&)> run = {});
+    DeviceSettingLauncher(CaptureEngine& engine, QWidget* owner,
+                          std::function<bool(TfrmDeviceSetting&)> run = {});
     ~DeviceSettingLauncher() override;
 
     void LoadDeviceSettings() override;
@@ -27,4 +28,5 @@ private:
     std::function<bool(TfrmDeviceSetting&)> m_run;
 };
 
-std::unique_ptr<DeviceSettingDialogSeam> MakeDeviceSettingDialog(TfrmMain& main);
+std::unique_ptr<DeviceSettingDialogSeam> MakeDeviceSettingDialog(CaptureEngine& engine,
+                                                                 QWidget* owner);
