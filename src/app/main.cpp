@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(ProductName);
     QApplication::setApplicationDisplayName(ProductName);
     // Ties the window to the installed desktop entry (its icon and name on Wayland).
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.kavori.Kavori"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.kavori.kavori"));
 
     if (options.splash)
         ShowSplash(GlobalVars.SkinFolder,

@@ -531,7 +531,7 @@ TEST_F(DeviceSettingTest, ChannelLinesAndDefaultEntriesSpeakTheChosenLanguage) {
         SCOPED_TRACE(c.language);
         LoadLanguage(lang + QLatin1String(c.language));
 
-        auto tv = open(1);
+        auto tv = open(Mode::TV);
         TTVChannelInfo info;
         info.Channel = 5;
         info.SignalLocked = true;
@@ -552,7 +552,7 @@ TEST_F(DeviceSettingTest, ChannelLinesAndDefaultEntriesSpeakTheChosenLanguage) {
         EXPECT_EQ(lines, c.lines);
         tv.reset();
 
-        auto od = open(2);
+        auto od = open(Mode::OD);
         EXPECT_EQ(od->cmbVideoSubType->itemText(0), c.byDefault);
         EXPECT_EQ(od->cmbVideoInputSize->itemText(0), c.byDefault);
         od.reset();

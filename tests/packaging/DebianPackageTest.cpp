@@ -66,10 +66,10 @@ TEST(DebianPackage, HoldsTheInstallTreeAndNamesItsRuntimeDependencies) {
          {"./usr/bin/kavori", "./usr/share/kavori/Lang/english.ini",
           "./usr/share/kavori/Lang/german.ini", "./usr/share/kavori/Lang/french.ini",
           "./usr/share/kavori/skin/Skin.ini", "./usr/share/kavori/help/index.html",
-          "./usr/share/applications/org.kavori.Kavori.desktop",
-          "./usr/share/metainfo/org.kavori.Kavori.metainfo.xml",
-          "./usr/share/icons/hicolor/scalable/apps/org.kavori.Kavori.svg",
-          "./usr/share/icons/hicolor/48x48/apps/org.kavori.Kavori.png"})
+          "./usr/share/applications/org.kavori.kavori.desktop",
+          "./usr/share/metainfo/org.kavori.kavori.metainfo.xml",
+          "./usr/share/icons/hicolor/scalable/apps/org.kavori.kavori.svg",
+          "./usr/share/icons/hicolor/48x48/apps/org.kavori.kavori.png"})
         EXPECT_TRUE(listing.contains(QByteArray(" ") + path + '\n')) << path;
     EXPECT_FALSE(listing.contains("/skin/src/"));
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString AppId = QStringLiteral("org.kavori.Kavori");
+const QString AppId = QStringLiteral("org.kavori.kavori");
 
 // One `cmake --install` of the build tree into a temporary prefix, shared by the tests.
 class InstallTree : public ::testing::Test {
@@ -62,9 +62,9 @@ TEST_F(InstallTree, HoldsTheProgramItsResourcesAndTheDesktopIntegration) {
          {"share/kavori/Lang/english.ini", "share/kavori/Lang/german.ini",
           "share/kavori/Lang/french.ini", "share/kavori/skin/Skin.ini",
           "share/kavori/skin/Splash.png", "share/kavori/skin/imgMain.bmp",
-          "share/kavori/help/index.html", "share/applications/org.kavori.Kavori.desktop",
-          "share/metainfo/org.kavori.Kavori.metainfo.xml",
-          "share/icons/hicolor/scalable/apps/org.kavori.Kavori.svg"})
+          "share/kavori/help/index.html", "share/applications/org.kavori.kavori.desktop",
+          "share/metainfo/org.kavori.kavori.metainfo.xml",
+          "share/icons/hicolor/scalable/apps/org.kavori.kavori.svg"})
         EXPECT_TRUE(QFileInfo(installed(QLatin1String(file))).isFile()) << file;
     // The artwork's sources stay out; the program needs only the rendered pictures.
     EXPECT_FALSE(QFileInfo::exists(installed(QStringLiteral("share/kavori/skin/src"))));

@@ -7,5 +7,5 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" --target kavori-render-icons
-"$build/tools/kavori-render-icons" "$root/packaging/icons/org.kavori.Kavori.svg" \
+"$build/tools/kavori-render-icons" "$root/packaging/icons/org.kavori.kavori.svg" \
   "$root/packaging/icons" 16 22 24 32 48 64 128 256

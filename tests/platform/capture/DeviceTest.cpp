@@ -1,6 +1,7 @@
 #include "support/CaptureFixture.h"
 
 #include "platform/devices/DeviceEnumerator.h"
+#include "platform/devices/simulated/SimulatedDevices.h"
 #include "support/TestSupport.h"
 
 #include <QProcess>
@@ -65,9 +66,15 @@ TEST_F(CaptureTest, DevicesAreFoundByNameAndUnknownNamesAreNot) {
 TEST(Devices, SimulatedDevicesOnlyWhenAskedFor) {
     const QByteArray saved = qgetenv("KAVORI_TEST_DEVICES");
     qunsetenv("KAVORI_TEST_DEVICES");
-    const DeviceList without = enumerateCaptureDevices();
+    // The engine's listing: the machine's devices, then the simulated ones when asked for.
+    const auto listing = [] {
+        DeviceList list = enumerateCaptureDevices();
+        SimulatedDevices::appendTo(list);
+        return list;
+    };
+    const DeviceList without = listing();
     qputenv("KAVORI_TEST_DEVICES", saved.isEmpty() ? QByteArray("1") : saved);
-    const DeviceList with = enumerateCaptureDevices();
+    const DeviceList with = listing();
     for (const CaptureDevice& device : without.video + without.audio)
         EXPECT_FALSE(device.name.startsWith(QLatin1String("Kavori Test")))
             << device.name.toStdString();
