@@ -1,5 +1,6 @@
 #include "support/CaptureFixture.h"
 #include "support/MediaProbe.h"
+#include "support/SampleFiles.h"
 #include "support/TestSupport.h"
 
 #include "platform/capture/output/EncoderRegistry.h"
@@ -40,12 +41,6 @@ QMap<QString, QByteArray> snapshot(const QString& folder) {
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
         files.insert(name, checksum(dir.filePath(name)));
     return files;
-}
-
-void writeFile(const QString& file, const QByteArray& data) {
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(data);
 }
 
 // An entry as a process of an earlier boot left it.
