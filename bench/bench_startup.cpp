@@ -2,6 +2,10 @@
 // without the splash, with the simulated devices. Each run starts a copy of the executable
 // in a fresh folder of its own (first run: Capture.ini written, storage tree created), then
 // the same folder again (a second start reads Capture.ini back).
+//
+// Then the verdict, side by side in one run: second starts against a bare Qt 640 x 480
+// window (bench_bare_window) shown and closed the same way, in turns, the median of the
+// pairs' ratios against its target (at most 2x). Run: bin/bench_startup
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,7 +14,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -31,7 +38,8 @@ bool prepareProgram(const QString& folder) {
 
 // Milliseconds from start() to the program's "shown" line; the program's own count (from
 // main() on) goes to *inside.
-double startOnce(const QString& folder, double* inside) {
+double startProgram(const QString& folder, const QString& program, const QStringList& arguments,
+                    double* inside) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", folder + "/home");
@@ -48,7 +56,7 @@ double startOnce(const QString& folder, double* inside) {
     process.setProcessChannelMode(QProcess::SeparateChannels);
     QElapsedTimer timer;
     timer.start();
-    process.start(folder + "/kavori", {"--no-splash", "--test-devices", "--quit-after-show"});
+    process.start(program, arguments);
     double shownAt = -1;
     while (process.waitForReadyRead(20000)) {
         const QByteArray line = process.readLine();
@@ -60,6 +68,53 @@ double startOnce(const QString& folder, double* inside) {
     }
     process.waitForFinished(20000);
     return shownAt;
+}
+
+double startOnce(const QString& folder, double* inside) {
+    return startProgram(folder, folder + "/kavori",
+                        {"--no-splash", "--test-devices", "--quit-after-show"}, inside);
+}
+
+double startBare(const QString& folder) {
+    double inside = 0;
+    return startProgram(folder, g_binDir + "/bench_bare_window", {}, &inside);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Second starts and bare windows in turns, so both see the same state of a shared machine.
+int verdict() {
+    constexpr int kPairs = 15;
+    QTemporaryDir dir;
+    if (!prepareProgram(dir.path())) {
+        std::printf("cannot prepare a program folder\n");
+        return 1;
+    }
+    double inside = 0;
+    startOnce(dir.path(), &inside); // writes Capture.ini and the storage tree
+    startBare(dir.path());          // the bare program's libraries into the caches too
+    std::vector<double> kavori, bare, ratios;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        const double a = startOnce(dir.path(), &inside);
+        const double b = startBare(dir.path());
+        if (a < 0 || b < 0) {
+            std::printf("a program did not report its window\n");
+            return 1;
+        }
+        kavori.push_back(a);
+        bare.push_back(b);
+        ratios.push_back(a / b);
+    }
+    const double ratio = median(ratios);
+    std::printf("%-58s %9.2f ms\n", "second start to the main window shown, median",
+                median(kavori));
+    std::printf("%-58s %9.2f ms\n", "bare Qt 640 x 480 window shown, median", median(bare));
+    std::printf("%-58s %9.2f %-3s target %-10s %s\n", "start-up / bare window, median of pairs",
+                ratio, "x", "<= 2x", ratio <= 2.0 ? "met" : "MISSED");
+    return 0;
 }
 
 void BM_StartupToMainWindowShown(benchmark::State& state) {
@@ -106,5 +161,5 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return verdict();
 }

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTextStream>
 #include <QTimer>
+#include <memory>
 
 namespace {
 
@@ -102,8 +103,15 @@ int main(int argc, char** argv) {
 
     TfrmMain frmMain(DefaultMainPlugins());
     // Made at start-up and kept hidden for the whole run; each About command makes its own.
-    TAboutForm aboutForm(&frmMain);
-    aboutForm.hide();
+    // Made once the window is up, as the Home page does not show it.
+    std::unique_ptr<TAboutForm> aboutForm;
+    const auto makeAboutForm = [&] {
+        if (aboutForm)
+            return;
+        aboutForm = std::make_unique<TAboutForm>(&frmMain);
+        aboutForm->hide();
+    };
+    QObject::connect(&frmMain, &TfrmMain::ready, &frmMain, makeAboutForm);
 
     if (options.quitAfterShow) {
         QObject::connect(&frmMain, &TfrmMain::shown, &frmMain, [&] {
@@ -118,8 +126,9 @@ int main(int argc, char** argv) {
             // Long enough for a preview to deliver frames to the video area.
             QTimer::singleShot(2500, &frmMain, [&] {
                 if (options.screenshotWindow == QLatin1String("about")) {
-                    aboutForm.show();
-                    aboutForm.grab().save(options.screenshot);
+                    makeAboutForm();
+                    aboutForm->show();
+                    aboutForm->grab().save(options.screenshot);
                 } else if (options.screenshotWindow == QLatin1String("waiting")) {
                     TReencodingProgress progress;
                     progress.Percent = 42;

@@ -121,6 +121,7 @@ void TfrmMain::EnumerateCaptureDevices() {
 }
 
 void TfrmMain::ActionDisconnectExecute() {
+    FinishStartup();
     if (GlobalVars.Mode == Mode::FileBrowse)
         return;
     if (FCaptureState == csDisconnected) {
@@ -187,6 +188,7 @@ void TfrmMain::ToggleRecording() {
 }
 
 void TfrmMain::ActionSettingsExecute() {
+    FinishStartup();
     if (!FPlugins.settingDialog)
         return;
     guarded([this] {
@@ -201,6 +203,7 @@ void TfrmMain::ActionSettingsExecute() {
 }
 
 void TfrmMain::ActionDeviceSettingsExecute() {
+    FinishStartup();
     if (!FPlugins.deviceSettingDialog)
         return;
     guarded([this] {

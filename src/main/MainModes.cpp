@@ -30,6 +30,7 @@ TModeRecord TfrmMain::ModeRecord(Mode mode) {
 }
 
 void TfrmMain::EnterCaptureMode(Mode mode) {
+    FinishStartup();
     if (GlobalVars.Mode == mode)
         return;
     VideoGrabber->Stop();
@@ -75,6 +76,7 @@ void TfrmMain::ActionHomeExecute() {
 }
 
 void TfrmMain::ActionFileBrowseExecute() {
+    FinishStartup();
     if (GlobalVars.Mode == Mode::FileBrowse)
         return;
     LeaveCaptureMode();
@@ -109,6 +111,8 @@ void TfrmMain::ShowToolbarButtons(bool visible) {
 }
 
 void TfrmMain::SwitchMode(Mode mode) {
+    if (mode != Mode::Home)
+        FinishStartup();
     // Common part.
     if (FLibrary)
         FLibrary->FillFolderList();

@@ -57,6 +57,8 @@ void TfrmMain::ShutDown() {
     if (FShutDown)
         return;
     FShutDown = true;
+    // The settings saved are the checked ones (codec indexes), as after a full start.
+    FinishStartup();
     tmrAutoShotFrame->stop();
     tmrPlayMediaFiles->stop();
     // The full-screen video is a window of its own: it goes back into this one.

@@ -22,11 +22,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
+#include <climits>
 
 namespace {
 
@@ -85,7 +87,8 @@ TfrmMain::TfrmMain(const MainPlugins& plugins, QWidget* parent)
     setFont(tahoma);
     setFixedSize(640, 480);
 
-    VideoGrabber = new CaptureEngine(this);
+    VideoGrabber = new CaptureEngine(this, CaptureEngine::StartUp::Deferred);
+    connect(VideoGrabber, &CaptureEngine::OnStartedUp, this, &TfrmMain::FinishStartup);
     VideoGrabber->setJournalFolder(RecoveryJournal::defaultFolder());
     CreateActions();
     CreateControls();
@@ -537,8 +540,11 @@ ConfigTarget TfrmMain::MakeConfigTarget(CaptureSettings& capture, QRect& window)
     target.window = &window;
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         target.screen = screen->geometry().size();
-    target.videoCompressors = VideoGrabber->VideoCompressorsCount();
-    target.audioCompressors = VideoGrabber->AudioCompressorsCount();
+    // Before the engine's set-up the encoders are not known yet: the codec indexes are read
+    // unchecked and checked again by FinishStartup.
+    const bool known = VideoGrabber->IsStartedUp();
+    target.videoCompressors = known ? VideoGrabber->VideoCompressorsCount() : INT_MAX;
+    target.audioCompressors = known ? VideoGrabber->AudioCompressorsCount() : INT_MAX;
     SetUserFolders(target);
     target.reportError = &reportConfigError;
     return target;
@@ -562,8 +568,7 @@ void TfrmMain::FormCreate() {
     capture.AutoFilePrefix = IDS_SETTING_SHOTFRAME_FILEPREFIX;
     VideoGrabber->setSettings(capture);
     UpdateOverlayPicture();
-    // 5. Devices.
-    EnumerateCaptureDevices();
+    // 5. Devices: listed by FinishStartup, after the window is shown.
     // 6. Skin and the Home layout.
     GlobalVars.Mode = Mode::Home;
     ApplySkin(FSkin, GlobalVars.SkinFolder);
@@ -591,7 +596,38 @@ void TfrmMain::FormCreate() {
     pnlDV->hide();
     pnlHome->show();
     pnlHome->raise();
-    // 12. A kind without devices cannot be entered; its stored device indexes are dropped.
+    // 12. Until the devices are listed no kind can be entered (FinishStartup).
+    for (const Mode mode : CaptureModes) {
+        const TModeRecord kind = ModeRecord(mode);
+        kind.HomeButton->setEnabled(false);
+        kind.NavigateItem->setVisible(false);
+    }
+}
+
+void TfrmMain::FinishStartup() {
+    if (FFinishingStartup)
+        return;
+    FFinishingStartup = true;
+    // Waits for the engine's worker when it still runs (an early call); OnStartedUp comes
+    // back here and returns at once.
+    VideoGrabber->FinishStartUp();
+    // The codec indexes checked against the encoders now known, as Capture.ini is read.
+    {
+        CaptureSettings checked = VideoGrabber->settings();
+        TGlobalVars vars = GlobalVars;
+        QRect window = geometry();
+        ConfigTarget target = MakeConfigTarget(checked, window);
+        target.vars = &vars;
+        target.reportError = nullptr; // told when the file was first read
+        LoadDefaults(target);
+        LoadConfig(target);
+        CaptureSettings capture = VideoGrabber->settings();
+        capture.VideoCompressor = checked.VideoCompressor;
+        capture.AudioCompressor = checked.AudioCompressor;
+        VideoGrabber->setSettings(capture);
+    }
+    EnumerateCaptureDevices();
+    // A kind without devices cannot be entered; its stored device indexes are dropped.
     for (const Mode mode : CaptureModes) {
         const TModeRecord kind = ModeRecord(mode);
         ModeState& state = GlobalVars.State(mode);
@@ -601,6 +637,10 @@ void TfrmMain::FormCreate() {
         state.VideoDevice = present ? 0 : NoDevice;
         state.AudioDevice = present ? 0 : NoDevice;
     }
+    if (FShownOnce)
+        RecoverUnfinishedRecordings();
+    FReady = true;
+    emit ready();
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
@@ -616,8 +656,15 @@ void TfrmMain::showEvent(QShowEvent* event) {
                 &TfrmMain::BlockedCloseRequested);
     }
     FormShow();
-    RecoverUnfinishedRecordings();
-    QTimer::singleShot(0, this, [this] { emit shown(); });
+    if (FReady)
+        RecoverUnfinishedRecordings();
+    QTimer::singleShot(0, this, [this] {
+        const QPointer<TfrmMain> alive(this);
+        emit shown();
+        // The window is on the screen: the rest of the start-up goes on behind it.
+        if (alive)
+            VideoGrabber->BeginStartUp();
+    });
 }
 
 void TfrmMain::FormShow() {

@@ -158,6 +158,14 @@ public:
     TModeRecord ModeRecord(Mode mode);
 
     // ---- Start-up and shutdown ----
+    // The work the Home page does not need (GStreamer's set-up, the device listing, the
+    // encoder counts the settings are checked against, the recovery of earlier recordings)
+    // is finished after the window is first shown: the engine does the costly part on a
+    // worker thread, this finishes it on the UI thread and emits ready(). Anything that needs
+    // the devices or the engine's pipelines calls it first, so the work is done at once when
+    // it is needed earlier.
+    void FinishStartup();
+    bool IsReady() const { return FReady; }
     void FormShow();
     void TimerShowControlsTimer();
     void ActionCloseExecute();
@@ -282,6 +290,8 @@ public:
 signals:
     // The window has been shown and laid out (start-up measurements, screenshots).
     void shown();
+    // The deferred start-up is finished (FinishStartup): devices listed, Home's buttons set.
+    void ready();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -323,6 +333,8 @@ private:
     SkinTargets FSkin;
     LibraryControls FLibraryControls;
     bool FShownOnce = false;
+    bool FFinishingStartup = false; // FinishStartup has begun (it runs once)
+    bool FReady = false;
     bool FShutDown = false;
     QString FFailedRecording;           // a recording that never started: its completion is empty
     bool FDeviceLossTold = false;       // the loss of the device was told with its recording

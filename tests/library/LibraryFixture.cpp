@@ -82,6 +82,8 @@ TfrmMain& LibraryTest::create() {
     };
     window = std::make_unique<TfrmMain>(plugins);
     window->show();
+    // The devices are listed once the window is up.
+    EXPECT_TRUE(testsupport::waitFor([this] { return window->IsReady(); }));
     return *window;
 }
 

@@ -57,6 +57,8 @@ TfrmMain& MainWindowTest::create(bool withLibrary) {
         QObject::connect(window->VideoGrabber, &CaptureEngine::OnLog,
                          [](const QString& message) { qInfo("engine: %s", qPrintable(message)); });
     window->show();
+    // The devices are listed once the window is up.
+    EXPECT_TRUE(testsupport::waitFor([this] { return window->IsReady(); }));
     return *window;
 }
 

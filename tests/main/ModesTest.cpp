@@ -145,6 +145,36 @@ TEST_F(MainWindowTest, DevicesAreSortedIntoTheirKinds) {
     EXPECT_TRUE(window->mniDV->isVisible());
 }
 
+// The window is shown before GStreamer's set-up and the device listing, which follow behind
+// it; once they are done Home offers the kinds that have devices and the codec indexes read
+// from Capture.ini are checked against the encoders, as in a window made in one go.
+TEST_F(MainWindowTest, HomeIsShownBeforeTheDevicesAreListed) {
+    configure("Codec", "VideoCodec", "100000"); // no such encoder: reads as the first
+    configure("Codec", "AudioCodec", "1");
+    writeConfig();
+    window = std::make_unique<TfrmMain>(plugins);
+    EXPECT_FALSE(window->IsReady());
+    EXPECT_FALSE(window->VideoGrabber->IsStartedUp());
+    int readySignals = 0;
+    QObject::connect(window.get(), &TfrmMain::ready, [&] { ++readySignals; });
+    bool startedUpWhenShown = true;
+    QObject::connect(window.get(), &TfrmMain::shown,
+                     [&] { startedUpWhenShown = window->VideoGrabber->IsStartedUp(); });
+    window->show();
+    EXPECT_FALSE(window->btnOD->isEnabled());
+    EXPECT_FALSE(window->mniOD->isVisible());
+    ASSERT_TRUE(testsupport::waitFor([&] { return window->IsReady(); }));
+    EXPECT_FALSE(startedUpWhenShown);
+    EXPECT_EQ(readySignals, 1);
+    for (PictureButton* kind : {window->btnDV, window->btnTV, window->btnOD})
+        EXPECT_TRUE(kind->isEnabled());
+    EXPECT_TRUE(window->mniOD->isVisible());
+    EXPECT_EQ(GlobalVars.State(Mode::OD).VideoDevice, 0);
+    ASSERT_GE(window->VideoGrabber->AudioCompressorsCount(), 2);
+    EXPECT_EQ(window->VideoGrabber->settings().VideoCompressor, 0);
+    EXPECT_EQ(window->VideoGrabber->settings().AudioCompressor, 1);
+}
+
 TEST_F(MainWindowTest, EnteringACaptureModeSelectsTheFirstDeviceOfTheKind) {
     TfrmMain& w = create();
     const struct {

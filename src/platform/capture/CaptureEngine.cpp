@@ -37,10 +37,28 @@ void CaptureEngine::Private::log(const QString& message) {
     emit q->OnLog(message);
 }
 
-CaptureEngine::CaptureEngine(QObject* parent)
-    : QObject(parent), d(std::make_unique<Private>(this)) {
+namespace {
+
+// Worker thread: the costly part of the set-up, with no engine state touched.
+DeviceList startUpWork() {
     if (!gst_is_initialized())
         gst_init(nullptr, nullptr);
+    EncoderRegistry::videoEncoders();
+    EncoderRegistry::audioEncoders();
+    DeviceList devices = enumerateCaptureDevices();
+    SimulatedDevices::appendTo(devices);
+    return devices;
+}
+
+} // namespace
+
+CaptureEngine::CaptureEngine(QObject* parent, StartUp startUp)
+    : QObject(parent), d(std::make_unique<Private>(this)) {
+    if (startUp == StartUp::Now) {
+        if (!gst_is_initialized())
+            gst_init(nullptr, nullptr);
+        d->startedUp = true;
+    }
     qRegisterMetaType<TReencodingProgress>();
     qRegisterMetaType<TFrameCaptureDest>();
     qRegisterMetaType<RecordingFault>();
@@ -81,7 +99,48 @@ CaptureEngine::CaptureEngine(QObject* parent)
             });
 }
 
-CaptureEngine::~CaptureEngine() = default;
+CaptureEngine::~CaptureEngine() {
+    if (d->startUpThread) {
+        d->startUpThread->wait();
+        delete d->startUpThread;
+        d->startUpThread = nullptr;
+    }
+}
+
+void CaptureEngine::BeginStartUp() {
+    if (d->startedUp || d->startUpThread)
+        return;
+    d->startUpThread = QThread::create([this] { d->startUpDevices = startUpWork(); });
+    d->startUpThread->setObjectName(QStringLiteral("kavori-startup"));
+    // Delivered on the engine's thread once the worker has ended.
+    connect(d->startUpThread, &QThread::finished, this, &CaptureEngine::FinishStartUp);
+    d->startUpThread->start();
+}
+
+void CaptureEngine::FinishStartUp() {
+    if (d->startedUp)
+        return;
+    if (d->startUpThread) {
+        d->startUpThread->wait();
+        delete d->startUpThread;
+        d->startUpThread = nullptr;
+    } else {
+        d->startUpDevices = startUpWork();
+    }
+    d->startedUp = true;
+    if (!d->devicesListed) {
+        d->devices = std::move(d->startUpDevices);
+        d->devicesListed = true;
+        d->openDeviceControls();
+        d->openAudioControls();
+    }
+    d->startUpDevices = DeviceList();
+    emit OnStartedUp();
+}
+
+bool CaptureEngine::IsStartedUp() const {
+    return d->startedUp;
+}
 
 // ---- Settings ----
 
@@ -129,6 +188,7 @@ void CaptureEngine::setVideoSize(const QSize& size) {
 // ---- Devices ----
 
 void CaptureEngine::Private::ensureDevices() {
+    ensureStarted();
     if (!devicesListed)
         q->refreshDevices();
 }
@@ -144,6 +204,7 @@ const CaptureDevice* CaptureEngine::Private::audioDevice() const {
 }
 
 void CaptureEngine::refreshDevices() {
+    d->ensureStarted();
     const QString video = d->videoDevice() ? d->videoDevice()->name : QString();
     const QString audio = d->audioDevice() ? d->audioDevice()->name : QString();
     d->devices = enumerateCaptureDevices();
@@ -278,6 +339,7 @@ void CaptureEngine::setOnFrameOverlayUsingDC(FrameOverlayHandler handler) {
 // ---- Encoders ----
 
 int CaptureEngine::VideoCompressorsCount() const {
+    d->ensureStarted();
     return int(EncoderRegistry::videoEncoders().size());
 }
 
@@ -287,6 +349,7 @@ QString CaptureEngine::VideoCompressorName(int index) const {
 }
 
 int CaptureEngine::AudioCompressorsCount() const {
+    d->ensureStarted();
     return int(EncoderRegistry::audioEncoders().size());
 }
 

@@ -27,8 +27,22 @@ class VideoDisplay;
 class CaptureEngine : public QObject {
     Q_OBJECT
 public:
-    explicit CaptureEngine(QObject* parent = nullptr);
+    // When the engine does its GStreamer set-up (loading the plugin registry, listing the
+    // devices and encoders): at once, or, for a program that shows its window first, on a
+    // worker thread started by BeginStartUp.
+    enum class StartUp { Now, Deferred };
+
+    explicit CaptureEngine(QObject* parent = nullptr, StartUp startUp = StartUp::Now);
     ~CaptureEngine() override;
+
+    // ---- Deferred set-up ----
+    // Starts the set-up on a worker thread; OnStartedUp follows on the owner's thread. Does
+    // nothing once the set-up has begun or is done.
+    void BeginStartUp();
+    // Finishes the set-up here and now, waiting for the worker when one runs; every call
+    // that needs GStreamer or the device list comes through it, so calling early is safe.
+    void FinishStartUp();
+    bool IsStartedUp() const;
 
     // ---- Settings (Capture.ini and the settings dialogs) ----
     const CaptureSettings& settings() const;
@@ -234,6 +248,9 @@ public:
     bool IsRecordingUntouched() const;
 
 signals:
+    // The deferred set-up is done (after BeginStartUp, or FinishStartUp called before the
+    // worker was done).
+    void OnStartedUp();
     void OnPreviewStarted();
     void OnRecordingStarted(const QString& FileName);
     void OnRecordingCompleted(const QString& FileName, bool Success);

@@ -497,6 +497,7 @@ int CaptureEngine::TVFrequencyOverride(int channel) const {
 }
 
 bool CaptureEngine::StartTVChannelScan() {
+    d->ensureStarted();
     const bool ok = d->tuner->startScan();
     if (!ok)
         d->log(d->tuner->lastError());

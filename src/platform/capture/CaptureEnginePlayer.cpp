@@ -20,6 +20,7 @@ void CaptureEngine::setPlayerFile(const QByteArray& nativePath) {
 }
 
 bool CaptureEngine::OpenPlayer() {
+    d->ensureStarted();
     if (d->recording) {
         d->log(QStringLiteral("open player: recording"));
         return false;

@@ -15,6 +15,7 @@
 
 #include <QPointer>
 #include <QSize>
+#include <QThread>
 #include <QTimer>
 #include <chrono>
 #include <functional>
@@ -100,6 +101,12 @@ public:
     QString storageRoot; // clean, without a trailing "/"; empty when the program set none
     DeviceList devices;
     bool devicesListed = false;
+    // Deferred set-up: the worker lists the devices into startUpDevices; the owner's thread
+    // takes them when the worker has ended.
+    bool startedUp = false;
+    QThread* startUpThread = nullptr;
+    DeviceList startUpDevices;
+    void ensureStarted() { q->FinishStartUp(); }
     int videoIndex = -1;
     int audioIndex = -1;
     QSize videoSize;

@@ -446,6 +446,7 @@ void CaptureEngine::Private::onMessage(CapturePipeline* pipeline, GstMessage* me
 // ---- Public activities ----
 
 bool CaptureEngine::StartPreview() {
+    d->ensureStarted();
     return d->startPreview();
 }
 
@@ -455,6 +456,7 @@ void CaptureEngine::StopPreview() {
 }
 
 bool CaptureEngine::StartRecording() {
+    d->ensureStarted();
     return d->startRecording();
 }
 

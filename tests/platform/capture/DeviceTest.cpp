@@ -101,3 +101,41 @@ TEST(Devices, TestDevicesOptionOnTheCommandLine) {
           "audio Kavori Test Tuner Audio", "audio Kavori Test Microphone"})
         EXPECT_TRUE(with.contains(QLatin1String(line))) << line;
 }
+
+// A program that shows its window first sets the engine up afterwards: on a worker thread, or
+// at once when a device is asked for before the worker is done. Either way the engine ends
+// with the same devices and encoders as one set up when it was made, and says so once.
+TEST_F(CaptureTest, DeferredSetUpListsWhatAnImmediateOneLists) {
+    const Lists expected = sortIntoKinds(*engine);
+    const int videoEncoders = engine->VideoCompressorsCount();
+    const int audioEncoders = engine->AudioCompressorsCount();
+    struct Case {
+        const char* name;
+        bool worker;   // BeginStartUp, then wait for OnStartedUp
+        bool askEarly; // a device count asked for before the set-up is done
+    };
+    for (const Case& c : {Case{"worker", true, false}, Case{"worker, asked early", true, true},
+                          Case{"asked first", false, true}}) {
+        SCOPED_TRACE(c.name);
+        CaptureEngine deferred(nullptr, CaptureEngine::StartUp::Deferred);
+        int startedUp = 0;
+        QObject::connect(&deferred, &CaptureEngine::OnStartedUp, [&] { ++startedUp; });
+        EXPECT_FALSE(deferred.IsStartedUp());
+        if (c.worker)
+            deferred.BeginStartUp();
+        if (c.askEarly) {
+            EXPECT_EQ(deferred.VideoDevicesCount(), engine->VideoDevicesCount());
+        }
+        ASSERT_TRUE(testsupport::waitFor([&] { return deferred.IsStartedUp(); }));
+        QCoreApplication::processEvents(); // a late word from the worker changes nothing
+        EXPECT_EQ(startedUp, 1);
+        const Lists lists = sortIntoKinds(deferred);
+        EXPECT_EQ(lists.dv, expected.dv);
+        EXPECT_EQ(lists.tv, expected.tv);
+        EXPECT_EQ(lists.od, expected.od);
+        EXPECT_EQ(lists.tvAudio, expected.tvAudio);
+        EXPECT_EQ(lists.otherAudio, expected.otherAudio);
+        EXPECT_EQ(deferred.VideoCompressorsCount(), videoEncoders);
+        EXPECT_EQ(deferred.AudioCompressorsCount(), audioEncoders);
+    }
+}
