@@ -2,7 +2,7 @@
 // pictures, 1,250 videos with their 1,250 JPEG posters, 1,250 other files). Prints, each
 // with its target:
 //   - the time until every caption is listed in the thumbnail view, against a bare
-//     directory scan of the same folder (readdir of every name) in the same run (at most 2x);
+//     directory scan of the same folder (readdir of every name) in the same run (at most 1.5x);
 //   - the time to the first screenful of thumbnails with a cold thumbnail cache (< 200 ms);
 //   - the longest UI-thread stall while the thumbnails of the whole folder load as the user
 //     scrolls through it (< 20 ms), measured by a 2 ms timer;
@@ -177,8 +177,8 @@ int main(int argc, char** argv) {
     std::printf("%-58s %9.2f ms\n", "bare directory scan, CPU time", cpuScan);
     std::printf("%-58s %9.2f ms\n", "all captions listed and painted, CPU time", cpuListing);
     std::printf("%-58s %9.2f x\n", "captions listed / bare scan, wall time", listing / scan);
-    print("captions listed / bare scan, CPU time", cpuListing / cpuScan, "x", "<= 2x",
-          cpuListing / cpuScan <= 2.0);
+    print("captions listed / bare scan, CPU time", cpuListing / cpuScan, "x", "<= 1.5x",
+          cpuListing / cpuScan <= 1.5);
 
     if (qEnvironmentVariableIsSet("KAVORI_BENCH_LISTING_ONLY"))
         return 0;

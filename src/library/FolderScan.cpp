@@ -3,11 +3,10 @@
 #include "library/CapturedFiles.h"
 
 #include <QFile>
+#include <QHash>
+#include <QtEndian>
 #include <dirent.h>
-#include <string>
-#include <string_view>
 #include <sys/stat.h>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -43,46 +42,81 @@ bool readFolder(const QByteArray& folder, std::vector<Entry>& entries) {
     return true;
 }
 
-QByteArray lessLastFour(const QByteArray& name) {
-    return name.left(qMax(0, int(name.size()) - 4));
+// The last four bytes of a name as one number, the first byte lowest.
+constexpr quint32 tag(const char (&ending)[5]) {
+    return quint32(uchar(ending[0])) | quint32(uchar(ending[1])) << 8 |
+           quint32(uchar(ending[2])) << 16 | quint32(uchar(ending[3])) << 24;
+}
+
+quint32 lastFour(const QByteArray& name) {
+    return qFromLittleEndian<quint32>(name.constData() + name.size() - 4);
 }
 
 // FileKindOf on the bytes: the kinds' endings are ASCII, so the last four characters of
-// a matching name are its last four bytes.
+// a matching name are its last four bytes. The dot compares as it is, the letters without
+// their case (setting bit 5 lowers an ASCII capital and nothing else turns into a letter).
 FileKind kindOf(const QByteArray& name) {
     if (name.size() < 4)
         return FileKind::Other;
-    const char* ending = name.constData() + name.size() - 4;
-    for (const char* image : {".jpg", ".bmp"})
-        if (qstrnicmp(ending, image, 4) == 0)
-            return FileKind::Image;
-    for (const char* video : {".avi", ".wmv", ".mpg", ".asf"})
-        if (qstrnicmp(ending, video, 4) == 0)
-            return FileKind::Video;
-    return FileKind::Other;
+    const quint32 ending = lastFour(name);
+    if ((ending & 0xffu) != '.')
+        return FileKind::Other;
+    switch (ending | 0x20202000u) {
+    case tag(".jpg"):
+    case tag(".bmp"):
+        return FileKind::Image;
+    case tag(".avi"):
+    case tag(".wmv"):
+    case tag(".mpg"):
+    case tag(".asf"):
+        return FileKind::Video;
+    default:
+        return FileKind::Other;
+    }
 }
 
-// The folder's names, looked up without building a string per question.
-class NameSet {
+// The endings the pairing of posters and videos asks for, as they are written (lower case).
+enum Ending : quint8 { Jpg = 1, Avi = 2, Wmv = 4, Asf = 8, Mpg = 16 };
+constexpr quint8 VideoEndings = Avi | Wmv | Asf | Mpg;
+
+quint8 endingOf(const QByteArray& name) {
+    if (name.size() < 4)
+        return 0;
+    switch (lastFour(name)) {
+    case tag(".jpg"):
+        return Jpg;
+    case tag(".avi"):
+        return Avi;
+    case tag(".wmv"):
+        return Wmv;
+    case tag(".asf"):
+        return Asf;
+    case tag(".mpg"):
+        return Mpg;
+    default:
+        return 0;
+    }
+}
+
+QByteArrayView baseOf(const QByteArray& name) {
+    return QByteArrayView(name.constData(), qMax(0, int(name.size()) - 4));
+}
+
+// The folder's names by their name less the ending: which of the endings above each has in
+// the folder. One question answers whether a picture has a video beside it, or a video its
+// poster, without building a string for it.
+class EndingsByBase {
 public:
-    // Only names with an ending of a kind are ever asked for.
-    explicit NameSet(const std::vector<Entry>& entries) {
-        m_names.reserve(entries.size());
+    explicit EndingsByBase(const std::vector<Entry>& entries) {
+        m_endings.reserve(entries.size());
         for (const Entry& entry : entries)
-            if (kindOf(entry.name) != FileKind::Other)
-                m_names.emplace(entry.name.constData(), size_t(entry.name.size()));
+            if (const quint8 bit = endingOf(entry.name))
+                m_endings[baseOf(entry.name)] |= bit;
     }
-    // Whether the name less its last four characters, plus ending, is in the folder.
-    bool hasWithEnding(const QByteArray& name, const char* ending) {
-        const size_t base = size_t(qMax(0, int(name.size()) - 4));
-        m_probe.assign(name.constData(), base);
-        m_probe.append(ending);
-        return m_names.count(std::string_view(m_probe)) != 0;
-    }
+    quint8 of(const QByteArray& name) const { return m_endings.value(baseOf(name), 0); }
 
 private:
-    std::unordered_set<std::string_view> m_names;
-    std::string m_probe;
+    QHash<QByteArrayView, quint8> m_endings;
 };
 
 } // namespace
@@ -95,7 +129,7 @@ void AddFolderFiles(quint8 filter, const QByteArray& folderIn, bool recursive,
     std::vector<Entry> entries;
     if (!readFolder(folder, entries))
         return;
-    NameSet names(entries);
+    const EndingsByBase endings(entries);
     items.reserve(items.size() + qsizetype(entries.size()));
 
     for (const Entry& entry : entries) {
@@ -106,9 +140,7 @@ void AddFolderFiles(quint8 filter, const QByteArray& folderIn, bool recursive,
         }
         const FileKind kind = kindOf(entry.name);
         if (kind == FileKind::Image && (filter & FilterPictures)) {
-            if (names.hasWithEnding(entry.name, ".avi") ||
-                names.hasWithEnding(entry.name, ".wmv") ||
-                names.hasWithEnding(entry.name, ".asf") || names.hasWithEnding(entry.name, ".mpg"))
+            if (endings.of(entry.name) & VideoEndings)
                 continue;
             ThumbnailItem item;
             item.nativePicture = folder + entry.name;
@@ -116,11 +148,13 @@ void AddFolderFiles(quint8 filter, const QByteArray& folderIn, bool recursive,
             item.caption = QFile::decodeName(entry.name);
             items.append(std::move(item));
         } else if (kind == FileKind::Video && (filter & FilterVideos)) {
-            if (!names.hasWithEnding(entry.name, ".jpg"))
+            if (!(endings.of(entry.name) & Jpg))
                 continue;
-            const QByteArray poster = lessLastFour(entry.name) + ".jpg";
+            const QByteArrayView base = baseOf(entry.name);
             ThumbnailItem item;
-            item.nativePicture = folder + poster;
+            item.nativePicture.reserve(folder.size() + base.size() + 4);
+            item.nativePicture.append(folder).append(base);
+            item.nativePicture.append(".jpg");
             item.nativeCaption = entry.name;
             item.caption = QFile::decodeName(entry.name);
             items.append(std::move(item));
