@@ -13,6 +13,10 @@
 //   Idle/...:    as Off, with a per-frame handler set that draws nothing (the main window's
 //                handler while its picture overlay is switched off).
 // The argument is the frame format: 0 BGRx, 1 I420.
+//
+// At the end the verdict: Ours against Theirs per format, the medians of the iterations
+// (each the mean of a pipeline run's frames), with their targets (BGRx at most 0.35, I420
+// at most 0.5). Run: bin/bench_overlay
 
 #include "main/OverlayPicture.h"
 #include "platform/capture/overlay/OverlayStage.h"
@@ -22,15 +26,28 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <gst/gst.h>
+#include <vector>
 
 namespace {
 
-constexpr int kFrames = 120;
+constexpr int kFrames = 240;
+constexpr int kIterations = 9; // three runs of the benchmark agree within a few per cent
 constexpr int kWarmUp = 10;
 const char* const kFormats[] = {"BGRx", "I420"};
+const double kTargets[] = {0.35, 0.5}; // Ours / Theirs, per format
+
+// Each iteration's mean time per frame, by benchmark and format.
+std::vector<double> g_ours[2], g_theirs[2];
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
 
 // Times frames between two pads on the streaming thread.
 class SectionTimer {
@@ -149,6 +166,7 @@ void Ours(benchmark::State& state) {
         gst_object_unref(in);
         gst_object_unref(out);
         gst_object_unref(pipeline);
+        g_ours[state.range(0)].push_back(ns);
         state.SetIterationTime(ns / 1e9);
     }
 }
@@ -189,6 +207,7 @@ void Theirs(benchmark::State& state) {
         gst_object_unref(in);
         gst_object_unref(out);
         gst_object_unref(pipeline);
+        g_theirs[state.range(0)].push_back(ns);
         state.SetIterationTime(ns / 1e9);
     }
 }
@@ -249,8 +268,18 @@ void Idle(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(Ours)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(Theirs)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Ours)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(kIterations)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(Theirs)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(kIterations)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(Off)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Idle)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -262,5 +291,19 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (int format = 0; format < 2; ++format) {
+        if (g_ours[format].empty() || g_theirs[format].empty())
+            continue;
+        const double ours = median(g_ours[format]), theirs = median(g_theirs[format]);
+        const double ratio = ours / theirs;
+        std::printf(
+            "overlay stage %s: ours %.0f us, gdkpixbufoverlay + textoverlay %.0f us per frame\n",
+            kFormats[format], ours / 1e3, theirs / 1e3);
+        const QByteArray what =
+            QByteArray("overlay stage / GStreamer's overlays, ") + kFormats[format];
+        const QByteArray target = "<= " + QByteArray::number(kTargets[format]);
+        std::printf("%-58s %9.2f %-3s target %-10s %s\n", what.constData(), ratio, "x",
+                    target.constData(), ratio <= kTargets[format] ? "met" : "MISSED");
+    }
     return 0;
 }

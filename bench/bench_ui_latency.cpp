@@ -17,11 +17,13 @@
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <vector>
 
 namespace {
 
 QString g_binDir;
+double g_worstLateMs = 0; // the latest tick of every activity measured
 
 struct Lateness {
     double maxMs = 0;
@@ -109,6 +111,7 @@ void BM_UiThreadLateness(benchmark::State& state) {
         result = measure(20000);
     if (recording)
         window.btnODStart->click();
+    g_worstLateMs = std::max(g_worstLateMs, result.maxMs);
     state.counters["max_late_ms"] = result.maxMs;
     state.counters["p99_late_ms"] = result.p99Ms;
     state.counters["mean_late_ms"] = result.meanMs;
@@ -134,5 +137,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::printf("%-58s %9.2f %-3s target %-10s %s\n", "latest UI-thread tick, any activity",
+                g_worstLateMs, "ms", "<= 20 ms", g_worstLateMs <= 20 ? "met" : "MISSED");
     return 0;
 }

@@ -55,6 +55,7 @@ awk -v ec="$engine_cpu" -v ef="$engine_frames" -v ee="$engine_expected" \
   eper = ec / ef * 1000; lper = lc / lf * 1000
   printf "capture engine:  %6.2f CPU s for %d frames (%d expected): %.2f ms CPU per frame\n", ec, ef, ee, eper
   printf "gst-launch-1.0:  %6.2f CPU s for %d frames (%d expected): %.2f ms CPU per frame\n", lc, lf, le, lper
-  printf "ratio engine / gst-launch: %.3f (target <= 1.15)\n", eper / lper
+  ratio = eper / lper
+  printf "ratio engine / gst-launch: %.3f (target <= 1.05) %s\n", ratio, ratio <= 1.05 ? "met" : "MISSED"
   printf "frames dropped: engine %d, gst-launch %d\n", ee - ef, le - lf
 }'

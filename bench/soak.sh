@@ -29,9 +29,9 @@ awk -v rs="$rss_start" -v re="$rss_end" -v f="$frames" -v rec="$recorded" -v fps
     -v shots="$snapshot_files" 'BEGIN {
   growth = (re - rs) / rs * 100
   expected = int(rec * fps + 0.5)
-  printf "resident memory: %.1f MiB after settling, %.1f MiB at the end: %+.2f %% (target < 5 %%)\n", rs / 1024, re / 1024, growth
+  printf "resident memory: %.1f MiB after settling, %.1f MiB at the end: %+.2f %% (target < 5 %%) %s\n", rs / 1024, re / 1024, growth, growth < 5 ? "met" : "MISSED"
   lost = expected > f ? expected - f : 0
   # Frames that reach the file between the stop request and the end of the stream are extra.
-  printf "frames in the file: %d for %.3f s at %d fps (%d expected): %d lost (target 0)\n", f, rec, fps, expected, lost
+  printf "frames in the file: %d for %.3f s at %d fps (%d expected): %d lost (target 0) %s\n", f, rec, fps, expected, lost, lost == 0 ? "met" : "MISSED"
   printf "snapshot files written: %d\n", shots
 }'

@@ -99,8 +99,10 @@ int snapshotLatency(QCoreApplication& app, int shots) {
         sum += f;
     std::printf("snapshot latency at %.0f fps, 1280x720 JPEG quality 100, %lld shots:\n",
                 kFrameRate, static_cast<long long>(frames.size()));
-    std::printf("  mean %.2f frames, median %.2f frames, worst %.2f frames (target <= 3)\n",
-                sum / frames.size(), frames[frames.size() / 2], frames.last());
+    const double worst = frames.last();
+    std::printf("  mean %.2f frames, median %.2f frames, worst %.2f frames (target <= 3) %s\n",
+                sum / frames.size(), frames[frames.size() / 2], worst,
+                worst <= 3 ? "met" : "MISSED");
     return 0;
 }
 

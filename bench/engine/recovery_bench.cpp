@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
                 repairMs, size / 1e3 / std::max<qint64>(repairMs, 1),
                 recorded * 1000 / std::max<qint64>(repairMs, 1));
     std::printf("event loop     %d ticks, longest gap %lld ms (target: under 50 ms, the window "
-                "stays responsive)\n",
-                ticks, longestGap);
+                "stays responsive) %s\n",
+                ticks, longestGap, longestGap < 50 ? "met" : "MISSED");
     return outcome == RecordingRepair::Outcome::Repaired ? 0 : 1;
 }

@@ -164,6 +164,12 @@ double perFrameRatio(const Run& a, qint64 aFrames, const Run& b, qint64 bFrames)
     return (a.cpu / std::max<qint64>(aFrames, 1)) / (b.cpu / std::max<qint64>(bFrames, 1));
 }
 
+// One ratio with its target and whether this run met it.
+void verdict(const char* what, double ratio, double target) {
+    std::printf("  %s: %.3f (target <= %.3g) %s\n", what, ratio, target,
+                ratio <= target ? "met" : "MISSED");
+}
+
 int benchDV(double seconds, const QString& folder) {
     CaptureEngine engine;
     setCommon(engine, folder, QStringLiteral("Kavori Test Camcorder"));
@@ -205,13 +211,13 @@ int benchDV(double seconds, const QString& folder) {
     std::printf("DV, Test Camcorder PAL 720x576 25 fps with sound, %.0f s each:\n", seconds);
     report("native format on", native, nativeFrames, 25);
     report("native format off (MJPEG on the fly)", decoded, decodedFrames, 25);
-    std::printf("  ratio native / decoded, picture shown: %.3f (target <= 0.2)\n",
-                perFrameRatio(native, nativeFrames, decoded, decodedFrames));
+    verdict("ratio native / decoded, picture shown",
+            perFrameRatio(native, nativeFrames, decoded, decodedFrames), 0.2);
     report("native, window minimized", nativeHidden, nativeHiddenFrames, 25);
     report("native off, window minimized", decodedHidden, decodedHiddenFrames, 25);
-    std::printf(
-        "  ratio native / decoded, window minimized: %.3f (target <= 0.2)\n",
-        perFrameRatio(nativeHidden, nativeHiddenFrames, decodedHidden, decodedHiddenFrames));
+    verdict("ratio native / decoded, window minimized",
+            perFrameRatio(nativeHidden, nativeHiddenFrames, decodedHidden, decodedHiddenFrames),
+            0.2);
     std::printf("  native frames byte-identical to the camcorder's: %s (%lld frames compared)\n",
                 identical ? "yes" : "NO", (long long)recorded.size());
     return identical ? 0 : 1;
@@ -252,16 +258,19 @@ int benchMjpeg(double seconds, const QString& folder) {
     std::printf("MJPEG, Test Camera 1920x1080 30 fps, %.0f s each:\n", seconds);
     report("camera's pictures untouched", untouched, untouchedFrames, 30);
     report("decoded and encoded again", decoded, decodedFrames, 30);
-    std::printf("  ratio untouched / decoded, picture shown: %.3f (target <= 0.3)\n",
-                perFrameRatio(untouched, untouchedFrames, decoded, decodedFrames));
+    verdict("ratio untouched / decoded, picture shown",
+            perFrameRatio(untouched, untouchedFrames, decoded, decodedFrames), 0.3);
     report("untouched, window minimized", untouchedHidden, untouchedHiddenFrames, 30);
     report("decoded, window minimized", decodedHidden, decodedHiddenFrames, 30);
-    std::printf(
-        "  ratio untouched / decoded, window minimized: %.3f (target <= 0.3)\n",
-        perFrameRatio(untouchedHidden, untouchedHiddenFrames, decodedHidden, decodedHiddenFrames));
-    std::printf("  frames dropped: untouched %lld and %lld minimized (target 0), decoded %lld\n",
-                (long long)(untouchedExpected - untouchedFrames),
-                (long long)(hiddenExpected - untouchedHiddenFrames),
+    verdict(
+        "ratio untouched / decoded, window minimized",
+        perFrameRatio(untouchedHidden, untouchedHiddenFrames, decodedHidden, decodedHiddenFrames),
+        0.3);
+    const qint64 droppedShown = untouchedExpected - untouchedFrames;
+    const qint64 droppedHidden = hiddenExpected - untouchedHiddenFrames;
+    std::printf("  frames dropped: untouched %lld and %lld minimized (target 0) %s, decoded %lld\n",
+                (long long)droppedShown, (long long)droppedHidden,
+                droppedShown <= 0 && droppedHidden <= 0 ? "met" : "MISSED",
                 (long long)(decodedExpected - decodedFrames));
     return untouchedExpected - untouchedFrames <= 0 && hiddenExpected - untouchedHiddenFrames <= 0
                ? 0
@@ -334,16 +343,17 @@ int benchDefaultSettings(double seconds, const QString& folder) {
     std::printf("Default settings (compress after recording, MJPEG), Test Camera 1920x1080 "
                 "\"default\" subtype, %.0f s each:\n",
                 seconds);
-    std::printf("  first pass untouched: %6.2f MB/s written, %.3f of raw (target <= 0.125), "
+    std::printf("  first pass untouched: %6.2f MB/s written, %.3f of raw (target <= 0.125) %s, "
                 "%6.2f CPU s; second pass %.1f s (%s)\n",
-                untouchedRate / 1e6, untouchedRate / raw, untouched.run.cpu,
+                untouchedRate / 1e6, untouchedRate / raw,
+                untouchedRate <= raw / 8 ? "met" : "MISSED", untouched.run.cpu,
                 untouched.secondPassSeconds, untouched.secondPassOk ? "ok" : "FAILED");
     std::printf("  first pass decoded:   %6.2f MB/s written, %.3f of raw, %6.2f CPU s; second "
                 "pass %.1f s (%s)\n",
                 decodedRate / 1e6, decodedRate / raw, decoded.run.cpu, decoded.secondPassSeconds,
                 decoded.secondPassOk ? "ok" : "FAILED");
-    std::printf("  first-pass CPU ratio untouched / decoded: %.3f (target well below 1)\n",
-                perFrameRatio(untouched.run, untouchedFrames, decoded.run, decodedFrames));
+    verdict("first-pass CPU ratio untouched / decoded",
+            perFrameRatio(untouched.run, untouchedFrames, decoded.run, decodedFrames), 0.3);
     return untouchedRate <= raw / 8 && untouched.secondPassOk && decoded.secondPassOk ? 0 : 1;
 }
 
