@@ -142,7 +142,14 @@ bool Pipeline::settle(std::chrono::milliseconds bound) {
             m_element.get(), nullptr, nullptr, now < deadline ? qMin(deadline - now, step) : 0);
         if (result != GST_STATE_CHANGE_ASYNC && result != GST_STATE_CHANGE_FAILURE)
             return true;
-        const GstMessagePtr error(m_errors ? m_errors->take() : nullptr);
+        GstMessagePtr error(m_errors ? m_errors->take() : nullptr);
+        if (!error && result == GST_STATE_CHANGE_FAILURE) {
+            // A bin may fail the change as its child's error passes through it, before the
+            // error reaches the pipeline's bus.
+            const GstBusPtr bus(gst_element_get_bus(m_element.get()));
+            error.reset(bus ? gst_bus_timed_pop_filtered(bus.get(), GST_SECOND, GST_MESSAGE_ERROR)
+                            : nullptr);
+        }
         if (error) {
             m_lastError = errorText(error.get());
             return false;
