@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <gst/base/gstcollectpads.h>
 #include <gst/gst.h>
+#include <mutex>
 
 namespace {
 
@@ -58,6 +59,118 @@ bool keptByGStreamer(const GValue* value, const QSet<gpointer>& providerBuses) {
     return kept;
 }
 
+// What two plugins of GStreamer 1.22 keep and never free, whoever uses them; gst-launch-1.0
+// with the leaks tracer and no code of ours shows both:
+//   videotestsrc num-buffers=5 ! video/x-raw,format=I420 ! mpeg2enc ! fakesink
+// leaves the caps of mpeg2enc's sink pad alive (it hands its encoder a reference of the
+// negotiated caps that nobody drops), and
+//   videotestsrc num-buffers=5 ! video/x-raw,format=I420 ! ivtc ! videoconvert ! fakesink
+// leaves the last frames ivtc took (its field history is released only on a new segment, never
+// when it stops), and with them their memory and the buffer pool they came from, which keeps
+// its own caps and free buffers. These objects are noted as those plugins take them (tracer
+// hooks, on the streaming threads and the thread changing state), exactly those and what the
+// held frames keep alive are left out of the count, and a noted object that is freed after
+// all is forgotten.
+class PluginHolds {
+public:
+    static PluginHolds& instance() {
+        static PluginHolds holds;
+        return holds;
+    }
+    void watch(GstTracer* tracer) {
+        m_ivtc = gst_element_factory_find("ivtc");
+        m_mpeg2enc = gst_element_factory_find("mpeg2enc");
+        gst_tracing_register_hook(tracer, "pad-push-pre", G_CALLBACK(&PluginHolds::onPush));
+        gst_tracing_register_hook(tracer, "element-change-state-pre",
+                                  G_CALLBACK(&PluginHolds::onChangeState));
+    }
+    bool holds(gpointer object) {
+        std::lock_guard lock(m_mutex);
+        return m_objects.contains(object);
+    }
+
+private:
+    static GstElementFactory* factoryOf(GstObject* object) {
+        return object && GST_IS_ELEMENT(object) ? gst_element_get_factory(GST_ELEMENT(object))
+                                                : nullptr;
+    }
+    // Streaming thread: a frame going into ivtc may stay in its field history.
+    static void onPush(GstTracer*, GstClockTime, GstPad* pad, GstBuffer* buffer) {
+        PluginHolds& self = instance();
+        GstPad* peer = self.m_ivtc ? gst_pad_get_peer(pad) : nullptr;
+        if (!peer)
+            return;
+        if (factoryOf(GST_OBJECT_PARENT(peer)) == self.m_ivtc)
+            self.note(GST_MINI_OBJECT_CAST(buffer));
+        gst_object_unref(peer);
+    }
+    // The thread that stops mpeg2enc: the caps it keeps are those of its sink pad.
+    static void onChangeState(GstTracer*, GstClockTime, GstElement* element,
+                              GstStateChange transition) {
+        PluginHolds& self = instance();
+        if (transition != GST_STATE_CHANGE_PAUSED_TO_READY || !self.m_mpeg2enc ||
+            gst_element_get_factory(element) != self.m_mpeg2enc)
+            return;
+        GstPad* sink = gst_element_get_static_pad(element, "sink");
+        GstCaps* caps = sink ? gst_pad_get_current_caps(sink) : nullptr;
+        if (caps) {
+            self.note(GST_MINI_OBJECT_CAST(caps));
+            gst_caps_unref(caps);
+        }
+        if (sink)
+            gst_object_unref(sink);
+    }
+    void note(GstMiniObject* object) {
+        std::lock_guard lock(m_mutex);
+        if (m_objects.contains(object))
+            return;
+        m_objects.insert(object);
+        gst_mini_object_weak_ref(object, &PluginHolds::onFreed, this);
+    }
+    static void onFreed(gpointer data, GstMiniObject* object) {
+        auto* self = static_cast<PluginHolds*>(data);
+        std::lock_guard lock(self->m_mutex);
+        self->m_objects.remove(object);
+    }
+
+    std::mutex m_mutex;
+    QSet<gpointer> m_objects;
+    // The registry keeps its factories for the process.
+    GstElementFactory* m_ivtc = nullptr;
+    GstElementFactory* m_mpeg2enc = nullptr;
+};
+
+// The objects the plugins above hold among the live ones, with the memory and buffer pool of
+// each frame they hold and each such pool's caps.
+QSet<gpointer> heldByPlugins(const GValue* live, guint listed) {
+    QSet<gpointer> held;
+    PluginHolds& holds = PluginHolds::instance();
+    for (guint i = 0; i < listed; ++i) {
+        const GValue* value = gst_structure_get_value(
+            gst_value_get_structure(gst_value_list_get_value(live, i)), "object");
+        gpointer object = g_value_peek_pointer(value);
+        if (!holds.holds(object))
+            continue;
+        held.insert(object);
+        if (!G_VALUE_HOLDS(value, GST_TYPE_BUFFER))
+            continue;
+        auto* buffer = static_cast<GstBuffer*>(object);
+        for (guint m = 0; m < gst_buffer_n_memory(buffer); ++m)
+            held.insert(gst_buffer_peek_memory(buffer, m));
+        if (GstBufferPool* pool = buffer->pool) {
+            held.insert(pool);
+            GstStructure* config = gst_buffer_pool_get_config(pool);
+            GstCaps* caps = nullptr;
+            if (config &&
+                gst_buffer_pool_config_get_params(config, &caps, nullptr, nullptr, nullptr))
+                held.insert(caps);
+            if (config)
+                gst_structure_free(config);
+        }
+    }
+    return held;
+}
+
 } // namespace
 
 void kavoriPrepareTestEnvironment(int* argc, char*** argv) {
@@ -82,6 +195,8 @@ void kavoriPrepareTestEnvironment(int* argc, char*** argv) {
             QFileInfo(QString::fromLocal8Bit((*argv)[0])).fileName().toLocal8Bit()))
         qputenv("GST_TRACERS", "leaks");
     gst_init(argc, argv);
+    if (GstTracer* tracer = leaksTracer())
+        PluginHolds::instance().watch(tracer);
 }
 
 int kavoriFinishTestEnvironment(int result) {
@@ -106,11 +221,12 @@ int kavoriFinishTestEnvironment(int result) {
             gst_object_unref(bus);
         }
     }
+    const QSet<gpointer> plugins = heldByPlugins(live, listed);
     guint count = 0;
     for (guint i = 0; i < listed; ++i) {
         const GstStructure* object = gst_value_get_structure(gst_value_list_get_value(live, i));
         const GValue* value = gst_structure_get_value(object, "object");
-        if (keptByGStreamer(value, providerBuses))
+        if (keptByGStreamer(value, providerBuses) || plugins.contains(g_value_peek_pointer(value)))
             continue;
         ++count;
         guint refs = 0;

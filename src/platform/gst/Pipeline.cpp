@@ -2,6 +2,8 @@
 
 #include "platform/gst/BusWatch.h"
 
+#include <mutex>
+
 namespace {
 
 // The GError of an error or warning message; none for other messages.
@@ -53,14 +55,53 @@ void stopDownstreamFirst(GstBin* bin) {
 
 } // namespace
 
+struct Pipeline::ErrorNote {
+    std::mutex mutex;
+    GstMessagePtr first;
+
+    // Any streaming thread, as the message is posted; the message goes on to the bus's queue.
+    static GstBusSyncReply onPost(GstBus*, GstMessage* message, gpointer data) {
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+            auto* note = static_cast<std::shared_ptr<ErrorNote>*>(data)->get();
+            std::lock_guard lock(note->mutex);
+            if (!note->first)
+                note->first.reset(gst_message_ref(message));
+        }
+        return GST_BUS_PASS;
+    }
+    GstMessagePtr take() {
+        std::lock_guard lock(mutex);
+        return std::move(first);
+    }
+};
+
 Pipeline::~Pipeline() {
     teardown();
+    noteErrors(false);
+}
+
+void Pipeline::noteErrors(bool on) {
+    // An element outside any pipeline has no bus.
+    const GstBusPtr bus(m_element ? gst_element_get_bus(m_element.get()) : nullptr);
+    if (!bus)
+        return;
+    if (!on) {
+        gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
+        m_errors.reset();
+        return;
+    }
+    m_errors = std::make_shared<ErrorNote>();
+    gst_bus_set_sync_handler(
+        bus.get(), &ErrorNote::onPost, new std::shared_ptr<ErrorNote>(m_errors),
+        [](gpointer data) { delete static_cast<std::shared_ptr<ErrorNote>*>(data); });
 }
 
 void Pipeline::reset(GstElementPtr element) {
     teardown();
+    noteErrors(false);
     m_element = std::move(element);
     m_lastError.clear();
+    noteErrors(true);
 }
 
 void Pipeline::watch(MessageHandler handler, QObject* context) {
@@ -76,6 +117,8 @@ void Pipeline::watch(MessageHandler handler, QObject* context) {
 bool Pipeline::start(GstState state) {
     if (!m_element)
         return false;
+    if (m_errors)
+        m_errors->take();
     if (gst_element_set_state(m_element.get(), state) != GST_STATE_CHANGE_FAILURE)
         return true;
     // The reason is on the bus: the element that refused its state change posted it. An
@@ -84,6 +127,43 @@ bool Pipeline::start(GstState state) {
     GstMessagePtr message(bus ? gst_bus_pop_filtered(bus.get(), GST_MESSAGE_ERROR) : nullptr);
     m_lastError = message ? errorText(message.get()) : QString();
     return false;
+}
+
+bool Pipeline::settle(std::chrono::milliseconds bound) {
+    if (!m_element)
+        return false;
+    const GstClockTime deadline = gst_util_get_timestamp() + GST_MSECOND * bound.count();
+    // Looked at in short steps, so that an error that keeps the change from ever completing
+    // ends the wait at once.
+    constexpr GstClockTime step = 20 * GST_MSECOND;
+    for (;;) {
+        const GstClockTime now = gst_util_get_timestamp();
+        const GstStateChangeReturn result = gst_element_get_state(
+            m_element.get(), nullptr, nullptr, now < deadline ? qMin(deadline - now, step) : 0);
+        if (result != GST_STATE_CHANGE_ASYNC && result != GST_STATE_CHANGE_FAILURE)
+            return true;
+        GstMessagePtr error(m_errors ? m_errors->take() : nullptr);
+        if (!error && result == GST_STATE_CHANGE_FAILURE) {
+            // A bin may fail the change as its child's error passes through it, before the
+            // error reaches the pipeline's bus.
+            const GstBusPtr bus(gst_element_get_bus(m_element.get()));
+            error.reset(bus ? gst_bus_timed_pop_filtered(bus.get(), GST_SECOND, GST_MESSAGE_ERROR)
+                            : nullptr);
+        }
+        if (error) {
+            m_lastError = errorText(error.get());
+            return false;
+        }
+        if (result == GST_STATE_CHANGE_FAILURE) {
+            m_lastError = QStringLiteral("the state change failed");
+            return false;
+        }
+        if (gst_util_get_timestamp() >= deadline) {
+            m_lastError =
+                QStringLiteral("the state change did not complete within %1 ms").arg(bound.count());
+            return false;
+        }
+    }
 }
 
 bool Pipeline::finish(std::chrono::milliseconds bound) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <memory>
 
 class BusWatch;
 class QObject;
@@ -37,6 +38,12 @@ public:
     // Moves to state; on failure the reason the refusing element posted is taken off the bus
     // into lastError() and false is returned (the pipeline stays as it is).
     bool start(GstState state = GST_STATE_PLAYING);
+
+    // Waits, at most bound, for the state change start() left under way (a preroll) to
+    // complete. False when it failed, when an element posted an error while it was still under
+    // way (such a change never completes), or when the bound passed; lastError() says which.
+    // An error posted once the change is complete stays for the watch.
+    bool settle(std::chrono::milliseconds bound);
 
     // Ends the stream in order: end-of-stream into the sources, sent from other threads so that
     // a source held up by a stalled stream never blocks this one, then waits (on this thread,
@@ -74,7 +81,12 @@ public:
     static QString errorMessage(GstMessage* message);
 
 private:
+    // The first error posted on the bus since the last start, noted on the posting thread.
+    struct ErrorNote;
+    void noteErrors(bool on);
+
     GstElementPtr m_element;
+    std::shared_ptr<ErrorNote> m_errors;
     QPointer<BusWatch> m_watch;
     QString m_lastError;
 };

@@ -72,6 +72,50 @@ TEST(Pipeline, StartTakesTheReasonOffTheBus) {
         << pipeline.lastError().toStdString();
 }
 
+// Waiting for a preroll ends with it, at once with the error of an element that keeps it from
+// ever completing, or with the bound; the reason says which.
+TEST(Pipeline, SettleEndsWithThePrerollAnErrorOrTheBound) {
+    const QTemporaryDir dir;
+    const QString garbage = dir.path() + QStringLiteral("/garbage.avi");
+    QFile file(garbage);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(64 * 1024, 'k'));
+    file.close();
+    struct Case {
+        QByteArray description;
+        bool settled;
+        const char* reason; // how lastError() starts when it did not settle
+    };
+    const Case cases[] = {
+        {"videotestsrc num-buffers=1 ! fakesink", true, nullptr},
+        // The demuxer finds it is no AVI on its streaming thread, so the preroll hangs on it.
+        {"filesrc location=\"" + garbage.toUtf8() + "\" ! avidemux name=demux ! fakesink", false,
+         "demux: "},
+        {"videotestsrc ! valve drop=true ! fakesink", false, "the state change did not complete"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description.constData());
+        Pipeline pipeline;
+        pipeline.reset(parse(c.description));
+        ASSERT_TRUE(pipeline);
+        ASSERT_TRUE(pipeline.start(GST_STATE_PAUSED)) << pipeline.lastError().toStdString();
+        QElapsedTimer waited;
+        waited.start();
+        EXPECT_EQ(pipeline.settle(std::chrono::seconds(2)), c.settled);
+        if (c.settled) {
+            EXPECT_TRUE(pipeline.lastError().isEmpty()) << pipeline.lastError().toStdString();
+        } else {
+            EXPECT_TRUE(pipeline.lastError().startsWith(QLatin1String(c.reason)))
+                << pipeline.lastError().toStdString();
+        }
+        // An error ends the wait at once, not with the bound.
+        if (!c.settled && QByteArray(c.reason).endsWith(": ")) {
+            EXPECT_LT(waited.elapsed(), 1500);
+        }
+        pipeline.teardown();
+    }
+}
+
 // Finishing sends the end of the stream and waits for it: the muxer writes its index and the
 // file is whole for an independent reader.
 TEST(Pipeline, FinishEndsTheFileInOrder) {

@@ -24,7 +24,7 @@ bool isPicture(const QString& fileName) {
     return pictures.contains(QFileInfo(fileName).suffix().toLower());
 }
 
-constexpr GstClockTime kPrerollBound = 5 * GST_SECOND;
+constexpr std::chrono::milliseconds kPrerollBound{5000};
 
 // Sets or clears one of playbin's flags, by the name GStreamer gives it.
 void setPlayFlag(GstElement* playbin, const char* nick, bool on) {
@@ -198,8 +198,12 @@ bool PlayerPipeline::open(const QByteArray& nativePath, bool autoStart) {
     }
     m_pipeline.watch([this](GstMessage* message) { onMessage(message); }, this);
 
-    if (!m_pipeline.start(GST_STATE_PAUSED) || !ensurePrerolled()) {
+    // A file no element can take to PAUSED (no stream GStreamer recognises, a clip cut off in
+    // its header) is refused with the reason the refusing element posted.
+    if (!m_pipeline.start(GST_STATE_PAUSED) || !m_pipeline.settle(kPrerollBound)) {
+        const QString reason = m_pipeline.lastError();
         close();
+        m_error = reason.isEmpty() ? QStringLiteral("the file cannot be played") : reason;
         return false;
     }
     m_state = State::Stopped;
@@ -227,7 +231,8 @@ void PlayerPipeline::close() {
 
 bool PlayerPipeline::ensurePrerolled() {
     GstState current = GST_STATE_NULL;
-    return gst_element_get_state(m_pipeline.get(), &current, nullptr, kPrerollBound) !=
+    return gst_element_get_state(m_pipeline.get(), &current, nullptr,
+                                 GST_MSECOND * GstClockTime(kPrerollBound.count())) !=
            GST_STATE_CHANGE_FAILURE;
 }
 

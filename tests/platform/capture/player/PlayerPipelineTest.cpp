@@ -88,6 +88,62 @@ TEST(PlayerPipeline, RefusesWithoutAFile) {
     EXPECT_EQ(player.state(), PlayerPipeline::State::Closed);
 }
 
+// A file the player cannot take to PAUSED (no stream GStreamer recognises, or a clip cut off
+// inside its header) is refused with the reason the refusing element gave, the player is left
+// closed with nothing of that file to report later, and a good clip plays afterwards.
+TEST(PlayerPipeline, AFileThatCannotPlayIsRefusedWithItsReason) {
+    QTemporaryDir dir;
+    const QString clip = makeClip(dir);
+    ASSERT_FALSE(clip.isEmpty());
+    QFile good(clip);
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray whole = good.readAll();
+    QByteArray garbage(64 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 7919 + i / 13) & 0xff);
+    struct Case {
+        const char* name;
+        QByteArray content;
+        // The element whose error is the reason. avidemux's error at the cut may come while
+        // decodebin is still trying the demuxer, which then drops it (GStreamer 1.22), and the
+        // preroll never completes: such a file is refused, with no element's reason, once the
+        // bound passes.
+        const char* refusedBy;
+        bool orNoReason;
+    };
+    const Case cases[] = {
+        {"garbage.avi", garbage, "typefind", false},
+        {"header-only.avi", whole.left(200), "avidemux", true},
+    };
+    VideoDisplay display;
+    PlayerPipeline player(&display);
+    QSignalSpy failures(&player, &PlayerPipeline::failed);
+    QSignalSpy opened(&player, &PlayerPipeline::opened);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile bad(dir.filePath(QString::fromLatin1(c.name)));
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        ASSERT_EQ(bad.write(c.content), c.content.size());
+        bad.close();
+        EXPECT_FALSE(player.open(QFile::encodeName(bad.fileName()), true));
+        EXPECT_TRUE(player.error().startsWith(QLatin1String(c.refusedBy)) ||
+                    (c.orNoReason && player.error().contains(QLatin1String("did not complete"))))
+            << player.error().toStdString();
+        EXPECT_FALSE(player.isOpened());
+        EXPECT_EQ(player.state(), PlayerPipeline::State::Closed);
+        EXPECT_FALSE(player.play());
+        EXPECT_EQ(opened.count(), 0);
+    }
+
+    QSignalSpy eos(&player, &PlayerPipeline::endOfStream);
+    ASSERT_TRUE(player.open(QFile::encodeName(clip), true));
+    EXPECT_TRUE(player.error().isEmpty());
+    EXPECT_EQ(player.state(), PlayerPipeline::State::Playing);
+    ASSERT_TRUE(waitFor([&] { return eos.count() > 0; }, std::chrono::seconds(30)));
+    // No failure of the refused files arrives late, as if the good clip had failed.
+    EXPECT_EQ(failures.count(), 0);
+}
+
 TEST(PlayerPipeline, ClipPlaysToEndOfStream) {
     QTemporaryDir dir;
     const QString clip = makeClip(dir);
