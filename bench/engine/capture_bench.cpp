@@ -8,6 +8,12 @@
 //   Previews and records the same source for <seconds> while taking a JPEG snapshot every
 //   second; prints the resident memory once the recording has settled and at its end, the
 //   snapshots taken, "file <name>" and "recorded <seconds>". bench/soak.sh judges the file.
+// capture_bench sound-meter [seconds] [rounds]
+//   The CPU per frame of the process while it records the same source with the Test
+//   Microphone's sound (PCM) and the sound level meter, against the same recording with the
+//   sound and no meter, and with no sound; rounds times each, in turn, each <seconds> long
+//   (default 10 s, 3 rounds); the median of each is compared. Target: the meter costs at most
+//   2 % more than the sound without it.
 #include "platform/capture/CaptureEngine.h"
 #include "platform/capture/output/EncoderRegistry.h"
 #include "platform/capture/pipeline/VideoDisplay.h"
@@ -19,6 +25,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <gst/gst.h>
 
 namespace {
@@ -173,6 +180,99 @@ int soak(QCoreApplication& app, double seconds, const QString& folder) {
     return rc;
 }
 
+// CPU seconds the whole process has used so far (every thread).
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// One recording of seconds; the process's CPU milliseconds per recorded frame, counted from
+// the recording's start to its stop (the stop's finishing of the file left out); 0 when it
+// failed.
+double cpuPerFrame(QCoreApplication& app, CaptureEngine& engine, double seconds) {
+    double cpuStart = 0;
+    double cpu = 0;
+    double recorded = 0;
+    bool ok = false;
+    QTimer poll;
+    const QMetaObject::Connection started =
+        QObject::connect(&engine, &CaptureEngine::OnRecordingStarted, [&](const QString&) {
+            cpuStart = processCpuSeconds();
+            poll.start(5);
+        });
+    const QMetaObject::Connection completed = QObject::connect(
+        &engine, &CaptureEngine::OnRecordingCompleted, [&](const QString& name, bool success) {
+            ok = success;
+            QFile::remove(name);
+            app.exit(0);
+        });
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (engine.RecordingTime() >= qint64(seconds * 1e7)) {
+            cpu = processCpuSeconds() - cpuStart;
+            recorded = engine.RecordingTime() / 1e7;
+            poll.stop();
+            engine.StopRecording();
+        }
+    });
+    const bool running = engine.StartRecording();
+    if (running)
+        app.exec();
+    QObject::disconnect(started);
+    QObject::disconnect(completed);
+    return ok && recorded > 0 ? cpu * 1000 / (recorded * kFrameRate) : 0;
+}
+
+int soundMeter(QCoreApplication& app, double seconds, int rounds) {
+    QTemporaryDir dir;
+    CaptureEngine engine;
+    setUp(engine, dir.path() + QLatin1Char('/'));
+    engine.setAudioDevice(engine.AudioDeviceIndex(QStringLiteral("Kavori Test Microphone")));
+    struct Variant {
+        const char* name;
+        bool sound;
+        bool meter;
+        QList<double> perFrame;
+    } variants[] = {{"no sound", false, false, {}},
+                    {"sound, no meter", true, false, {}},
+                    {"sound and meter", true, true, {}}};
+    // In turn, so that the machine's other load falls on each alike.
+    for (int round = 0; round < rounds; ++round) {
+        for (Variant& v : variants) {
+            CaptureSettings settings = engine.settings();
+            settings.AudioRecording = v.sound;
+            engine.setSettings(settings);
+            engine.setSoundLevelMeter(v.meter);
+            const double perFrame = cpuPerFrame(app, engine, seconds);
+            if (perFrame <= 0) {
+                std::fprintf(stderr, "recording (%s) failed\n", v.name);
+                return 1;
+            }
+            v.perFrame << perFrame;
+        }
+    }
+    const auto median = [](QList<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    std::printf("CPU per frame of a %.0f s recording, 1280x720 MJPEG at %.0f fps, median of %d:\n",
+                seconds, kFrameRate, rounds);
+    for (const Variant& v : variants) {
+        QStringList each;
+        for (double value : v.perFrame)
+            each << QString::number(value, 'f', 3);
+        std::printf("  %-16s %7.3f ms  (%s)\n", v.name, median(v.perFrame),
+                    qPrintable(each.join(QStringLiteral(", "))));
+    }
+    const double withMeter = median(variants[2].perFrame);
+    const double without = median(variants[1].perFrame);
+    const double cost = (withMeter / without - 1) * 100;
+    std::printf("%-58s %9.2f %-3s target %-10s %s\n",
+                "sound level meter: CPU per frame over sound alone", cost, "%", "<= 2 %",
+                cost <= 2 ? "met" : "MISSED");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -186,7 +286,10 @@ int main(int argc, char** argv) {
         return snapshotLatency(app, args.size() >= 3 ? args[2].toInt() : 30);
     if (args.size() >= 4 && args[1] == QLatin1String("soak"))
         return soak(app, args[2].toDouble(), args[3]);
+    if (args.size() >= 2 && args[1] == QLatin1String("sound-meter"))
+        return soundMeter(app, args.size() >= 3 ? args[2].toDouble() : 10,
+                          args.size() >= 4 ? qMax(1, args[3].toInt()) : 3);
     std::fprintf(stderr, "usage: capture_bench record <seconds> <folder> | snapshot-latency "
-                         "[shots] | soak <seconds> <folder>\n");
+                         "[shots] | soak <seconds> <folder> | sound-meter [seconds] [rounds]\n");
     return 2;
 }

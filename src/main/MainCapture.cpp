@@ -175,6 +175,8 @@ void TfrmMain::ToggleRecording() {
     }
     ChooseCaptureFolder();
     UpdateCaptureButtons(csRecording);
+    // Asked while the preview still runs: it knows the size of the picture.
+    WarnIfDiskAlmostFull();
     VideoGrabber->StopPreview();
     VideoGrabber->setStorageRoot(GlobalVars.StoragePath);
     if (!VideoGrabber->StartRecording()) {
@@ -344,11 +346,11 @@ void TfrmMain::VideoGrabberJournalFailed(const QString& folder) {
                        FormatText(MSG_MAIN_JOURNALFAILED, {QDir::toNativeSeparators(folder)}));
 }
 
-void TfrmMain::ShowCaptureMessage(bool error, const QString& text) {
+void TfrmMain::ShowCaptureMessage(bool error, const QString& text, const QString& name) {
     auto* box = new QMessageBox(error ? QMessageBox::Critical : QMessageBox::Warning,
                                 error ? MSG_APPLICATION_ERROR : MSG_APPLICATION_WARNING, text,
                                 QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("captureMessage"));
+    box->setObjectName(name);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
