@@ -12,8 +12,9 @@
 //   The CPU per frame of the process while it records the same source with the Test
 //   Microphone's sound (PCM) and the sound level meter, against the same recording with the
 //   sound and no meter, and with no sound; rounds times each, in turn, each <seconds> long
-//   (default 10 s, 3 rounds); the median of each is compared. Target: the meter costs at most
-//   2 % more than the sound without it.
+//   (default 10 s, 3 rounds); the median of the rounds' ratios is compared. Target: the meter
+//   costs at most 2 % more than the sound without it. Also the level element's own cost,
+//   measured apart from the recording.
 #include "platform/capture/CaptureEngine.h"
 #include "platform/capture/output/EncoderRegistry.h"
 #include "platform/capture/pipeline/VideoDisplay.h"
@@ -264,12 +265,49 @@ int soundMeter(QCoreApplication& app, double seconds, int rounds) {
         std::printf("  %-16s %7.3f ms  (%s)\n", v.name, median(v.perFrame),
                     qPrintable(each.join(QStringLiteral(", "))));
     }
-    const double withMeter = median(variants[2].perFrame);
-    const double without = median(variants[1].perFrame);
-    const double cost = (withMeter / without - 1) * 100;
+    // Each round's two recordings ran next to each other, under about the same load from the
+    // rest of the machine: the median of the rounds' ratios.
+    QList<double> ratios;
+    for (int round = 0; round < rounds; ++round)
+        ratios << variants[2].perFrame[round] / variants[1].perFrame[round];
+    const double cost = (median(ratios) - 1) * 100;
     std::printf("%-58s %9.2f %-3s target %-10s %s\n",
                 "sound level meter: CPU per frame over sound alone", cost, "%", "<= 2 %",
                 cost <= 2 ? "met" : "MISSED");
+    // The same measured apart from everything else: the sound branch's elements run by
+    // themselves as fast as they go over an hour of the microphone's sound, with the meter's
+    // level element and without; its cost per second of sound, as a part of a frame's CPU.
+    const auto soundBranch = [](bool meter) {
+        const QByteArray description =
+            QByteArray("audiotestsrc num-buffers=72000 samplesperbuffer=2205 wave=ticks "
+                       "! audio/x-raw,format=F32LE,channels=2,rate=44100 ! audioconvert "
+                       "! volume ! audiopanorama method=simple ") +
+            (meter ? "! level interval=50000000 peak-ttl=1000000000 peak-falloff=20 " : "") +
+            "! fakesink";
+        GstElement* pipeline = gst_parse_launch(description.constData(), nullptr);
+        if (!pipeline)
+            return -1.0;
+        const double start = processCpuSeconds();
+        gst_element_set_state(pipeline, GST_STATE_PLAYING);
+        GstBus* bus = gst_element_get_bus(pipeline);
+        GstMessage* end = gst_bus_timed_pop_filtered(
+            bus, GST_CLOCK_TIME_NONE, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+        const double cpu = processCpuSeconds() - start;
+        if (end)
+            gst_message_unref(end);
+        gst_object_unref(bus);
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_object_unref(pipeline);
+        return cpu;
+    };
+    const double hour = 72000 * 2205 / 44100.0;
+    const double plain = soundBranch(false);
+    const double metered = soundBranch(true);
+    const double without = median(variants[1].perFrame);
+    const double perFrame = (metered - plain) / hour / kFrameRate * 1000;
+    std::printf("  the level element alone: %.3f ms CPU per second of sound, %.4f ms per frame, "
+                "%.2f %% of a frame with sound\n",
+                (metered - plain) / hour * 1000, perFrame, perFrame / without * 100);
     return 0;
 }
 

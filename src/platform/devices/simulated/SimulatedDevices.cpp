@@ -265,23 +265,29 @@ GstElement* createAudioSource(Id id) {
     GstElement* src = chain.at(0);
     g_object_set(src, "is-live", TRUE, nullptr);
     const std::optional<MicrophoneTone> tone = microphoneTone();
+    ToneGains gains;
     if (tone) {
         g_object_set(src, "volume", 1.0, "freq", 1000.0, nullptr);
         gst_util_set_object_arg(G_OBJECT(src), "wave", "sine");
+        gains = ToneGains{gainOf(tone->leftDb), gainOf(tone->rightDb)};
     } else {
-        g_object_set(src, "volume", 0.3, "freq", 660.0, nullptr);
+        // Four beeps a second of a tenth of a second each, every fourth louder, the right
+        // channel quieter than the left: a sound that moves a level meter as speech does.
         gst_util_set_object_arg(G_OBJECT(src), "wave", "ticks");
+        g_object_set(src, "volume", 0.25, "freq", 660.0, "tick-interval",
+                     guint64(250 * GST_MSECOND), "sine-periods-per-tick", 66u, "marker-tick-period",
+                     4u, "marker-tick-volume", 0.7, nullptr);
+        gains = ToneGains{1.0f, 0.6f};
     }
     const GstCapsPtr stereo(gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "F32LE",
                                                 "layout", G_TYPE_STRING, "interleaved", "channels",
                                                 G_TYPE_INT, 2, nullptr));
     g_object_set(chain.at(1), "caps", stereo.get(), nullptr);
-    if (tone) {
+    {
         const GstPadPtr pad(gst_element_get_static_pad(chain.at(1), "src"));
         // The probe lives as long as the pad, which the bin owns; the gains go with it.
         gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, applyToneGains,
-                          new ToneGains{gainOf(tone->leftDb), gainOf(tone->rightDb)},
-                          freeToneGains);
+                          new ToneGains(gains), freeToneGains);
     }
     // Handed out as gst_element_factory_make makes an element: floating, for the caller.
     GstElement* bin = chain.intoBin(nullptr).release();

@@ -74,8 +74,9 @@ int tunerStationAt(quint32 hz);
 GstElement* createVideoSource(Id id, QSize size, double frameRate);
 GstElement* createAudioSource(Id id);
 
-// The Test Microphone's sound, in every source made afterwards: stereo, by default ticks of
-// a 660 Hz tone (the Test Tuner Audio gives a steady 440 Hz tone). A tone set here is a
+// The Test Microphone's sound, in every source made afterwards: stereo, by default four beeps
+// a second of a 660 Hz tone, every fourth louder, the right channel 4.4 dB below the left
+// (the Test Tuner Audio gives a steady 440 Hz tone). A tone set here is a
 // steady 1 kHz sine instead, its peak on each channel at the level given in dB below full
 // scale (0: full scale; minus infinity: silence); none goes back to the ticks. The
 // environment variable KAVORI_TEST_MICROPHONE ("left:right" in dB, "off" for silence, for
