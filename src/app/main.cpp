@@ -1,5 +1,6 @@
 #include "app/StartupPlugins.h"
 #include "app/frmSplash.h"
+#include "core/Config.h"
 #include "core/Globals.h"
 #include "dialogs/FormWaiting.h"
 #include "dialogs/frmAbout.h"
@@ -96,9 +97,12 @@ int main(int argc, char** argv) {
     // Ties the window to the installed desktop entry (its icon and name on Wayland).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.kavori.kavori"));
 
-    if (options.splash)
+    if (options.splash) {
+        // The window loads the language again with the rest of Capture.ini.
+        LoadLanguage(StoredLanguageFile());
         ShowSplash(GlobalVars.SkinFolder,
                    FormatText(IDS_SPLASHFORM_LABEL_Copyright, {ProductRightsHolder}));
+    }
 
     TfrmMain frmMain(DefaultMainPlugins());
     // Made at start-up and kept hidden for the whole run; each About command makes its own.

@@ -606,6 +606,17 @@ void LoadDefaults(ConfigTarget& target) {
     target.capture->AutoFilePrefix = IDS_SETTING_SHOTFRAME_FILEPREFIX;
 }
 
+QString StoredLanguageFile() {
+    QString name = QStringLiteral("english.ini");
+    if (QFileInfo(ConfigFile).isFile()) {
+        const QString stored =
+            IniFile(ConfigFile).readString(General, QStringLiteral("Language"), name);
+        if (isPlainFileName(stored))
+            name = stored;
+    }
+    return ProgramFolder + QStringLiteral("Lang/") + name;
+}
+
 void LoadConfig(ConfigTarget& target) {
     if (!QFileInfo(ConfigFile).isFile()) {
         SaveConfig(target);

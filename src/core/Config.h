@@ -50,3 +50,6 @@ void LoadDefaults(ConfigTarget& target);
 void LoadConfig(ConfigTarget& target);
 // Writes every key; errors (read-only file or folder) are ignored.
 void SaveConfig(const ConfigTarget& target);
+// The language file ConfigFile names, read on its own before the window reads the rest (the
+// splash speaks the user's language); the default when the file or the key is missing.
+QString StoredLanguageFile();

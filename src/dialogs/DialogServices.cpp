@@ -3,7 +3,6 @@
 #include "lang/ResStr.h"
 
 #include <QFileDialog>
-#include <QMessageBox>
 
 DialogServices DialogServices::desktop() {
     DialogServices services;
@@ -13,8 +12,10 @@ DialogServices DialogServices::desktop() {
     services.chooseFile = [](QWidget* parent, const QString& title, const QString& filter) {
         return QFileDialog::getOpenFileName(parent, title, QString(), filter);
     };
-    services.showError = [](QWidget* parent, const QString& text) {
-        QMessageBox::critical(parent, MSG_APPLICATION_ERROR, text);
-    };
+    services.messages = MessageBoxes::desktop();
     return services;
+}
+
+void DialogServices::showError(QWidget* parent, const QString& text) const {
+    messages.show(parent, QMessageBox::Critical, MSG_APPLICATION_ERROR, text);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/widgets/MessageBoxes.h"
+
 #include <QString>
 #include <functional>
 
@@ -13,9 +15,11 @@ struct DialogServices {
         chooseFolder;
     // A file chosen by the user, or empty when cancelled.
     std::function<QString(QWidget* parent, const QString& title, const QString& filter)> chooseFile;
-    // A modal error box with the application's "Error" caption.
-    std::function<void(QWidget* parent, const QString& text)> showError;
+    MessageBoxes messages;
 
-    // The desktop's folder and file choosers and QMessageBox.
+    // A modal error box with the application's "Error" caption.
+    void showError(QWidget* parent, const QString& text) const;
+
+    // The desktop's folder and file choosers and message boxes.
     static DialogServices desktop();
 };

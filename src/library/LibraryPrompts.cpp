@@ -4,12 +4,11 @@
 #include "library/FormRename.h"
 
 #include <QInputDialog>
-#include <QMessageBox>
-#include <QPointer>
 
 LibraryPrompts LibraryPrompts::dialogs(QWidget* owner) {
     QPointer<QWidget> parent(owner);
     LibraryPrompts prompts;
+    prompts.owner = parent;
     prompts.inputText = [parent](const QString& caption, const QString& prompt,
                                  const QString& text) -> std::optional<QString> {
         bool ok = false;
@@ -26,26 +25,27 @@ LibraryPrompts LibraryPrompts::dialogs(QWidget* owner) {
             return std::nullopt;
         return dialog.name();
     };
-    prompts.message = [parent](const QString& text) {
-        QMessageBox::information(parent, ProductName, text);
-    };
-    prompts.error = [](const QString& text, const QString& caption) {
-        QMessageBox::critical(nullptr, caption, text);
-    };
-    prompts.warning = [](const QString& text, const QString& caption) {
-        QMessageBox::warning(nullptr, caption, text);
-    };
-    prompts.confirm = [parent](const QString& question) {
-        return QMessageBox::question(parent, ProductName, question,
-                                     QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No) == QMessageBox::Yes;
-    };
-    prompts.notify = [parent](const QString& text) {
-        auto* box =
-            new QMessageBox(QMessageBox::Warning, ProductName, text, QMessageBox::Ok, parent);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setModal(false);
-        box->show();
-    };
+    prompts.messages = MessageBoxes::desktop();
     return prompts;
+}
+
+void LibraryPrompts::message(const QString& text) const {
+    messages.show(owner, QMessageBox::Information, ProductName, text);
+}
+
+void LibraryPrompts::error(const QString& text, const QString& caption) const {
+    messages.show(nullptr, QMessageBox::Critical, caption, text);
+}
+
+void LibraryPrompts::warning(const QString& text, const QString& caption) const {
+    messages.show(nullptr, QMessageBox::Warning, caption, text);
+}
+
+bool LibraryPrompts::confirm(const QString& question) const {
+    return messages.askYesNo(owner, ProductName, question);
+}
+
+void LibraryPrompts::notify(const QString& text) const {
+    messages.post(owner, MessageBoxes::Message::with(QMessageBox::Warning, ProductName, text),
+                  Qt::NonModal);
 }

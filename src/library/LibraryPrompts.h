@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/widgets/MessageBoxes.h"
+
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -15,15 +18,19 @@ struct LibraryPrompts {
         inputText;
     // The rename dialog (TfrmRename) pre-filled with a name; nothing unless closed with OK.
     std::function<std::optional<QString>(const QString& name)> rename;
+    MessageBoxes messages;
+    // The window the boxes belong to.
+    QPointer<QWidget> owner;
+
     // A plain message box with a fixed text.
-    std::function<void(const QString& text)> message;
+    void message(const QString& text) const;
     // Error and warning boxes without an owner window.
-    std::function<void(const QString& text, const QString& caption)> error;
-    std::function<void(const QString& text, const QString& caption)> warning;
+    void error(const QString& text, const QString& caption) const;
+    void warning(const QString& text, const QString& caption) const;
     // A yes/no question; true for yes.
-    std::function<bool(const QString& question)> confirm;
+    bool confirm(const QString& question) const;
     // A message that does not wait for the user (a playlist run goes on meanwhile).
-    std::function<void(const QString& text)> notify;
+    void notify(const QString& text) const;
 
     static LibraryPrompts dialogs(QWidget* owner);
 };

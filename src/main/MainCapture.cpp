@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QTimer>
 #include <exception>
 #include <utility>
@@ -157,10 +156,9 @@ void TfrmMain::ChooseCaptureFolder() {
         Folders().SelectFolder(g.Mode, state.PathIndex, state.Path);
         return;
     }
-    QMessageBox box(QMessageBox::Warning,
-                    g.Mode == Mode::OD ? MSG_APPLICATION_WARNING : MSG_APPLICATION_INFORMATION,
-                    MSG_MAIN_PATHNOTEXIST, QMessageBox::Ok, this);
-    box.exec();
+    FMessageBoxes.show(this, QMessageBox::Warning,
+                       g.Mode == Mode::OD ? MSG_APPLICATION_WARNING : MSG_APPLICATION_INFORMATION,
+                       MSG_MAIN_PATHNOTEXIST);
     // The list shows Default, so the stored entry says Default too: choosing the entry
     // that was current before is a change again.
     Folders().SelectFolder(g.Mode, FolderEntry::Default, state.DefaultFolder);
@@ -347,12 +345,11 @@ void TfrmMain::VideoGrabberJournalFailed(const QString& folder) {
 }
 
 void TfrmMain::ShowCaptureMessage(bool error, const QString& text, const QString& name) {
-    auto* box = new QMessageBox(error ? QMessageBox::Critical : QMessageBox::Warning,
-                                error ? MSG_APPLICATION_ERROR : MSG_APPLICATION_WARNING, text,
-                                QMessageBox::Ok, this);
-    box->setObjectName(name);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    FMessageBoxes.post(this,
+                       MessageBoxes::Message::with(
+                           error ? QMessageBox::Critical : QMessageBox::Warning,
+                           error ? MSG_APPLICATION_ERROR : MSG_APPLICATION_WARNING, text, name),
+                       Qt::WindowModal);
 }
 
 void TfrmMain::VideoGrabberReencodingStarted(const QString&, const QString&) {

@@ -6,7 +6,6 @@
 #include "platform/recovery/RecoveryJournal.h"
 
 #include <QDir>
-#include <QMessageBox>
 #include <QThread>
 #include <memory>
 
@@ -59,13 +58,12 @@ void TfrmMain::ShowRecoveryMessage(const QList<RecoveredRecording>& recovered) {
     if (!kept.isEmpty())
         parts << MSG_MAIN_NOTRECOVERED + u'\n' + kept.join(u'\n');
     // Like the capture messages: it does not wait to be closed, so the window goes on.
-    auto* box =
-        new QMessageBox(kept.isEmpty() ? QMessageBox::Information : QMessageBox::Warning,
-                        kept.isEmpty() ? MSG_APPLICATION_INFORMATION : MSG_APPLICATION_WARNING,
-                        parts.join(QStringLiteral("\n\n")), QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("recoveryMessage"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    FMessageBoxes.post(this,
+                       MessageBoxes::Message::with(
+                           kept.isEmpty() ? QMessageBox::Information : QMessageBox::Warning,
+                           kept.isEmpty() ? MSG_APPLICATION_INFORMATION : MSG_APPLICATION_WARNING,
+                           parts.join(QStringLiteral("\n\n")), QStringLiteral("recoveryMessage")),
+                       Qt::WindowModal);
     if (FLibrary && !repaired.isEmpty())
         FLibrary->RefreshView();
 }

@@ -108,9 +108,13 @@ void TfrmMain::ApplyMainTexts() {
             cmbPath->setItemText(1, IDS_MAIN_COMBO_PATH_1);
     }
 
-    // The Home page's mode buttons speak through their pictures and lblExplain.
-    for (PictureButton* button : {btnBF, btnTV, btnOD, btnDV}) {
+    // The Home page's mode buttons have no hint: lblExplain says what each does. Their names
+    // show where the skin gives them room.
+    for (PictureButton* button : {btnBF, btnTV, btnOD, btnDV})
         button->setHint(QString());
-        button->setText(QString());
-    }
+    btnDV->setText(IDS_MAIN_BUTTON_DVCAPTURE);
+    btnTV->setText(IDS_MAIN_BUTTON_TVTUNERCAPTURE);
+    btnOD->setText(IDS_MAIN_BUTTON_OTHERDEVICECAPTURE);
+    btnBF->setText(IDS_MAIN_BUTTON_FILEBROWSE);
+    lblWhatToDo->setText(IDS_MAIN_LABEL_WHATTODO);
 }

@@ -21,7 +21,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSignalBlocker>
@@ -70,7 +69,7 @@ void bind(PictureButton* button, QAction* action) {
 // Capture.ini names a picture that is there but cannot be loaded: the application's
 // standard error box, as a start-up with a damaged overlay picture always showed.
 void reportConfigError(const QString& message) {
-    QMessageBox::critical(nullptr, ProductName, message);
+    MessageBoxes::desktop().show(nullptr, QMessageBox::Critical, ProductName, message);
 }
 
 } // namespace
@@ -152,6 +151,25 @@ void TfrmMain::CreateControls() {
     lblExplain->setPalette(explainPalette);
     for (PictureButton* button : {btnDV, btnTV, btnOD, btnBF})
         button->installEventFilter(this);
+    // The mode cards' names and the page's title are drawn in the user's language where the
+    // skin places them (a skin with the words in its pictures does not).
+    QFont captionFont = font();
+    captionFont.setPixelSize(12);
+    captionFont.setBold(true);
+    for (PictureButton* button : {btnDV, btnTV, btnOD, btnBF}) {
+        button->setFont(captionFont);
+        button->setCaptionWordWrap(true);
+        button->setCaptionVisible(false);
+    }
+    lblWhatToDo = new QLabel(pnlHome);
+    lblWhatToDo->setObjectName(QStringLiteral("lblWhatToDo"));
+    lblWhatToDo->setAlignment(Qt::AlignCenter);
+    QFont titleFont = font();
+    titleFont.setPixelSize(11);
+    titleFont.setCapitalization(QFont::AllUppercase);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+    lblWhatToDo->setFont(titleFont);
+    lblWhatToDo->hide();
 
     // Work page: browse column.
     pnlDV = makePanel(this, "pnlDV", 1, 80, 638, 394);
@@ -243,6 +261,7 @@ void TfrmMain::CreateControls() {
         QPalette light = button->palette();
         light.setColor(QPalette::Active, QPalette::ButtonText, QColor(0xEE, 0xF3, 0xF9));
         light.setColor(QPalette::Inactive, QPalette::ButtonText, QColor(0xEE, 0xF3, 0xF9));
+        light.setColor(QPalette::Active, QPalette::BrightText, QColor(0xEE, 0xF3, 0xF9));
         light.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x7D, 0x8B, 0xA0));
         button->setPalette(light);
     }

@@ -4,6 +4,7 @@
 #include "library/LibraryHost.h"
 #include "main/MainPlugins.h"
 #include "platform/capture/CaptureEngine.h"
+#include "platform/widgets/MessageBoxes.h"
 #include "skin/SkinUnit.h"
 
 #include <QStringList>
@@ -82,6 +83,7 @@ public:
     ImagePanel* pnlHome = nullptr;
     PictureButton *btnDV = nullptr, *btnTV = nullptr, *btnOD = nullptr, *btnBF = nullptr;
     QLabel* lblExplain = nullptr;
+    QLabel* lblWhatToDo = nullptr;
 
     // ---- Work page: browse column ----
     ImagePanel* pnlDV = nullptr;
@@ -329,6 +331,7 @@ private:
     std::unique_ptr<OverlayPicture> FOverlay;
     SkinTargets FSkin;
     LibraryControls FLibraryControls;
+    MessageBoxes FMessageBoxes = MessageBoxes::desktop();
     bool FShownOnce = false;
     bool FShutDown = false;
     QString FFailedRecording;           // a recording that never started: its completion is empty

@@ -5,7 +5,9 @@
 #include "platform/widgets/SkinBackground.h"
 #include "skin/SkinFile.h"
 
+#include <QColor>
 #include <QLabel>
+#include <QPalette>
 #include <initializer_list>
 #include <vector>
 
@@ -204,6 +206,49 @@ bool applyWindowButtons(SkinTargets& w, const SkinFile& f) {
                         {615, 8, 19, 19});
 }
 
+// A colour value (#rrggbb or a colour name); def when missing or unreadable.
+QColor readColor(const SkinFile& file, const QString& key, const QColor& def) {
+    const QColor color = QColor::fromString(file.readRaw(key, QString()).trimmed());
+    return color.isValid() ? color : def;
+}
+
+// The words the program draws over the skin in the user's language: the mode cards' names
+// (ModeCaption_*, a rectangle inside each card) and the Home page's title (HomeTitle_*). A
+// skin without these keys carries its own words in its pictures, and none are drawn.
+void applyCaptions(SkinTargets& w, const SkinFile& f) {
+    const Placement none{0, 0, 0, 0};
+    const Placement c = readPlacement(f, QStringLiteral("ModeCaption"), none);
+    const bool captions = c.width > 0 && c.height > 0;
+    const QColor captionColor = readColor(f, QStringLiteral("ModeCaption_Color"), Qt::white);
+    const QColor activeColor =
+        readColor(f, QStringLiteral("ModeCaption_ActiveColor"), captionColor);
+    for (PictureButton* button : {w.btnDV, w.btnTV, w.btnOD, w.btnBF}) {
+        button->setCaptionVisible(captions);
+        if (!captions)
+            continue;
+        button->setCaptionRect(QRect(c.left, c.top, c.width, c.height));
+        QPalette palette = button->palette();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            palette.setColor(group, QPalette::ButtonText, captionColor);
+            palette.setColor(group, QPalette::BrightText, activeColor);
+        }
+        palette.setColor(QPalette::Disabled, QPalette::ButtonText,
+                         readColor(f, QStringLiteral("ModeCaption_DisabledColor"), Qt::gray));
+        button->setPalette(palette);
+    }
+
+    const Placement t = readPlacement(f, QStringLiteral("HomeTitle"), none);
+    const bool title = t.width > 0 && t.height > 0;
+    w.lblWhatToDo->setVisible(title);
+    if (title) {
+        w.lblWhatToDo->setGeometry(t.left, t.top, t.width, t.height);
+        QPalette palette = w.lblWhatToDo->palette();
+        palette.setColor(QPalette::WindowText,
+                         readColor(f, QStringLiteral("HomeTitle_Color"), Qt::white));
+        w.lblWhatToDo->setPalette(palette);
+    }
+}
+
 bool applyOtherElements(SkinTargets& w, const SkinFile& f) {
     const std::optional<QPixmap> wallpaper =
         f.readPicture(QStringLiteral("ImageVier_Background"), QStringLiteral("NONE"));
@@ -222,6 +267,7 @@ bool applyOtherElements(SkinTargets& w, const SkinFile& f) {
 
     const Placement e = readPlacement(f, QStringLiteral("ExplainLable"), {60, 240, 489, 27});
     w.lblExplain->setGeometry(e.left, e.top, e.width, e.height);
+    applyCaptions(w, f);
     return true;
 }
 

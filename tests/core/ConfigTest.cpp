@@ -532,6 +532,7 @@ TEST_F(ConfigTest, FrequencyOverrideOfTheCurrentChannel) {
 }
 
 TEST_F(ConfigTest, LanguageNameStaysInTheLanguageFolder) {
+    EXPECT_EQ(StoredLanguageFile(), m_program + QStringLiteral("/Lang/english.ini"));
     struct Case {
         const char* value;
         const char* expected;
@@ -545,6 +546,8 @@ TEST_F(ConfigTest, LanguageNameStaysInTheLanguageFolder) {
         SCOPED_TRACE(c.value);
         InitGlobalPaths(m_program, m_program);
         writeConfig(QByteArray("[General]\nLanguage=") + c.value + "\n");
+        // What the splash reads on its own, before the window reads the file.
+        EXPECT_EQ(StoredLanguageFile(), LanguageFolder + QString::fromUtf8(c.expected));
         start();
         EXPECT_EQ(LanguageName, QString::fromUtf8(c.expected));
         EXPECT_EQ(m_vars.LanguageFile, LanguageFolder + QString::fromUtf8(c.expected));

@@ -18,7 +18,10 @@ protected:
     std::unique_ptr<TfrmASFSetting> make() {
         auto d = std::make_unique<TfrmASFSetting>(engine);
         EXPECT_FALSE(d->btnOK->isEnabled()) << "created with OK disabled";
-        d->services.showError = [this](QWidget*, const QString& text) { errors << text; };
+        d->services.messages.exec = [this](QWidget*, const MessageBoxes::Message& box) {
+            errors << box.text;
+            return QMessageBox::Ok;
+        };
         d->LoadASFSettings();
         d->show();
         return d;

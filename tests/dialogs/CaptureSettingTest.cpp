@@ -25,7 +25,10 @@ protected:
     }
     std::unique_ptr<TfrmCaptureSetting> make(Mode mode) {
         auto dialog = std::make_unique<TfrmCaptureSetting>(engine, vars, mode);
-        dialog->services.showError = [this](QWidget*, const QString& text) { errors << text; };
+        dialog->services.messages.exec = [this](QWidget*, const MessageBoxes::Message& box) {
+            errors << box.text;
+            return QMessageBox::Ok;
+        };
         dialog->services.chooseFolder = [this](QWidget*, const QString&, const QString&) {
             return chosenFolder;
         };

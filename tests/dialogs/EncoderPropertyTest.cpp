@@ -69,7 +69,10 @@ TEST(EncoderPropertyEditorTest, RefusedValueIsReportedAndTheOldOneKept) {
     QStringList errors;
     EncoderPropertyEditor editor(QStringLiteral("jpegenc"), QStringLiteral("JPEG"),
                                  {{"quality", "40"}});
-    editor.services.showError = [&](QWidget*, const QString& text) { errors << text; };
+    editor.services.messages.exec = [&](QWidget*, const MessageBoxes::Message& box) {
+        errors << box.text;
+        return QMessageBox::Ok;
+    };
     editor.show();
     ASSERT_GT(editor.propertyCount(), 1);
     auto* quality = qobject_cast<QLineEdit*>(editor.editorFor(QStringLiteral("quality")));
@@ -120,7 +123,10 @@ TEST(EncoderPropertyEditorTest, RefusalSpeaksTheChosenLanguage) {
         LoadLanguage(lang + QLatin1String(c.language));
         QStringList errors;
         EncoderPropertyEditor editor(QStringLiteral("jpegenc"), QStringLiteral("JPEG"), {});
-        editor.services.showError = [&](QWidget*, const QString& text) { errors << text; };
+        editor.services.messages.exec = [&](QWidget*, const MessageBoxes::Message& box) {
+            errors << box.text;
+            return QMessageBox::Ok;
+        };
         EXPECT_FALSE(editor.setValue(QStringLiteral("quality"), QStringLiteral("250")));
         EXPECT_FALSE(editor.setValue(QStringLiteral("idct-method"), QStringLiteral("bogus")));
         EXPECT_EQ(errors, (QStringList{QString::fromUtf8(c.range), QString::fromUtf8(c.choice)}));
@@ -202,7 +208,10 @@ TEST(EncoderPropertyEditorTest, OffersNoFileNamesAndNoPasses) {
     EncoderPropertyEditor editor(QStringLiteral("avenc_mpeg4"), QStringLiteral("MPEG-4"),
                                  {{"pass", "pass1"}, {"multipass-cache-file", "/tmp/victim"}});
     QStringList errors;
-    editor.services.showError = [&](QWidget*, const QString& text) { errors << text; };
+    editor.services.messages.exec = [&](QWidget*, const MessageBoxes::Message& box) {
+        errors << box.text;
+        return QMessageBox::Ok;
+    };
     if (editor.propertyCount() == 0)
         GTEST_SKIP() << "avenc_mpeg4 is not installed";
     EXPECT_EQ(editor.editorFor(QStringLiteral("multipass-cache-file")), nullptr);

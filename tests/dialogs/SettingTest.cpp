@@ -32,7 +32,10 @@ protected:
     }
     std::unique_ptr<TfrmSetting> make() {
         auto dialog = std::make_unique<TfrmSetting>(engine, vars, [this] { ++overlayUpdates; });
-        dialog->services.showError = [this](QWidget*, const QString& text) { errors << text; };
+        dialog->services.messages.exec = [this](QWidget*, const MessageBoxes::Message& box) {
+            errors << box.text;
+            return QMessageBox::Ok;
+        };
         dialog->services.chooseFile = [this](QWidget*, const QString& title, const QString&) {
             fileTitles << title;
             return chosenFile;

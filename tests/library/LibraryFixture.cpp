@@ -30,14 +30,17 @@ LibraryPrompts ScriptedPrompts::prompts() {
         asked << QStringLiteral("rename:") + name;
         return next();
     };
-    p.message = [this](const QString& text) { messages << text; };
-    p.error = [this](const QString& text, const QString&) { messages << text; };
-    p.warning = [this](const QString& text, const QString&) { messages << text; };
-    p.confirm = [this](const QString& question) {
-        asked << QStringLiteral("confirm:") + question;
-        return confirmAnswer;
+    p.messages.exec = [this](QWidget*, const MessageBoxes::Message& box) {
+        if (box.buttons & QMessageBox::Yes) {
+            asked << QStringLiteral("confirm:") + box.text;
+            return confirmAnswer ? QMessageBox::Yes : QMessageBox::No;
+        }
+        messages << box.text;
+        return QMessageBox::Ok;
     };
-    p.notify = [this](const QString& text) { messages << text; };
+    p.messages.post = [this](QWidget*, const MessageBoxes::Message& box, Qt::WindowModality) {
+        messages << box.text;
+    };
     return p;
 }
 

@@ -151,10 +151,16 @@ TEST_F(MainWindowTest, MainTextsReachEveryControl) {
         EXPECT_EQ(c.button->hint(), *c.hint);
         EXPECT_EQ(c.button->text(), c.caption ? *c.hint : QString());
     }
-    for (PictureButton* mode : {w.btnDV, w.btnTV, w.btnOD, w.btnBF}) {
+    // The mode cards carry their names (drawn where the skin gives them room), no hint.
+    const std::pair<PictureButton*, const char*> modes[] = {{w.btnDV, "DV Capture"},
+                                                            {w.btnTV, "TV Tuner Capture"},
+                                                            {w.btnOD, "Other Device Capture"},
+                                                            {w.btnBF, "File Browse"}};
+    for (const auto& [mode, name] : modes) {
         EXPECT_TRUE(mode->hint().isEmpty());
-        EXPECT_TRUE(mode->text().isEmpty());
+        EXPECT_EQ(mode->text(), QString::fromLatin1(name));
     }
+    EXPECT_EQ(w.lblWhatToDo->text(), QStringLiteral("What do you want to do?"));
     EXPECT_EQ(w.mniDV->text(), QStringLiteral("DV Capture"));
     EXPECT_EQ(w.mniModeShuttle->text(), QStringLiteral("ModeShuttl"));
     EXPECT_EQ(w.mniSelect_OD->text(), QStringLiteral("Other Devices"));
@@ -180,6 +186,7 @@ TEST_F(MainWindowTest, FixedWidthTextsFitInEveryLanguage) {
          w.lblExplain->contentsRect().width(),
          {&IDS_MAIN_LABEL_EXPLAIN, &IDS_MAIN_LABEL_DVEXPLAIN, &IDS_MAIN_LABEL_TVEXPLAIN,
           &IDS_MAIN_LABEL_OTHERDEVICEEXPLAIN, &IDS_MAIN_LABEL_BROWSEFILEEXPLAIN}},
+        {w.lblWhatToDo, w.lblWhatToDo->contentsRect().width(), {&IDS_MAIN_LABEL_WHATTODO}},
     };
     for (PictureButton* start : {w.btnDVStart, w.btnTVStart, w.btnODStart})
         places.append({start,
@@ -189,9 +196,32 @@ TEST_F(MainWindowTest, FixedWidthTextsFitInEveryLanguage) {
          {w.btnDVCaptureSetting, w.btnTVCaptureSetting, w.btnODCaptureSetting})
         places.append({setting, captionWidth(setting), {&IDS_MAIN_BUTTON_CAPTURESETTING}});
 
+    // The mode cards' names may take two lines inside the card.
+    struct WrappedPlace {
+        PictureButton* button;
+        const QString* text;
+    };
+    const WrappedPlace cards[] = {{w.btnDV, &IDS_MAIN_BUTTON_DVCAPTURE},
+                                  {w.btnTV, &IDS_MAIN_BUTTON_TVTUNERCAPTURE},
+                                  {w.btnOD, &IDS_MAIN_BUTTON_OTHERDEVICECAPTURE},
+                                  {w.btnBF, &IDS_MAIN_BUTTON_FILEBROWSE}};
+    ASSERT_TRUE(w.lblWhatToDo->isVisibleTo(w.pnlHome));
+
     int measured = 0;
     for (const char* language : {"english", "german", "french"}) {
         LoadLanguage(programFolder + "Lang/" + language + ".ini");
+        for (const WrappedPlace& card : cards) {
+            ASSERT_TRUE(card.button->isCaptionVisible());
+            const QRect room = card.button->captionRect();
+            const QRect needed =
+                QFontMetrics(card.button->font())
+                    .boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, *card.text);
+            EXPECT_TRUE(room.contains(needed))
+                << language << " " << card.button->objectName().toStdString() << ": \""
+                << card.text->toStdString() << "\" needs " << needed.width() << " x "
+                << needed.height() << " of " << room.width() << " x " << room.height();
+            ++measured;
+        }
         for (const Place& place : places) {
             const QFontMetrics metrics(place.widget->font());
             for (const QString* text : place.texts) {
@@ -204,7 +234,7 @@ TEST_F(MainWindowTest, FixedWidthTextsFitInEveryLanguage) {
             }
         }
     }
-    EXPECT_EQ(measured, 3 * (5 + 3 * 2 + 3));
+    EXPECT_EQ(measured, 3 * (4 + 6 + 3 * 2 + 3));
 }
 
 // The Language menu names every language in its own words, as a reader looks for it, and still

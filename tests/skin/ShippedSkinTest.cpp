@@ -37,7 +37,8 @@ TEST(ShippedSkin, EveryNamedPictureExists) {
         if (key.endsWith(QLatin1String("_Left"), Qt::CaseInsensitive) ||
             key.endsWith(QLatin1String("_Top"), Qt::CaseInsensitive) ||
             key.endsWith(QLatin1String("_Width"), Qt::CaseInsensitive) ||
-            key.endsWith(QLatin1String("_Height"), Qt::CaseInsensitive))
+            key.endsWith(QLatin1String("_Height"), Qt::CaseInsensitive) ||
+            key.endsWith(QLatin1String("Color"), Qt::CaseInsensitive))
             continue;
         const QString value = ini.readString(QStringLiteral("FormMain"), key, QString()).trimmed();
         if (value.compare(QLatin1String("None"), Qt::CaseInsensitive) == 0)

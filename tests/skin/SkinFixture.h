@@ -39,6 +39,7 @@ struct SkinWindow {
               &t.btnConnect, &t.btnMin, &t.btnHelp, &t.btnClose})
             *b = new PictureButton(w);
         t.lblExplain = new QLabel(t.pnlHome);
+        t.lblWhatToDo = new QLabel(t.pnlHome);
         for (PictureButton** b : {&t.btnDV, &t.btnTV, &t.btnOD, &t.btnBF})
             *b = new PictureButton(t.pnlHome);
         t.pnlBrowse = new ImagePanel(t.pnlDV);

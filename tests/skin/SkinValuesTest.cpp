@@ -277,3 +277,48 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"..\\outside.png", false}, PathCase{"%1", false}));
 
 } // namespace
+
+// The program draws the mode cards' names and the Home page's title where the skin places them;
+// a skin that leaves the keys out carries its own words in its pictures and gets none drawn.
+TEST(SkinValues, CaptionsShowOnlyWhereTheSkinPlacesThem) {
+    struct Case {
+        const char* name;
+        QStringList lines;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"no keys", {}, false},
+        {"placed",
+         {QStringLiteral("ModeCaption_Left=8"), QStringLiteral("ModeCaption_Top=57"),
+          QStringLiteral("ModeCaption_Width=123"), QStringLiteral("ModeCaption_Height=40"),
+          QStringLiteral("ModeCaption_Color=#a9b5c9"),
+          QStringLiteral("ModeCaption_ActiveColor=white"), QStringLiteral("HomeTitle_Left=115"),
+          QStringLiteral("HomeTitle_Top=77"), QStringLiteral("HomeTitle_Width=400"),
+          QStringLiteral("HomeTitle_Height=19"), QStringLiteral("HomeTitle_Color=#7282a0")},
+         true},
+        {"no room",
+         {QStringLiteral("ModeCaption_Width=0"), QStringLiteral("ModeCaption_Height=40"),
+          QStringLiteral("HomeTitle_Width=400")},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SkinFolder folder;
+        folder.writeIni(c.lines);
+        SkinWindow w;
+        w.window->show();
+        ASSERT_TRUE(ApplySkin(w.t, folder.path()));
+        EXPECT_EQ(w.t.lblWhatToDo->isVisible(), c.shown);
+        for (PictureButton* card : {w.t.btnDV, w.t.btnTV, w.t.btnOD, w.t.btnBF})
+            EXPECT_EQ(card->isCaptionVisible(), c.shown) << card->objectName().toStdString();
+        if (!c.shown)
+            continue;
+        EXPECT_EQ(w.t.btnOD->captionRect(), QRect(8, 57, 123, 40));
+        EXPECT_EQ(w.t.btnOD->palette().color(QPalette::Active, QPalette::ButtonText),
+                  QColor(0xa9, 0xb5, 0xc9));
+        EXPECT_EQ(w.t.btnOD->palette().color(QPalette::Active, QPalette::BrightText),
+                  QColor(Qt::white));
+        EXPECT_EQ(w.t.lblWhatToDo->geometry(), QRect(115, 77, 400, 19));
+        EXPECT_EQ(w.t.lblWhatToDo->palette().color(QPalette::WindowText), QColor(0x72, 0x82, 0xa0));
+    }
+}

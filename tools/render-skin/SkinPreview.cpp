@@ -19,6 +19,7 @@
 #include <QSlider>
 #include <QTextStream>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -109,9 +110,27 @@ int main(int argc, char** argv) {
     t.lblExplain->setFont(explainFont);
     t.lblExplain->setAlignment(Qt::AlignCenter);
     t.lblExplain->setStyleSheet(QStringLiteral("color: rgb(0, 10, 134)"));
-    for (PictureButton** b : {&t.btnDV, &t.btnTV, &t.btnOD, &t.btnBF})
-        *b = button(t.pnlHome);
+    // The names the program draws on the mode cards and the page title, in English.
+    const std::pair<PictureButton**, const char*> modes[] = {{&t.btnDV, "DV Capture"},
+                                                             {&t.btnTV, "TV Tuner Capture"},
+                                                             {&t.btnOD, "Other Device Capture"},
+                                                             {&t.btnBF, "File Browse"}};
+    QFont captionFont = window.font();
+    captionFont.setPixelSize(12);
+    captionFont.setBold(true);
+    for (const auto& [b, caption] : modes) {
+        *b = button(t.pnlHome, QString::fromLatin1(caption));
+        (*b)->setFont(captionFont);
+        (*b)->setCaptionWordWrap(true);
+    }
     t.btnBF->setCentered(true);
+    t.lblWhatToDo = new QLabel(QStringLiteral("What do you want to do?"), t.pnlHome);
+    QFont titleFont = window.font();
+    titleFont.setPixelSize(11);
+    titleFont.setCapitalization(QFont::AllUppercase);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+    t.lblWhatToDo->setFont(titleFont);
+    t.lblWhatToDo->setAlignment(Qt::AlignCenter);
 
     t.pnlBrowse = new ImagePanel(t.pnlDV);
     t.pnlWorkSpace = new ImagePanel(t.pnlDV);
@@ -184,7 +203,7 @@ int main(int argc, char** argv) {
     const QRegion outline = t.imgMain->outline();
 
     // Home.
-    ReloadBackground(t, skin, 4);
+    ReloadBackground(t, skin, Mode::Home);
     for (QWidget* w : {static_cast<QWidget*>(t.btnEmail), static_cast<QWidget*>(t.btnSetting),
                        static_cast<QWidget*>(t.btnDeviceSetting),
                        static_cast<QWidget*>(t.btnFullScreen), static_cast<QWidget*>(t.btnConnect),
@@ -196,7 +215,7 @@ int main(int argc, char** argv) {
     shot(&window, outline).save(out.filePath(QStringLiteral("home.png")));
 
     // DV mode, then File Browse.
-    ReloadBackground(t, skin, 0);
+    ReloadBackground(t, skin, Mode::DV);
     t.pnlHome->hide();
     t.imgSoftName->hide();
     for (QWidget* w :

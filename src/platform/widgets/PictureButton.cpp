@@ -63,6 +63,24 @@ Qt::Alignment PictureButton::captionAlignment() const {
     return m_captionAlignment;
 }
 
+void PictureButton::setCaptionWordWrap(bool wrap) {
+    m_captionWordWrap = wrap;
+    update();
+}
+
+bool PictureButton::captionWordWrap() const {
+    return m_captionWordWrap;
+}
+
+void PictureButton::setCaptionVisible(bool visible) {
+    m_captionVisible = visible;
+    update();
+}
+
+bool PictureButton::isCaptionVisible() const {
+    return m_captionVisible;
+}
+
 void PictureButton::setHint(const QString& hint) {
     setToolTip(hint);
 }
@@ -90,12 +108,17 @@ void PictureButton::paintEvent(QPaintEvent*) {
         painter.drawPixmap(at, pic);
     }
     const QString caption = text();
-    if (!caption.isEmpty()) {
+    if (m_captionVisible && !caption.isEmpty()) {
         painter.setFont(font());
-        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                       QPalette::ButtonText));
+        const State state = currentState();
+        const QPalette::ColorRole role =
+            state == Hover || state == Down ? QPalette::BrightText : QPalette::ButtonText;
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, role));
         const QRect box = m_captionRect.isEmpty() ? rect() : m_captionRect;
-        painter.drawText(box, int(m_captionAlignment) | Qt::TextSingleLine, caption);
+        painter.drawText(box,
+                         int(m_captionAlignment) |
+                             (m_captionWordWrap ? Qt::TextWordWrap : Qt::TextSingleLine),
+                         caption);
     }
 }
 

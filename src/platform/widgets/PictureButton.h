@@ -26,11 +26,19 @@ public:
     bool isCentered() const;
 
     // Where the caption goes; an empty rectangle means the whole button. The caption is
-    // drawn with the button's font and its palette's ButtonText colour.
+    // drawn with the button's font and its palette's ButtonText colour, or BrightText while
+    // the button is hovered or down.
     void setCaptionRect(const QRect& rect);
     QRect captionRect() const;
     void setCaptionAlignment(Qt::Alignment alignment); // default Qt::AlignCenter
     Qt::Alignment captionAlignment() const;
+    // A caption that does not fit on one line breaks between words (default: one line).
+    void setCaptionWordWrap(bool wrap);
+    bool captionWordWrap() const;
+    // Whether the caption is drawn at all (default true): a skin whose pictures carry their
+    // own words hides it.
+    void setCaptionVisible(bool visible);
+    bool isCaptionVisible() const;
 
     void setHint(const QString& hint); // tool tip; empty switches it off
     QString hint() const;
@@ -47,6 +55,8 @@ private:
     QPixmap m_pictures[4];
     QRect m_captionRect;
     Qt::Alignment m_captionAlignment = Qt::AlignCenter;
+    bool m_captionWordWrap = false;
+    bool m_captionVisible = true;
     bool m_hovered = false;
     bool m_centered = false;
 };

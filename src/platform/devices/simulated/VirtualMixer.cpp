@@ -101,11 +101,9 @@ int VirtualMixer::elements(QList<MixerElement>* out) {
 
 int VirtualMixer::enumItem(const MixerElementId& id, int* item) {
     QMutexLocker lock(&m_mutex);
-    if (m_unplugged)
-        return ENODEV;
-    const int at = find(id);
-    if (at < 0)
-        return ENOENT;
+    int at = -1;
+    if (const int error = locate(id, &at))
+        return error;
     if (m_table.elements[at].captureItems.isEmpty())
         return EINVAL;
     *item = m_values[at];
@@ -114,24 +112,28 @@ int VirtualMixer::enumItem(const MixerElementId& id, int* item) {
 
 int VirtualMixer::captureSwitch(const MixerElementId& id, bool* on) {
     QMutexLocker lock(&m_mutex);
-    if (m_unplugged)
-        return ENODEV;
-    const int at = find(id);
-    if (at < 0)
-        return ENOENT;
+    int at = -1;
+    if (const int error = locate(id, &at))
+        return error;
     if (!m_table.elements[at].captureSwitch)
         return EINVAL;
     *on = m_values[at] != 0;
     return 0;
 }
 
-// With the lock held: whether a write to the element gets through to its value.
-int VirtualMixer::checkWrite(const MixerElementId& id, int* at) const {
+// With the lock held: the element's index, or the error a card that is gone or has no such
+// element gives.
+int VirtualMixer::locate(const MixerElementId& id, int* at) const {
     if (m_unplugged)
         return ENODEV;
     *at = find(id);
-    if (*at < 0)
-        return ENOENT;
+    return *at < 0 ? ENOENT : 0;
+}
+
+// With the lock held: whether a write to the element gets through to its value.
+int VirtualMixer::checkWrite(const MixerElementId& id, int* at) const {
+    if (const int error = locate(id, at))
+        return error;
     return m_refused.value(id.name, 0);
 }
 

@@ -55,6 +55,7 @@ public:
 
 private:
     int find(const MixerElementId& id) const; // index in the table, -1 for none
+    int locate(const MixerElementId& id, int* at) const;
     int checkWrite(const MixerElementId& id, int* at) const;
 
     mutable QMutex m_mutex;
