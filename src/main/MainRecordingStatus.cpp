@@ -27,7 +27,8 @@ QString TfrmMain::DiskTimeLeftText(qint64 seconds) {
     if (seconds >= 3600)
         return FormatText(IDS_MAIN_STATUS_LEFTHOURS,
                           {QString::number(seconds / 3600), QString::number(seconds % 3600 / 60)});
-    if (seconds >= 60)
+    // The last two minutes count down in seconds: "1 min" would stand for a minute there.
+    if (seconds >= 120)
         return FormatText(IDS_MAIN_STATUS_LEFTMINUTES, {QString::number(seconds / 60)});
     return FormatText(IDS_MAIN_STATUS_LEFTSECONDS, {QString::number(qMax<qint64>(0, seconds))});
 }

@@ -289,8 +289,13 @@ TEST(RecordingStatusText, DiskTimeLeftInHoursMinutesOrSeconds) {
     const struct {
         qint64 seconds;
         const char* text;
-    } cases[] = {{7800, "2 h 10 min left"}, {3600, "1 h 0 min left"}, {3599, "59 min left"},
-                 {60, "1 min left"},        {59, "59 s left"},        {0, "0 s left"}};
+    } cases[] = {{7800, "2 h 10 min left"},
+                 {3600, "1 h 0 min left"},
+                 {3599, "59 min left"},
+                 {120, "2 min left"},
+                 {119, "119 s left"},
+                 {60, "60 s left"},
+                 {0, "0 s left"}};
     for (const auto& c : cases)
         EXPECT_EQ(TfrmMain::DiskTimeLeftText(c.seconds).toStdString(), std::string(c.text))
             << c.seconds;

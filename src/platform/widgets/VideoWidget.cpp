@@ -244,7 +244,7 @@ VideoWidget::MeterLayout VideoWidget::meterLayout(const QRect& area) const {
     if (channels == 0 || area.isEmpty())
         return layout;
     // The bars grow with the picture (full screen too); a small window still shows them.
-    const int bar = qBound(3, area.height() / 60, 16);
+    const int bar = qBound(4, area.height() / 45, 20);
     const int gap = qMax(2, bar / 2);
     const int margin = qMax(4, area.height() / 40);
     const int height = area.height() * 2 / 5;
