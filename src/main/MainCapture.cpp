@@ -380,6 +380,7 @@ void TfrmMain::VideoGrabberReencodingCompleted(const QString& SourceFile, const 
         QFile::remove(SourceFile);
     } else if (!Success) {
         const QString kept = KeepUnderFinalName(SourceFile, DestFile);
+        VideoGrabber->KeepUnfinished(kept);
         // A session that ends cuts its second pass short on purpose: nobody is there to read.
         if (!kept.isEmpty() && !FShutDown)
             ShowCaptureMessage(

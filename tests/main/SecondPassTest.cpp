@@ -2,6 +2,9 @@
 #include "lang/ResStr.h"
 #include "lang/SafeFormat.h"
 #include "platform/capture/output/EncoderRegistry.h"
+#include "platform/recovery/JournalEntry.h"
+#include "platform/recovery/RecordingRepair.h"
+#include "platform/recovery/RecoveryJournal.h"
 #include "platform/widgets/PictureButton.h"
 #include "support/SmallDisk.h"
 #include "support/TestSupport.h"
@@ -97,3 +100,69 @@ INSTANTIATE_TEST_SUITE_P(Window, FailedSecondPassInWindow,
                          ::testing::Values(FailureCase{"CodecRefuses", Failure::CodecRefuses},
                                            FailureCase{"DiskFull", Failure::DiskFull}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A first pass that filled the disk has no room for its index; the second pass fails for the
+// same reason and the first pass is kept. It plays, but without its index and length until
+// the next start finishes it: the journal must name it for that start, and with room again it
+// can be finished.
+TEST_F(MainWindowTest, AFirstPassCutShortByAFullDiskIsLeftForTheNextStartToFinish) {
+    const int codec = EncoderRegistry::indexOfVideo(QStringLiteral("jpegenc"));
+    const int soundCodec = EncoderRegistry::indexOfAudio(QStringLiteral("lamemp3enc"));
+    if (codec < 0 || soundCodec < 0)
+        GTEST_SKIP() << "the encoder is not installed";
+    configure("Codec", "CompressionMode", "2");
+    configure("Codec", "CompressionType", "2");
+    configure("Codec", "VideoCodec", QString::number(codec));
+    configure("Codec", "AudioCodec", QString::number(soundCodec));
+    configure("Capture", "EnableAudioRecording", "1");
+    TfrmMain& w = create();
+    QTest::mouseClick(w.btnOD, Qt::LeftButton);
+    ASSERT_TRUE(waitPreviewing());
+    w.VideoGrabber->setVideoSizeIndex(
+        int(w.VideoGrabber->VideoSizes().indexOf(QStringLiteral("1920x1080"))));
+    ASSERT_TRUE(waitPreviewing());
+    const QString folder = GlobalVars.State(Mode::OD).Path;
+    SmallDisk disk(folder, "size=9m");
+    if (!disk.ok())
+        GTEST_SKIP() << "mounting a small file system needs root";
+    // Room for well under a second of the camera's pictures.
+    const QString filler = folder + QStringLiteral("filler");
+    ASSERT_TRUE(disk.fill(filler, 2'500'000));
+
+    QTest::mouseClick(w.btnODStart, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !w.FLastRecording.isEmpty(); }));
+    const QString recording = w.FLastRecording;
+    // The full disk stops the recording and then the second pass: a message for each.
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+            return w.findChildren<QMessageBox*>(QStringLiteral("captureMessage")).size() >= 2 &&
+                   w.isEnabled() && !w.VideoGrabber->IsRecording() &&
+                   !w.VideoGrabber->IsReencoding();
+        },
+        std::chrono::seconds(90)));
+    ASSERT_TRUE(QFileInfo::exists(recording));
+    ASSERT_FALSE(RecordingRepair::isFinished(recording)) << "the muxer found room after all";
+
+    // The journal names the kept file for the next start.
+    const QDir journal(RecoveryJournal::defaultFolder());
+    QStringList naming;
+    for (const QString& name : journal.entryList(QDir::Files)) {
+        QFile file(journal.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        JournalEntry entry;
+        QString error;
+        if (JournalEntry::fromJson(file.readAll(), &entry, &error) && entry.file == recording &&
+            entry.finalName == recording && entry.stage == JournalEntry::Stage::Recording)
+            naming << journal.filePath(name);
+    }
+    ASSERT_EQ(naming.size(), 1) << journal.entryList(QDir::Files).join(u' ').toStdString();
+
+    // With room again, what that start does finishes the file.
+    ASSERT_TRUE(QFile::remove(filler));
+    QString error;
+    EXPECT_NE(RecordingRepair::repair(recording, &error), RecordingRepair::Outcome::Failed)
+        << error.toStdString();
+    EXPECT_TRUE(RecordingRepair::isFinished(recording));
+    EXPECT_GT(discoverDurationMs(recording), 300);
+    QFile::remove(naming.first());
+}

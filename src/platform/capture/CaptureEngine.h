@@ -154,6 +154,11 @@ public:
     // A running second pass fails at once: OnReencodingCompleted with failure follows before
     // this returns, the source stays and the incomplete destination goes.
     void CancelReencoding();
+    // A first pass the program keeps after its second pass failed, under the name it keeps it
+    // by: when its muxer could not finish it (the disk filled up before the index was
+    // written), it is noted in the journal, so the next start gives it its index once there is
+    // room. Nothing is noted for a finished file. UI thread.
+    void KeepUnfinished(const QString& file);
     bool IsPlayerOpened() const;
     QString RecordingFileName() const; // the file being recorded, else empty
     qint64 RecordingTime() const;      // 100 ns units recorded so far, 0 when not recording

@@ -350,6 +350,13 @@ bool CaptureEngine::Private::stopRecording(RecordingFault fault, const QString& 
     return true;
 }
 
+void CaptureEngine::KeepUnfinished(const QString& file) {
+    if (file.isEmpty() || RecordingRepair::isFinished(file))
+        return;
+    if (!d->journalWrite(JournalEntry::Stage::Recording, file, file).isEmpty())
+        d->log(QStringLiteral("%1 was kept unfinished; the next start repairs it").arg(file));
+}
+
 QString CaptureEngine::Private::journalWrite(JournalEntry::Stage stage, const QString& file,
                                              const QString& finalName, const QString& replacing) {
     if (!journal.isEnabled())
