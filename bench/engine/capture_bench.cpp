@@ -8,6 +8,13 @@
 //   Previews and records the same source for <seconds> while taking a JPEG snapshot every
 //   second; prints the resident memory once the recording has settled and at its end, the
 //   snapshots taken, "file <name>" and "recorded <seconds>". bench/soak.sh judges the file.
+// capture_bench sound-meter [seconds] [rounds]
+//   The CPU per frame of the process while it records the same source with the Test
+//   Microphone's sound (PCM) and the sound level meter, against the same recording with the
+//   sound and no meter, and with no sound; rounds times each, in turn, each <seconds> long
+//   (default 10 s, 3 rounds); the median of the rounds' ratios is compared. Target: the meter
+//   costs at most 2 % more than the sound without it. Also the level element's own cost,
+//   measured apart from the recording.
 #include "platform/capture/CaptureEngine.h"
 #include "platform/capture/output/EncoderRegistry.h"
 #include "platform/capture/pipeline/VideoDisplay.h"
@@ -19,6 +26,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <gst/gst.h>
 
 namespace {
@@ -175,6 +183,136 @@ int soak(QCoreApplication& app, double seconds, const QString& folder) {
     return rc;
 }
 
+// CPU seconds the whole process has used so far (every thread).
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// One recording of seconds; the process's CPU milliseconds per recorded frame, counted from
+// the recording's start to its stop (the stop's finishing of the file left out); 0 when it
+// failed.
+double cpuPerFrame(QCoreApplication& app, CaptureEngine& engine, double seconds) {
+    double cpuStart = 0;
+    double cpu = 0;
+    double recorded = 0;
+    bool ok = false;
+    QTimer poll;
+    const QMetaObject::Connection started =
+        QObject::connect(&engine, &CaptureEngine::OnRecordingStarted, [&](const QString&) {
+            cpuStart = processCpuSeconds();
+            poll.start(5);
+        });
+    const QMetaObject::Connection completed = QObject::connect(
+        &engine, &CaptureEngine::OnRecordingCompleted, [&](const QString& name, bool success) {
+            ok = success;
+            QFile::remove(name);
+            app.exit(0);
+        });
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (engine.RecordingTime() >= qint64(seconds * 1e7)) {
+            cpu = processCpuSeconds() - cpuStart;
+            recorded = engine.RecordingTime() / 1e7;
+            poll.stop();
+            engine.StopRecording();
+        }
+    });
+    const bool running = engine.StartRecording();
+    if (running)
+        app.exec();
+    QObject::disconnect(started);
+    QObject::disconnect(completed);
+    return ok && recorded > 0 ? cpu * 1000 / (recorded * kFrameRate) : 0;
+}
+
+int soundMeter(QCoreApplication& app, double seconds, int rounds) {
+    QTemporaryDir dir;
+    CaptureEngine engine;
+    setUp(engine, dir.path() + QLatin1Char('/'));
+    engine.setAudioDevice(engine.AudioDeviceIndex(QStringLiteral("Kavori Test Microphone")));
+    struct Variant {
+        const char* name;
+        bool sound;
+        bool meter;
+        QList<double> perFrame;
+    } variants[] = {{"no sound", false, false, {}},
+                    {"sound, no meter", true, false, {}},
+                    {"sound and meter", true, true, {}}};
+    // In turn, so that the machine's other load falls on each alike.
+    for (int round = 0; round < rounds; ++round) {
+        for (Variant& v : variants) {
+            CaptureSettings settings = engine.settings();
+            settings.AudioRecording = v.sound;
+            engine.setSettings(settings);
+            engine.setSoundLevelMeter(v.meter);
+            const double perFrame = cpuPerFrame(app, engine, seconds);
+            if (perFrame <= 0) {
+                std::fprintf(stderr, "recording (%s) failed\n", v.name);
+                return 1;
+            }
+            v.perFrame << perFrame;
+        }
+    }
+    const auto median = [](QList<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    std::printf("CPU per frame of a %.0f s recording, 1280x720 MJPEG at %.0f fps, median of %d:\n",
+                seconds, kFrameRate, rounds);
+    for (const Variant& v : variants) {
+        QStringList each;
+        for (double value : v.perFrame)
+            each << QString::number(value, 'f', 3);
+        std::printf("  %-16s %7.3f ms  (%s)\n", v.name, median(v.perFrame),
+                    qPrintable(each.join(QStringLiteral(", "))));
+    }
+    // Each round's two recordings ran next to each other, under about the same load from the
+    // rest of the machine: the median of the rounds' ratios.
+    QList<double> ratios;
+    for (int round = 0; round < rounds; ++round)
+        ratios << variants[2].perFrame[round] / variants[1].perFrame[round];
+    const double cost = (median(ratios) - 1) * 100;
+    std::printf("%-58s %9.2f %-3s target %-10s %s\n",
+                "sound level meter: CPU per frame over sound alone", cost, "%", "<= 2 %",
+                cost <= 2 ? "met" : "MISSED");
+    // The same measured apart from everything else: the sound branch's elements run by
+    // themselves as fast as they go over an hour of the microphone's sound, with the meter's
+    // level element and without; its cost per second of sound, as a part of a frame's CPU.
+    const auto soundBranch = [](bool meter) {
+        const QByteArray description =
+            QByteArray("audiotestsrc num-buffers=72000 samplesperbuffer=2205 wave=ticks "
+                       "! audio/x-raw,format=F32LE,channels=2,rate=44100 ! audioconvert "
+                       "! volume ! audiopanorama method=simple ") +
+            (meter ? "! level interval=50000000 peak-ttl=1000000000 peak-falloff=20 " : "") +
+            "! fakesink";
+        GstElement* pipeline = gst_parse_launch(description.constData(), nullptr);
+        if (!pipeline)
+            return -1.0;
+        const double start = processCpuSeconds();
+        gst_element_set_state(pipeline, GST_STATE_PLAYING);
+        GstBus* bus = gst_element_get_bus(pipeline);
+        GstMessage* end = gst_bus_timed_pop_filtered(
+            bus, GST_CLOCK_TIME_NONE, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+        const double cpu = processCpuSeconds() - start;
+        if (end)
+            gst_message_unref(end);
+        gst_object_unref(bus);
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_object_unref(pipeline);
+        return cpu;
+    };
+    const double hour = 72000 * 2205 / 44100.0;
+    const double plain = soundBranch(false);
+    const double metered = soundBranch(true);
+    const double without = median(variants[1].perFrame);
+    const double perFrame = (metered - plain) / hour / kFrameRate * 1000;
+    std::printf("  the level element alone: %.3f ms CPU per second of sound, %.4f ms per frame, "
+                "%.2f %% of a frame with sound\n",
+                (metered - plain) / hour * 1000, perFrame, perFrame / without * 100);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -188,7 +326,10 @@ int main(int argc, char** argv) {
         return snapshotLatency(app, args.size() >= 3 ? args[2].toInt() : 30);
     if (args.size() >= 4 && args[1] == QLatin1String("soak"))
         return soak(app, args[2].toDouble(), args[3]);
+    if (args.size() >= 2 && args[1] == QLatin1String("sound-meter"))
+        return soundMeter(app, args.size() >= 3 ? args[2].toDouble() : 10,
+                          args.size() >= 4 ? qMax(1, args[3].toInt()) : 3);
     std::fprintf(stderr, "usage: capture_bench record <seconds> <folder> | snapshot-latency "
-                         "[shots] | soak <seconds> <folder>\n");
+                         "[shots] | soak <seconds> <folder> | sound-meter [seconds] [rounds]\n");
     return 2;
 }

@@ -174,6 +174,8 @@ void TfrmMain::ToggleRecording() {
     }
     ChooseCaptureFolder();
     UpdateCaptureButtons(csRecording);
+    // Asked while the preview still runs: it knows the size of the picture.
+    WarnIfDiskAlmostFull();
     VideoGrabber->StopPreview();
     VideoGrabber->setStorageRoot(GlobalVars.StoragePath);
     if (!VideoGrabber->StartRecording()) {
@@ -345,13 +347,12 @@ void TfrmMain::VideoGrabberJournalFailed(const QString& folder) {
                        FormatText(MSG_MAIN_JOURNALFAILED, {QDir::toNativeSeparators(folder)}));
 }
 
-void TfrmMain::ShowCaptureMessage(bool error, const QString& text) {
-    FMessageBoxes.post(
-        this,
-        MessageBoxes::Message::with(error ? QMessageBox::Critical : QMessageBox::Warning,
-                                    error ? MSG_APPLICATION_ERROR : MSG_APPLICATION_WARNING, text,
-                                    QStringLiteral("captureMessage")),
-        Qt::WindowModal);
+void TfrmMain::ShowCaptureMessage(bool error, const QString& text, const QString& name) {
+    FMessageBoxes.post(this,
+                       MessageBoxes::Message::with(
+                           error ? QMessageBox::Critical : QMessageBox::Warning,
+                           error ? MSG_APPLICATION_ERROR : MSG_APPLICATION_WARNING, text, name),
+                       Qt::WindowModal);
 }
 
 void TfrmMain::VideoGrabberReencodingStarted(const QString&, const QString&) {

@@ -23,6 +23,16 @@ QString TfrmMain::RecordingStatusText(const RecordingStatus& status) {
     return text;
 }
 
+QString TfrmMain::DiskTimeLeftText(qint64 seconds) {
+    if (seconds >= 3600)
+        return FormatText(IDS_MAIN_STATUS_LEFTHOURS,
+                          {QString::number(seconds / 3600), QString::number(seconds % 3600 / 60)});
+    // The last two minutes count down in seconds: "1 min" would stand for a minute there.
+    if (seconds >= 120)
+        return FormatText(IDS_MAIN_STATUS_LEFTMINUTES, {QString::number(seconds / 60)});
+    return FormatText(IDS_MAIN_STATUS_LEFTSECONDS, {QString::number(qMax<qint64>(0, seconds))});
+}
+
 void TfrmMain::ShowRecordingStatus() {
     // UI thread, from the timer and the recording's start and end: the video widget draws the
     // status over the picture (also full screen); the recorded frames never carry it.
@@ -30,7 +40,32 @@ void TfrmMain::ShowRecordingStatus() {
     if (!status.recording) {
         tmrRecordingStatus->stop();
         VideoView->setStatusText(QString());
+        VideoView->setStatusNote(QString(), false);
+        FDiskFullTold = false;
         return;
     }
     VideoView->setStatusText(RecordingStatusText(status));
+    // The disk's time left appears once the file's rate has been measured, and follows each
+    // new measurement (every few seconds).
+    if (status.secondsLeft < 0) {
+        VideoView->setStatusNote(QString(), false);
+        return;
+    }
+    VideoView->setStatusNote(DiskTimeLeftText(status.secondsLeft), status.secondsLeft < 5 * 60);
+    if (status.secondsLeft <= 60 && !FDiskFullTold && !FShutDown) {
+        FDiskFullTold = true; // before the box: the box's event loop runs this timer again
+        ShowCaptureMessage(false, MSG_MAIN_DISKALMOSTFULL, QStringLiteral("diskMessage"));
+    }
+}
+
+void TfrmMain::WarnIfDiskAlmostFull() {
+    const qint64 free = VideoGrabber->StorageFreeSpace();
+    const double rate = VideoGrabber->ExpectedRecordingRate();
+    if (free < 0 || rate <= 0 || double(free) >= 60 * rate)
+        return;
+    // The recording that follows has told its last minute already.
+    FDiskFullTold = true;
+    ShowCaptureMessage(false,
+                       FormatText(MSG_MAIN_DISKTOOSMALL, {QString::number(qint64(free / rate))}),
+                       QStringLiteral("diskMessage"));
 }

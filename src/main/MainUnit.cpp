@@ -534,6 +534,7 @@ void TfrmMain::ConnectEngine() {
     });
     connect(VideoGrabber, &CaptureEngine::OnRecordingCompleted, this,
             &TfrmMain::ShowRecordingStatus);
+    connect(VideoGrabber, &CaptureEngine::OnSoundLevels, VideoView, &VideoWidget::setSoundLevels);
 }
 
 void TfrmMain::FillSkinTargets() {

@@ -250,6 +250,11 @@ public:
     void ShowRecordingStatus();
     // The lines shown: the length, and the lost frames when there are any.
     static QString RecordingStatusText(const RecordingStatus& status);
+    // The time the disk has left, shown beside the length ("2 h 10 min left").
+    static QString DiskTimeLeftText(qint64 seconds);
+    // Before a recording starts: says so when the disk holds less than a minute of it at the
+    // rate the chosen settings write. The recording starts all the same.
+    void WarnIfDiskAlmostFull();
 
     // ---- Snapshots ----
     void StartBurst();
@@ -318,7 +323,9 @@ private:
     void ChooseCaptureFolder();
     // Shows a capture failure without waiting for it to be closed, so the engine's events go
     // on meanwhile.
-    void ShowCaptureMessage(bool error, const QString& text);
+    // name tells the kinds of box apart: the disk's room is told in "diskMessage" boxes.
+    void ShowCaptureMessage(bool error, const QString& text,
+                            const QString& name = QStringLiteral("captureMessage"));
     void commitDataRequest(QSessionManager& manager);
     void InstallEndHandlers();
     void RemoveEndHandlers();
@@ -342,6 +349,7 @@ private:
     QString FFailedRecording;           // a recording that never started: its completion is empty
     bool FDeviceLossTold = false;       // the loss of the device was told with its recording
     bool FJournalFailureTold = false;   // the user heard that recordings are not protected
+    bool FDiskFullTold = false;         // the running recording's last minute was told
     QString FSecondPassFailure;         // why the running second pass failed, for the user
     bool FClosing = false;              // closeEvent is finishing the work
     bool FEndedBySignal = false;        // a termination signal arrived

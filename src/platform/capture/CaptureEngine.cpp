@@ -15,6 +15,9 @@ CaptureEngine::Private::Private(CaptureEngine* owner) : q(owner) {
     transportPoller = new TapeStatusPoller(q);
     QObject::connect(transportPoller, &TapeStatusPoller::statusRead, q,
                      [this](const TapeStatus& status) { applyTapeStatus(status); });
+    diskRoomTimer = new QTimer(q);
+    diskRoomTimer->setInterval(3000);
+    QObject::connect(diskRoomTimer, &QTimer::timeout, q, [this] { sampleDiskRoom(); });
 }
 
 CaptureEngine::Private::~Private() {
@@ -155,8 +158,11 @@ void CaptureEngine::setSettings(const CaptureSettings& settings) {
         if (p)
             p->applySettings(settings);
     }
-    if (d->recording)
-        d->recording->setAudioLevel(settings.AudioInputLevel, settings.AudioInputBalance);
+    for (CapturePipeline* p : {d->preview.get(), d->recording.get()}) {
+        if (p)
+            p->setAudioLevel(settings.AudioInputLevel, settings.AudioInputBalance);
+    }
+    d->followMeteredSound();
 }
 
 void CaptureEngine::setJournalFolder(const QString& folder) {
@@ -292,6 +298,7 @@ void CaptureEngine::setAudioDevice(int index) {
         return;
     d->audioIndex = index;
     d->openAudioControls();
+    d->followMeteredSound();
 }
 
 bool CaptureEngine::IsDVCamcorder() const {

@@ -2,6 +2,7 @@
 
 #include "platform/capture/settings/CaptureSettings.h"
 #include "platform/capture/settings/CaptureTypes.h"
+#include "platform/capture/settings/SoundLevels.h"
 #include "platform/devices/DeviceProperties.h"
 #include "platform/devices/TVTuner.h"
 
@@ -182,6 +183,24 @@ public:
     // needed them while the picture was out of sight (display()->isShown() false).
     qint64 PicturesSkippedUnseen() const;
 
+    // ---- Sound level meter ----
+    // While sound recording is on (and an audio device is chosen), the preview and the
+    // recording measure the sound where the file takes it, after the input level and
+    // balance, and report it about twenty times a second with OnSoundLevels. Off (it is on
+    // unless turned off), or with sound recording off, nothing is measured. A change takes
+    // effect with the next stream; a running preview starts again with it.
+    bool SoundLevelMeter() const;
+    void setSoundLevelMeter(bool on);
+    // The last levels measured; none while nothing is metered.
+    SoundLevels soundLevels() const;
+
+    // ---- Room on the disk ----
+    // Bytes this process may still write on the disk of StoragePath; -1 when unknown.
+    qint64 StorageFreeSpace() const;
+    // Bytes a second a recording started now with the chosen device and settings would
+    // write: exact for raw pictures and PCM sound, an estimate where a codec decides.
+    double ExpectedRecordingRate() const;
+
     // ---- Frames to files ----
     TFrameGrabber FrameGrabber() const;
     void setFrameGrabber(TFrameGrabber grabber);
@@ -289,6 +308,9 @@ signals:
     // goes on, but a crash would leave it unrepaired. folder is the journal's.
     void OnJournalFailed(const QString& folder, const QString& reason);
     void OnDisplayFullScreenChanged(bool on);
+    // New sound levels of the running stream; empty levels when the stream with metered
+    // sound has ended.
+    void OnSoundLevels(const SoundLevels& levels);
     // The camcorder's transport mode or time code changed.
     void OnDVTransportChanged(const QString& state, const QString& timeCode);
 

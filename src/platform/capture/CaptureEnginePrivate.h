@@ -2,8 +2,10 @@
 
 #include "platform/capture/CaptureEngine.h"
 #include "platform/capture/output/AutoFileNamer.h"
+#include "platform/capture/output/DiskRoom.h"
 #include "platform/capture/output/Reencoder.h"
 #include "platform/capture/output/SnapshotGrabber.h"
+#include "platform/capture/output/SoundMeter.h"
 #include "platform/capture/pipeline/CapturePipeline.h"
 #include "platform/capture/player/PlayerPipeline.h"
 #include "platform/devices/DeviceEnumerator.h"
@@ -13,6 +15,7 @@
 #include "platform/devices/tape/TapeTransport.h"
 #include "platform/recovery/RecoveryJournal.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSize>
 #include <QThread>
@@ -72,6 +75,16 @@ public:
     QString journalWrite(JournalEntry::Stage stage, const QString& file, const QString& finalName,
                          const QString& replacing = QString());
     PipelinePlan basePlan() const;
+    // The sound a preview measures for the meter: the audio device's, when sound recording
+    // is on, the meter is on and a recording would take its sound from that device.
+    std::optional<CaptureDevice> meteredSound() const;
+    // The preview runs again when what it meters changed.
+    void followMeteredSound();
+    // A stream that may have had metered sound has ended: the meter goes blank, from the event
+    // loop, unless a new stream measures meanwhile.
+    void soundEnded();
+    // UI thread, every few seconds while recording: the room left on the recording's disk.
+    void sampleDiskRoom();
     // Whether a recording of the selected device with the current settings stores the
     // source's frames untouched.
     bool recordsUntouchedNow() const;
@@ -135,6 +148,12 @@ public:
     QString recordingEntry;  // the journal entries of the recording and of the second pass
     QString secondPassEntry; // in progress
     bool previewAnnounced = false;
+
+    bool soundMeterOn = true;
+    SoundMeter meter;
+    DiskRoom diskRoom;
+    QTimer* diskRoomTimer = nullptr; // child of q
+    QElapsedTimer diskRoomClock;
 
     TFrameCaptureDest burstType = fc_JpegFile;
     bool burstMode = false;

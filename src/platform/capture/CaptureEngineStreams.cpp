@@ -58,15 +58,34 @@ bool CaptureEngine::Private::startPreview() {
         log(QStringLiteral("start preview: no video device"));
         return false;
     }
+    PipelinePlan plan = basePlan();
+    plan.audio = meteredSound();
+    plan.soundMeter = plan.audio.has_value();
     QString error;
-    auto pipeline = CapturePipeline::build(basePlan(), display, grabber, &error);
-    if (!pipeline) {
-        log(QStringLiteral("start preview: %1").arg(error));
-        return false;
+    auto pipeline = CapturePipeline::build(plan, display, grabber, &error);
+    if (pipeline) {
+        CapturePipeline* raw = pipeline.get();
+        pipeline->setMessageHandler([this, raw](GstMessage* message) { onMessage(raw, message); });
+        if (!pipeline->start(&error))
+            pipeline.reset();
     }
-    CapturePipeline* raw = pipeline.get();
-    pipeline->setMessageHandler([this, raw](GstMessage* message) { onMessage(raw, message); });
-    if (!pipeline->start(&error)) {
+    if (!pipeline && plan.audio) {
+        // A sound card that cannot be opened (busy, gone) leaves the picture without a
+        // meter; the recording says so if it cannot take the sound either.
+        log(QStringLiteral("sound level meter: %1").arg(error));
+        plan.audio.reset();
+        plan.soundMeter = false;
+        error.clear();
+        pipeline = CapturePipeline::build(plan, display, grabber, &error);
+        if (pipeline) {
+            CapturePipeline* raw = pipeline.get();
+            pipeline->setMessageHandler(
+                [this, raw](GstMessage* message) { onMessage(raw, message); });
+            if (!pipeline->start(&error))
+                pipeline.reset();
+        }
+    }
+    if (!pipeline) {
         log(QStringLiteral("start preview: %1").arg(error));
         return false;
     }
@@ -84,6 +103,7 @@ bool CaptureEngine::Private::stopPreview() {
     preview.reset();
     display->clear();
     updateTransportPolling();
+    soundEnded();
     return true;
 }
 
@@ -220,6 +240,9 @@ bool CaptureEngine::Private::startRecording() {
     drops = std::make_shared<FrameDropCounts>();
     lastRecordedTime = 0;
     plan.drops = drops;
+    plan.soundMeter =
+        soundMeterOn && settings.AudioRecording && (plan.audio || plan.audioFromSource);
+    meter.clearClipMarks();
     plan.dropLog = [this](const QString& message) { post([this, message] { log(message); }); };
     QString error;
     auto pipeline = CapturePipeline::build(plan, display, grabber, &error);
@@ -238,6 +261,10 @@ bool CaptureEngine::Private::startRecording() {
     recordingFile = file;
     recordingAnnounced = false;
     updateTransportPolling();
+    diskRoom.start(file);
+    diskRoomClock.start();
+    diskRoom.sample(0);
+    diskRoomTimer->start();
     return true;
 }
 
@@ -276,6 +303,9 @@ bool CaptureEngine::Private::stopRecording(RecordingFault fault, const QString& 
     recording.reset();
     display->clear();
     updateTransportPolling();
+    diskRoomTimer->stop();
+    diskRoom.stop();
+    soundEnded();
     const QString name = recordingName;
     const QString file = recordingFile;
     recordingName.clear();
@@ -429,16 +459,25 @@ void CaptureEngine::Private::onMessage(CapturePipeline* pipeline, GstMessage* me
         log(reason);
         if (isRecording) {
             stopRecording(fault, reason);
+        } else if (pipeline->fromSoundMeter(message)) {
+            // The sound card failed under the preview's meter: the picture goes on, the meter
+            // goes blank; a recording tries the sound again.
+            soundEnded();
         } else {
             preview->teardown();
             preview.reset();
             display->clear();
             updateTransportPolling();
+            soundEnded();
             if (fault == RecordingFault::DeviceLost)
                 emit q->OnDeviceLost();
         }
         break;
     }
+    case GST_MESSAGE_ELEMENT:
+        if (SoundMeter::isMeasurement(message))
+            emit q->OnSoundLevels(meter.read(message));
+        break;
     case GST_MESSAGE_WARNING:
         log(Pipeline::errorMessage(message));
         break;
@@ -524,5 +563,10 @@ RecordingStatus CaptureEngine::recordingStatus() const {
     status.droppedBySource = d->drops->source.load();
     status.droppedByDisplay = d->drops->display.load();
     status.droppedByWriter = d->drops->writer.load();
+    if (status.recording) {
+        status.diskFree = d->diskRoom.freeBytes();
+        status.bytesPerSecond = d->diskRoom.bytesPerSecond();
+        status.secondsLeft = d->diskRoom.secondsLeft();
+    }
     return status;
 }

@@ -59,6 +59,7 @@ void VideoWidget::paintEvent(QPaintEvent*) {
     const QRect target = frameRect();
     if (target.isEmpty()) {
         painter.fillRect(rect(), Qt::black);
+        paintMeter(painter);
         paintStatus(painter);
         return;
     }
@@ -68,6 +69,7 @@ void VideoWidget::paintEvent(QPaintEvent*) {
     // Frames come already scaled down to about this size; only a small final fit remains.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, m_frame.size() != target.size());
     painter.drawImage(target, m_frame);
+    paintMeter(painter);
     paintStatus(painter);
 }
 
@@ -155,7 +157,9 @@ QFont VideoWidget::statusFont(const QRect& area) const {
 
 QRect VideoWidget::statusBox(const QRect& area, const QFont& font) const {
     const QFontMetrics metrics(font);
-    const QSize text = metrics.boundingRect(QRect(), Qt::AlignLeft, m_statusText).size();
+    QSize text = metrics.boundingRect(QRect(), Qt::AlignLeft, m_statusText).size();
+    const int firstLine = metrics.horizontalAdvance(m_statusText.section(QLatin1Char('\n'), 0, 0));
+    text.setWidth(qMax(text.width(), firstLine + statusNoteWidth(font)));
     const int pad = qRound(metrics.height() * statusPadding);
     const int margin = qRound(metrics.height() * statusMargin);
     // A red mark before the text, as wide as a line is high, says that recording runs.
@@ -196,5 +200,125 @@ void VideoWidget::paintStatus(QPainter& painter) const {
     const QRect text(box.left() + 2 * pad + mark, box.top() + pad, box.width() - 3 * pad - mark,
                      box.height() - 2 * pad);
     painter.drawText(text, Qt::AlignLeft | Qt::AlignTop, m_statusText);
+    if (!m_statusNote.isEmpty()) {
+        const int firstLine =
+            metrics.horizontalAdvance(m_statusText.section(QLatin1Char('\n'), 0, 0));
+        const int gap = statusNoteWidth(f) - metrics.horizontalAdvance(m_statusNote);
+        // A light red stays legible on the dark box.
+        painter.setPen(m_statusNoteAlarm ? QColor(255, 80, 80) : QColor(Qt::white));
+        painter.drawText(QRect(text.left() + firstLine + gap, text.top(),
+                               text.width() - firstLine - gap, metrics.height()),
+                         Qt::AlignLeft | Qt::AlignTop, m_statusNote);
+    }
+    painter.restore();
+}
+
+void VideoWidget::setStatusNote(const QString& note, bool alarm) {
+    if (note == m_statusNote && alarm == m_statusNoteAlarm)
+        return;
+    m_statusNote = note;
+    m_statusNoteAlarm = alarm;
+    update();
+}
+
+int VideoWidget::statusNoteWidth(const QFont& font) const {
+    if (m_statusNote.isEmpty())
+        return 0;
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(QStringLiteral("   ")) +
+           metrics.horizontalAdvance(m_statusNote);
+}
+
+void VideoWidget::setSoundLevels(const SoundLevels& levels) {
+    if (levels == m_levels)
+        return;
+    const QRect before = meterRect();
+    m_levels = levels;
+    // Twenty times a second: only the meter is painted again.
+    update(before.united(meterRect()));
+}
+
+VideoWidget::MeterLayout VideoWidget::meterLayout(const QRect& area) const {
+    MeterLayout layout;
+    const int channels = int(m_levels.channels.size());
+    if (channels == 0 || area.isEmpty())
+        return layout;
+    // The bars grow with the picture (full screen too); a small window still shows them.
+    const int bar = qBound(4, area.height() / 45, 20);
+    const int gap = qMax(2, bar / 2);
+    const int margin = qMax(4, area.height() / 40);
+    const int height = area.height() * 2 / 5;
+    const int width = channels * bar + (channels + 1) * gap;
+    // Along the left edge, in the middle: clear of the status in the top right corner.
+    layout.box =
+        QRect(area.left() + margin, area.top() + (area.height() - height) / 2, width, height);
+    for (int c = 0; c < channels; ++c) {
+        const int x = layout.box.left() + gap + c * (bar + gap);
+        const QRect clip(x, layout.box.top() + gap, bar, bar);
+        layout.clips << clip;
+        layout.bars << QRect(QPoint(x, clip.bottom() + 1 + gap),
+                             QPoint(x + bar - 1, layout.box.bottom() - gap));
+    }
+    return layout;
+}
+
+QRect VideoWidget::meterRect() const {
+    return meterLayout(frameRect().isEmpty() ? rect() : frameRect()).box;
+}
+
+QRect VideoWidget::meterBarRect(int channel) const {
+    return meterLayout(frameRect().isEmpty() ? rect() : frameRect()).bars.value(channel);
+}
+
+QRect VideoWidget::meterClipRect(int channel) const {
+    return meterLayout(frameRect().isEmpty() ? rect() : frameRect()).clips.value(channel);
+}
+
+void VideoWidget::paintMeter(QPainter& painter) const {
+    const MeterLayout layout = meterLayout(frameRect().isEmpty() ? rect() : frameRect());
+    if (layout.box.isEmpty())
+        return;
+    painter.save();
+    // Dark and mostly opaque behind the bars, as behind the status.
+    painter.fillRect(layout.box, QColor(0, 0, 0, 190));
+    for (int c = 0; c < layout.bars.size(); ++c) {
+        const SoundChannelLevel& level = m_levels.channels.at(c);
+        const QRect bar = layout.bars.at(c);
+        // The top of a bar at dB: the scale runs evenly in dB from the floor to full scale.
+        const auto top = [&](double dB) {
+            const double part = qBound(0.0, (dB - meterFloor) / -meterFloor, 1.0);
+            return bar.bottom() + 1 - qRound(part * bar.height());
+        };
+        painter.fillRect(bar, QColor(40, 40, 40));
+        const auto fill = [&](double dB, int alpha) {
+            const int y = top(dB);
+            if (y > bar.bottom())
+                return;
+            // Green up to -18 dB, yellow up to -6 dB, red above: where the sound gets loud.
+            const struct {
+                double from;
+                QColor colour;
+            } zones[] = {{meterFloor, QColor(40, 200, 60, alpha)},
+                         {-18, QColor(230, 210, 40, alpha)},
+                         {-6, QColor(230, 40, 30, alpha)}};
+            for (int z = 0; z < 3; ++z) {
+                const int zoneBottom = top(zones[z].from);
+                const int zoneTop = z < 2 ? top(zones[z + 1].from) : bar.top();
+                const int from = qMax(y, zoneTop);
+                if (from < zoneBottom)
+                    painter.fillRect(QRect(bar.left(), from, bar.width(), zoneBottom - from),
+                                     zones[z].colour);
+            }
+        };
+        fill(level.peak, 110);
+        fill(level.level, 255);
+        if (level.hold > meterFloor) {
+            const int y = qMin(top(level.hold), bar.bottom());
+            painter.fillRect(QRect(bar.left(), y, bar.width(), qMax(1, bar.width() / 4)),
+                             Qt::white);
+        }
+        painter.fillRect(layout.clips.at(c),
+                         level.clipped ? QColor(255, 30, 30) : QColor(70, 70, 70));
+    }
     painter.restore();
 }

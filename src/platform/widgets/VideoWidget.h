@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/capture/settings/SoundLevels.h"
+
 #include <QFont>
 #include <QImage>
 #include <QPointer>
@@ -29,6 +31,28 @@ public:
     // when there is none.
     QRect statusRect() const;
 
+    // A note beside the status's first line (the time the disk has left), in red when alarm
+    // is set; shown only with a status.
+    void setStatusNote(const QString& note, bool alarm);
+    QString statusNote() const { return m_statusNote; }
+    bool statusNoteAlarm() const { return m_statusNoteAlarm; }
+
+    // The sound level meter over the picture's left edge: one bar a channel showing the level,
+    // the peak above it in a lighter shade and the held peak as a line, and above each bar a
+    // mark that turns red once the channel clipped. Painted onto the widget only, never into
+    // the frames. No channels hide it.
+    void setSoundLevels(const SoundLevels& levels);
+    SoundLevels soundLevels() const { return m_levels; }
+    // Where the meter is drawn (over the frame, or the whole widget without one); empty
+    // without channels.
+    QRect meterRect() const;
+    // Where the bar of channel is drawn from its bottom (the scale's floor) to its top (full
+    // scale), and its clip mark; empty without that channel.
+    QRect meterBarRect(int channel) const;
+    QRect meterClipRect(int channel) const;
+    // The lowest level the meter shows (dB); the bar is empty below it.
+    static constexpr double meterFloor = -60.0;
+
 signals:
     void doubleClicked();
 
@@ -50,8 +74,21 @@ private:
     QFont statusFont(const QRect& area) const;
     QRect statusBox(const QRect& area, const QFont& font) const;
     void paintStatus(QPainter& painter) const;
+    // The width of the note and the room before it on the status's first line.
+    int statusNoteWidth(const QFont& font) const;
+    // The meter's geometry for the area it is shown over.
+    struct MeterLayout {
+        QRect box;
+        QList<QRect> bars;
+        QList<QRect> clips;
+    };
+    MeterLayout meterLayout(const QRect& area) const;
+    void paintMeter(QPainter& painter) const;
     QPointer<VideoDisplay> m_display;
     QImage m_frame;
     QString m_statusText;
+    QString m_statusNote;
+    bool m_statusNoteAlarm = false;
+    SoundLevels m_levels;
     QPointer<QWidget> m_watchedWindow;
 };

@@ -1,11 +1,14 @@
 #include "support/CaptureFixture.h"
 #include "support/MediaProbe.h"
+#include "support/SmallDisk.h"
 
 #include "platform/capture/output/EncoderRegistry.h"
 #include "platform/capture/pipeline/FrameDropMonitor.h"
 #include "platform/devices/simulated/SimulatedDevices.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -165,4 +168,51 @@ TEST_F(CaptureTest, StallOfACodedSourceIsCountedToo) {
         EXPECT_TRUE(untouched);
         EXPECT_NEAR(engine->recordingStatus().droppedBySource, 20, 2);
     }
+}
+
+// The time the disk has left follows the file's growth: on a small disk, the free space at
+// the rate the file grows, the rate measured here from the file's size as the engine's own
+// samples come; a raw recording writes at the rate expected of its settings.
+TEST_F(CaptureTest, DiskTimeLeftIsTheFreeSpaceAtTheFilesRate) {
+    const QString small = folder() + QStringLiteral("small");
+    const SmallDisk disk(small, "size=64m");
+    if (!disk.ok())
+        GTEST_SKIP() << "a small file system needs root to mount";
+    engine->setStoragePath(small);
+    CaptureSettings settings = engine->settings();
+    settings.RecordingMethod = rm_AVI;
+    settings.CompressionMode = cm_NoCompression;
+    engine->setSettings(settings);
+    const double expected = engine->ExpectedRecordingRate();
+    EXPECT_NEAR(expected, 320 * 240 * 1.5 * 30, 1);
+    EXPECT_EQ(engine->recordingStatus().secondsLeft, -1);
+
+    QSignalSpy started(engine.get(), &CaptureEngine::OnRecordingStarted);
+    QSignalSpy completed(engine.get(), &CaptureEngine::OnRecordingCompleted);
+    ASSERT_TRUE(engine->StartRecording());
+    ASSERT_TRUE(testsupport::waitFor([&] { return started.count() == 1; }));
+    const QString file = engine->RecordingFileName();
+    // The figure appears once the rate has been measured over a few seconds.
+    ASSERT_TRUE(testsupport::waitFor([&] { return engine->recordingStatus().secondsLeft >= 0; }));
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 firstSize = QFileInfo(file).size();
+    const qint64 firstFree = engine->recordingStatus().diskFree;
+    // The engine's next sample.
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return engine->recordingStatus().diskFree != firstFree; }, std::chrono::seconds(20)));
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    const double measured = (QFileInfo(file).size() - firstSize) / seconds;
+    const RecordingStatus status = engine->recordingStatus();
+    engine->StopRecording();
+    ASSERT_TRUE(testsupport::waitFor([&] { return completed.count() == 1; }));
+
+    EXPECT_TRUE(status.recording);
+    EXPECT_NEAR(status.bytesPerSecond, measured, measured * 0.15);
+    EXPECT_NEAR(measured, expected, expected * 0.15);
+    EXPECT_GT(status.diskFree, 0);
+    EXPECT_LT(status.diskFree, 64 * 1024 * 1024);
+    const double left = status.diskFree / measured;
+    EXPECT_NEAR(double(status.secondsLeft), left, 1 + left * 0.15);
+    EXPECT_EQ(engine->recordingStatus().secondsLeft, -1) << "after the recording";
 }

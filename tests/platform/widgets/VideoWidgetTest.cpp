@@ -207,3 +207,128 @@ TEST(VideoWidget, TellsTheDisplayWhenThePictureIsOutOfSight) {
     widget->setParent(nullptr);
     delete widget;
 }
+
+namespace {
+
+SoundChannelLevel channelAt(double level, double peak, double hold, bool clipped) {
+    SoundChannelLevel c;
+    c.level = level;
+    c.peak = peak;
+    c.hold = hold;
+    c.clipped = clipped;
+    return c;
+}
+
+// The row of a bar where the scale reaches dB.
+int rowOf(const QRect& bar, double dB) {
+    const double part = (dB - VideoWidget::meterFloor) / -VideoWidget::meterFloor;
+    return bar.bottom() + 1 - qRound(part * bar.height());
+}
+
+bool isGreen(QColor c) {
+    return c.green() > 150 && c.red() < 100 && c.blue() < 120;
+}
+
+bool isRed(QColor c) {
+    return c.red() > 200 && c.green() < 80 && c.blue() < 80;
+}
+
+} // namespace
+
+// The meter shows each channel's level as a bar over the left edge of the picture (also full
+// screen), the clip mark red only on the channel that clipped, and goes without levels; the
+// frame itself and the pixels around the meter stay as they were.
+TEST(VideoWidget, SoundMeterIsDrawnOverThePictureAndNeverIntoIt) {
+    struct Case {
+        const char* name;
+        QSize widget;
+        QColor picture; // invalid: no frame at all
+    } const cases[] = {
+        {"window", QSize(383, 287), QColor(Qt::white)},
+        {"full screen", QSize(1280, 1024), QColor(30, 30, 160)},
+        {"no picture", QSize(383, 287), QColor()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VideoDisplay display;
+        VideoWidget widget;
+        widget.resize(c.widget);
+        widget.setDisplay(&display);
+        QImage frame(640, 480, QImage::Format_RGB32);
+        if (c.picture.isValid()) {
+            frame.fill(c.picture);
+            display.pushFrame(frame);
+            ASSERT_TRUE(testsupport::waitFor([&] { return !widget.currentFrame().isNull(); }));
+        }
+        const QImage plain = widget.grab().toImage();
+        EXPECT_TRUE(widget.meterRect().isEmpty());
+
+        SoundLevels levels;
+        levels.channels = {channelAt(-20, -17, -10, false), channelAt(-40, -37, -30, true)};
+        widget.setSoundLevels(levels);
+        const QRect box = widget.meterRect();
+        const QRect area = c.picture.isValid() ? widget.frameRect() : widget.rect();
+        ASSERT_FALSE(box.isEmpty());
+        EXPECT_TRUE(area.contains(box));
+        // At the left edge, clear of the status's corner, tall enough to read.
+        EXPECT_LT(box.left() - area.left(), area.width() / 10);
+        EXPECT_GT(box.top(), area.top() + area.height() / 5);
+        EXPECT_GT(box.height(), area.height() / 4);
+        const QImage shown = widget.grab().toImage();
+        for (int channel = 0; channel < 2; ++channel) {
+            SCOPED_TRACE(channel);
+            const SoundChannelLevel& level = levels.channels[channel];
+            const QRect bar = widget.meterBarRect(channel);
+            ASSERT_TRUE(box.contains(bar));
+            const int x = bar.center().x();
+            // Lit up to the level, dark above the held peak's line.
+            EXPECT_TRUE(isGreen(shown.pixelColor(x, rowOf(bar, level.level) + 2)));
+            EXPECT_TRUE(isGreen(shown.pixelColor(x, bar.bottom() - 1)));
+            EXPECT_LT(shown.pixelColor(x, rowOf(bar, level.hold) - 3).lightness(), 80);
+            EXPECT_EQ(shown.pixelColor(x, rowOf(bar, level.hold)), QColor(Qt::white));
+            EXPECT_EQ(isRed(shown.pixelColor(widget.meterClipRect(channel).center())),
+                      level.clipped);
+        }
+        for (const QPoint& at : {area.center(), QPoint(box.right() + 2, box.center().y()),
+                                 QPoint(box.center().x(), box.top() - 2)}) {
+            EXPECT_EQ(shown.pixel(at), plain.pixel(at));
+        }
+        if (c.picture.isValid()) {
+            EXPECT_EQ(widget.currentFrame(), frame);
+        }
+
+        // One channel: one bar; none: no meter, the picture as before.
+        levels.channels.removeLast();
+        widget.setSoundLevels(levels);
+        EXPECT_TRUE(widget.meterBarRect(1).isEmpty());
+        widget.setSoundLevels(SoundLevels());
+        EXPECT_TRUE(widget.meterRect().isEmpty());
+        EXPECT_EQ(widget.grab().toImage(), plain);
+    }
+}
+
+// The disk's time left stands beside the status's first line, red when it is short.
+TEST(VideoWidget, StatusNoteStandsBesideTheFirstLine) {
+    VideoWidget widget;
+    widget.resize(640, 480);
+    widget.setStatusText(QStringLiteral("Recording 00:01:23\nDropped frames: 45"));
+    const QRect without = widget.statusRect();
+    widget.setStatusNote(QStringLiteral("4 min left"), true);
+    const QRect with = widget.statusRect();
+    EXPECT_GT(with.width(), without.width());
+    EXPECT_EQ(with.height(), without.height());
+    // The note's strokes stand in the box's right part, on the first line: red, then white.
+    const auto redIn = [&](const QImage& shown) {
+        int red = 0;
+        for (int y = with.top(); y < with.top() + with.height() / 2; ++y)
+            for (int x = with.left() + without.width() - 10; x <= with.right(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                red += c.red() > 200 && c.green() < 120 && c.blue() < 120 ? 1 : 0;
+            }
+        return red;
+    };
+    EXPECT_GT(redIn(widget.grab().toImage()), 10);
+    widget.setStatusNote(QStringLiteral("4 min left"), false);
+    EXPECT_EQ(redIn(widget.grab().toImage()), 0);
+    EXPECT_EQ(widget.statusRect(), with);
+}

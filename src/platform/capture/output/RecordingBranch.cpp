@@ -2,6 +2,7 @@
 
 #include "platform/capture/output/EncoderChain.h"
 #include "platform/capture/output/EncoderRegistry.h"
+#include "platform/capture/output/SoundMeter.h"
 #include "platform/gst/ElementChain.h"
 
 #include <gst/audio/audio.h>
@@ -204,10 +205,13 @@ bool RecordingBranch::build(GstBin* pipeline, GstElement* videoFrom, const char*
             error);
         if (audio.isEmpty())
             return false;
+        const int elements = m_soundMeter ? 8 : 7;
+        if (m_soundMeter)
+            audio.insert(5, SoundMeter::makeStage(format.audioFormat, error));
         audio.append(format.compressAudio
                          ? EncoderChain::audioEncoder(format.audioEncoder, settings, error)
                          : EncoderChain::rawAudio(format.audioFormat, error));
-        if (audio.size() != 7)
+        if (audio.size() != elements)
             return false;
     }
 
@@ -246,15 +250,18 @@ bool RecordingBranch::build(GstBin* pipeline, GstElement* videoFrom, const char*
         return true;
     m_alignment->soundInVideoStream = format.soundInVideoStream;
 
-    // audioconvert ! audioresample ! capsfilter ! volume ! audiopanorama ! queue ! chain
+    // audioconvert ! audioresample ! capsfilter ! volume ! audiopanorama ! [meter] ! queue
+    //   ! chain
     GstElement* convert = audio.at(0);
     GstElement* volume = audio.at(3);
     GstElement* panorama = audio.at(4);
     gst_util_set_object_arg(G_OBJECT(panorama), "method", "simple");
+    // The meter measures the sound as it goes into the file, before the queue, so that it
+    // moves with the sound source also while the camera stalls.
     // The muxer takes the sound only along with the picture: while the camera stalls, the
     // sound waits here. As long as it fits, the sound source runs on and nothing of the
     // sound is lost; the picture is filled in once the camera is back.
-    setQueueTime(audio.at(5), 10 * GST_SECOND);
+    setQueueTime(audio.at(audio.size() - 2), 10 * GST_SECOND);
     // The format's rate and channels are chosen before the level stage, so a mono format
     // is not panned and then mixed down again.
     const GstCapsPtr rateAndChannels(EncoderChain::audioFormatCaps(format.audioFormat));

@@ -46,6 +46,10 @@ public:
                const char* audioPad, const RecordingFormat& format, const CaptureSettings& settings,
                const QString& fileName, QString* error);
 
+    // Before build: the sound is measured for the sound level meter (a level element after
+    // the input level and balance, whose measurements go to the bus).
+    void setSoundMeter(bool on) { m_soundMeter = on; }
+
     // Any thread: level 0..65535 (32768 is unity gain, 65535 about +6 dB), balance
     // -32768..32767 (full left .. full right).
     void setAudioLevel(int level, int balance);
@@ -91,4 +95,5 @@ private:
     QList<GstElement*> m_elements;    // owned by the pipeline
     GstElement* m_volume = nullptr;   // owned by the pipeline
     GstElement* m_panorama = nullptr; // owned by the pipeline
+    bool m_soundMeter = false;
 };

@@ -4,6 +4,8 @@
 #include "platform/capture/pipeline/VideoDisplay.h"
 #include "platform/gst/ElementChain.h"
 
+#include <gst/video/video.h>
+
 // The processing point: the video effects, then the overlay stage.
 bool CapturePipeline::addProcessingPoint(GstElement* source, GstElement* tee, QString* error) {
     m_videoEffects = std::make_unique<VideoEffects>();
@@ -57,6 +59,7 @@ std::unique_ptr<CapturePipeline> CapturePipeline::build(const PipelinePlan& plan
     if (tees.isEmpty())
         return nullptr;
     GstElement* tee = tees.first();
+    p->m_tee = tee;
     GstElementPtr source =
         createVideoSource(plan.video, plan.size, plan.frameRate, error, plan.pixelFormat);
     if (!source) {
@@ -133,8 +136,18 @@ std::unique_ptr<CapturePipeline> CapturePipeline::build(const PipelinePlan& plan
         const char* videoPad = format.untouchedVideo ? "coded" : "src_%u";
         GstElement* audioFrom = sourceSound ? stage : p->m_audioSource;
         const char* audioPad = sourceSound ? "audio" : nullptr;
+        p->m_recorder.setSoundMeter(plan.soundMeter);
         if (!p->m_recorder.build(bin, videoFrom, videoPad, audioFrom, audioPad, format,
                                  plan.settings, plan.fileName, error))
+            return nullptr;
+    } else if (plan.audio && plan.soundMeter) {
+        // The preview's sound source stands apart from the video source: a sound card that
+        // fails takes the meter with it, never the picture.
+        GstElementPtr audio = createAudioSource(*plan.audio, error);
+        if (!audio)
+            return nullptr;
+        gst_bin_add(bin, audio.get());
+        if (!p->m_meter.build(bin, audio.get(), plan.settings, error))
             return nullptr;
     }
 
@@ -259,4 +272,15 @@ qint64 CapturePipeline::clockTime() const {
 void CapturePipeline::setDisplayTarget(QSize size) {
     if (m_display)
         m_display->setTargetSize(size);
+}
+
+QSize CapturePipeline::frameSize() const {
+    if (!m_tee)
+        return {};
+    const GstPadPtr pad(gst_element_get_static_pad(m_tee, "sink"));
+    const GstCapsPtr caps(pad ? gst_pad_get_current_caps(pad.get()) : nullptr);
+    GstVideoInfo info;
+    if (!caps || !gst_video_info_from_caps(&info, caps.get()))
+        return {};
+    return QSize(GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info));
 }

@@ -8,6 +8,7 @@
 #include "platform/capture/pipeline/DisplayBranch.h"
 #include "platform/capture/pipeline/FrameDropMonitor.h"
 #include "platform/capture/pipeline/PreviewGate.h"
+#include "platform/capture/pipeline/SoundMeterBranch.h"
 #include "platform/devices/CaptureDevice.h"
 #include "platform/gst/Pipeline.h"
 
@@ -22,9 +23,12 @@ class VideoDisplay;
 // What one capture pipeline runs: a preview, or a recording (display and file together).
 struct PipelinePlan {
     CaptureDevice video;
-    std::optional<CaptureDevice> audio; // recorded sound; none in a preview
-    QSize size;                         // wanted stream size, empty for the device's own
-    quint32 pixelFormat = 0;            // wanted V4L2 pixel format, 0 for the device's own
+    // The recorded sound; in a preview, the sound measured for the meter (none: no sound).
+    std::optional<CaptureDevice> audio;
+    // The sound is measured for the sound level meter (its measurements go to the bus).
+    bool soundMeter = false;
+    QSize size;              // wanted stream size, empty for the device's own
+    quint32 pixelFormat = 0; // wanted V4L2 pixel format, 0 for the device's own
     double frameRate = 0;
     CaptureSettings settings;
     std::optional<RecordingFormat> recording;
@@ -43,6 +47,7 @@ struct PipelinePlan {
 //   video source ! [coded source stage] ! [video effects] ! [overlay stage] ! tee
 //     tee ! display branch (leaky, scaled down, appsink -> VideoDisplay)
 //     tee ! file branch (recording only) ! muxer ! filesink, with the audio source beside it
+//   audio source ! sound level meter ! fakesink (a preview with its sound metered)
 // An untouched recording takes its video (and a DV stream's sound) from the coded source
 // stage instead, before anything is decoded or drawn. Where the decoded pictures only feed
 // the screen and frame grabs (a preview, an untouched recording), a gate before the picture
@@ -82,6 +87,10 @@ public:
 
     // True when the message came from the video or audio source (a device fault).
     bool fromSource(GstMessage* message) const;
+    // True when the message came from a preview's sound level meter or the sound it measures.
+    bool fromSoundMeter(GstMessage* message) const {
+        return m_meter.contains(GST_MESSAGE_SRC(message));
+    }
 
     // UI thread: a quality of service message from the pipeline; the frames an element of
     // the display or file branch reports dropped are counted (the source's losses are
@@ -93,11 +102,18 @@ public:
     // Of them, those repeated up to the stop, through a stall still under way then.
     qint64 framesRepeatedAtEnd() const { return m_recorder.framesRepeatedAtEnd(); }
 
+    // The size of the frames the stream carries (as the tee gets them); empty before they
+    // flow.
+    QSize frameSize() const;
+
     // Running time of the stream in nanoseconds; 0 before it runs.
     qint64 runningTime() const;
 
     void setDisplayTarget(QSize size);
-    void setAudioLevel(int level, int balance) { m_recorder.setAudioLevel(level, balance); }
+    void setAudioLevel(int level, int balance) {
+        m_recorder.setAudioLevel(level, balance);
+        m_meter.setAudioLevel(level, balance);
+    }
     // Video effects and text overlay change live, on the running stream.
     void applySettings(const CaptureSettings& settings);
     void setFrameOverlayHandler(FrameOverlayHandler handler);
@@ -120,6 +136,7 @@ private:
     PipelinePlan m_plan;
     Pipeline m_pipeline;
     GstElement* m_videoSource = nullptr; // owned by the pipeline
+    GstElement* m_tee = nullptr;
     GstElement* m_audioSource = nullptr;
     GstElement* m_effects = nullptr;
     GstElement* m_overlay = nullptr;
@@ -128,6 +145,7 @@ private:
     std::unique_ptr<OverlayStage> m_overlayStage;
     std::unique_ptr<DisplayBranch> m_display;
     RecordingBranch m_recorder;
+    SoundMeterBranch m_meter;
     std::unique_ptr<FrameDropMonitor> m_drops;
     PadProbe m_grabProbe;
     PreviewGate m_pictureGate;

@@ -31,6 +31,13 @@ struct RecordingStatus {
     qint64 droppedBySource = 0;  // frames the device never delivered
     qint64 droppedByDisplay = 0; // frames the display had no time for
     qint64 droppedByWriter = 0;  // frames the file branch left out
+    // The room left on the recording's disk, while recording: the bytes free and the rate the
+    // file grows at (bytes a second, measured over its last seconds), as of the last sample
+    // (taken every few seconds); -1 and 0 while unknown. secondsLeft is the free space as
+    // time at that rate, -1 while unknown.
+    qint64 diskFree = -1;
+    double bytesPerSecond = 0;
+    qint64 secondsLeft = -1;
     qint64 dropped() const { return droppedBySource + droppedByDisplay + droppedByWriter; }
 };
 

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <cmath>
+#include <limits>
 
 namespace SimulatedDevices {
 
@@ -33,6 +34,57 @@ Stall& stallSetting() {
         return stall;
     }();
     return setting;
+}
+
+std::optional<MicrophoneTone>& toneSetting() {
+    // Set at start from the environment, changed by tests on the UI thread before a stream
+    // starts; each source copies it when it is made.
+    static std::optional<MicrophoneTone> setting = []() -> std::optional<MicrophoneTone> {
+        const QStringList parts =
+            qEnvironmentVariable("KAVORI_TEST_MICROPHONE").split(QLatin1Char(':'));
+        if (parts.size() != 2)
+            return std::nullopt;
+        const auto level = [](const QString& text) {
+            bool ok = false;
+            const double dB = text.toDouble(&ok);
+            return ok ? qMin(dB, 0.0) : -std::numeric_limits<double>::infinity();
+        };
+        return MicrophoneTone{level(parts[0]), level(parts[1])};
+    }();
+    return setting;
+}
+
+// The gain of each channel of a microphone tone; freed with the probe.
+struct ToneGains {
+    float left = 1;
+    float right = 1;
+};
+
+// Streaming thread of the Test Microphone: scales each channel of its interleaved stereo
+// 32-bit float sound to the tone's level.
+GstPadProbeReturn applyToneGains(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    const auto* gains = static_cast<const ToneGains*>(data);
+    GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READWRITE))
+        return GST_PAD_PROBE_OK;
+    auto* samples = reinterpret_cast<float*>(map.data);
+    const gsize frames = map.size / (2 * sizeof(float));
+    for (gsize i = 0; i < frames; ++i) {
+        samples[2 * i] *= gains->left;
+        samples[2 * i + 1] *= gains->right;
+    }
+    gst_buffer_unmap(buffer, &map);
+    return GST_PAD_PROBE_OK;
+}
+
+void freeToneGains(gpointer data) {
+    delete static_cast<ToneGains*>(data);
+}
+
+float gainOf(double dB) {
+    return std::isinf(dB) && dB < 0 ? 0.0f : float(std::pow(10.0, dB / 20.0));
 }
 
 // Per-source state shared by the streaming thread's probe; freed with the probe.
@@ -201,14 +253,55 @@ GstElement* createVideoSource(Id id, QSize size, double frameRate) {
 }
 
 GstElement* createAudioSource(Id id) {
-    GstElement* src = gst_element_factory_make("audiotestsrc", nullptr);
-    if (!src)
+    if (id != Id::Microphone) {
+        GstElement* src = gst_element_factory_make("audiotestsrc", nullptr);
+        if (src)
+            g_object_set(src, "is-live", TRUE, "volume", 0.3, "freq", 440.0, nullptr);
+        return src;
+    }
+    const ElementChain chain = ElementChain::make({"audiotestsrc", "capsfilter"}, nullptr);
+    if (chain.isEmpty())
         return nullptr;
-    g_object_set(src, "is-live", TRUE, "volume", 0.3, "freq", id == Id::TunerAudio ? 440.0 : 660.0,
-                 nullptr);
-    if (id == Id::Microphone)
+    GstElement* src = chain.at(0);
+    g_object_set(src, "is-live", TRUE, nullptr);
+    const std::optional<MicrophoneTone> tone = microphoneTone();
+    ToneGains gains;
+    if (tone) {
+        g_object_set(src, "volume", 1.0, "freq", 1000.0, nullptr);
+        gst_util_set_object_arg(G_OBJECT(src), "wave", "sine");
+        gains = ToneGains{gainOf(tone->leftDb), gainOf(tone->rightDb)};
+    } else {
+        // Four beeps a second of a tenth of a second each, every fourth louder, the right
+        // channel quieter than the left: a sound that moves a level meter as speech does.
         gst_util_set_object_arg(G_OBJECT(src), "wave", "ticks");
-    return src;
+        g_object_set(src, "volume", 0.25, "freq", 660.0, "tick-interval",
+                     guint64(250 * GST_MSECOND), "sine-periods-per-tick", 66u, "marker-tick-period",
+                     4u, "marker-tick-volume", 0.7, nullptr);
+        gains = ToneGains{1.0f, 0.6f};
+    }
+    const GstCapsPtr stereo(gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "F32LE",
+                                                "layout", G_TYPE_STRING, "interleaved", "channels",
+                                                G_TYPE_INT, 2, nullptr));
+    g_object_set(chain.at(1), "caps", stereo.get(), nullptr);
+    {
+        const GstPadPtr pad(gst_element_get_static_pad(chain.at(1), "src"));
+        // The probe lives as long as the pad, which the bin owns; the gains go with it.
+        gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, applyToneGains,
+                          new ToneGains(gains), freeToneGains);
+    }
+    // Handed out as gst_element_factory_make makes an element: floating, for the caller.
+    GstElement* bin = chain.intoBin(nullptr).release();
+    if (bin)
+        g_object_force_floating(G_OBJECT(bin));
+    return bin;
+}
+
+void setMicrophoneTone(std::optional<MicrophoneTone> tone) {
+    toneSetting() = tone;
+}
+
+std::optional<MicrophoneTone> microphoneTone() {
+    return toneSetting();
 }
 
 void appendTo(DeviceList& list) {

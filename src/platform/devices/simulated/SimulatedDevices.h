@@ -9,6 +9,7 @@
 #include <atomic>
 #include <gst/gst.h>
 #include <memory>
+#include <optional>
 
 class VirtualMixer;
 class VirtualV4L2Device;
@@ -72,6 +73,20 @@ int tunerStationAt(quint32 hz);
 // counter drawn in, or a tone. size and frameRate shape the video; frameRate <= 0 takes 30.
 GstElement* createVideoSource(Id id, QSize size, double frameRate);
 GstElement* createAudioSource(Id id);
+
+// The Test Microphone's sound, in every source made afterwards: stereo, by default four beeps
+// a second of a 660 Hz tone, every fourth louder, the right channel 4.4 dB below the left
+// (the Test Tuner Audio gives a steady 440 Hz tone). A tone set here is a
+// steady 1 kHz sine instead, its peak on each channel at the level given in dB below full
+// scale (0: full scale; minus infinity: silence); none goes back to the ticks. The
+// environment variable KAVORI_TEST_MICROPHONE ("left:right" in dB, "off" for silence, for
+// example "-20:off") sets it at start.
+struct MicrophoneTone {
+    double leftDb = 0;
+    double rightDb = 0;
+};
+void setMicrophoneTone(std::optional<MicrophoneTone> tone);
+std::optional<MicrophoneTone> microphoneTone();
 
 // Fault injection for tests: after this many more frames every simulated video source
 // fails like an unplugged device (an error, then end of stream). 0 turns it off. The

@@ -1,0 +1,78 @@
+#include "platform/capture/CaptureEngine.h"
+
+#include "platform/capture/CaptureEnginePrivate.h"
+
+// The sound level meter and the room left on the disk: what the window shows over the picture
+// about the sound and the file while the stream runs. UI thread.
+
+std::optional<CaptureDevice> CaptureEngine::Private::meteredSound() const {
+    if (!soundMeterOn || !settings.AudioRecording || !audioDevice())
+        return std::nullopt;
+    // A native DV recording takes the camcorder's own sound, not the audio device's.
+    const CaptureDevice* video = videoDevice();
+    if (video && recordsUntouchedNow() &&
+        sourceCodingOf(*video, streamPixelFormat()) == SourceCoding::DV)
+        return std::nullopt;
+    return *audioDevice();
+}
+
+void CaptureEngine::Private::followMeteredSound() {
+    if (!preview)
+        return;
+    const std::optional<CaptureDevice>& running = preview->plan().audio;
+    const std::optional<CaptureDevice> wanted = meteredSound();
+    if (running.has_value() == wanted.has_value() && (!running || running->name == wanted->name))
+        return;
+    stopPreview();
+    startPreview();
+}
+
+void CaptureEngine::Private::soundEnded() {
+    if (meter.levels().isEmpty())
+        return;
+    meter.clear();
+    post([this] {
+        // A stream started meanwhile may have measured already: the meter shows that.
+        emit q->OnSoundLevels(meter.levels());
+    });
+}
+
+void CaptureEngine::Private::sampleDiskRoom() {
+    if (recording)
+        diskRoom.sample(diskRoomClock.elapsed());
+}
+
+bool CaptureEngine::SoundLevelMeter() const {
+    return d->soundMeterOn;
+}
+
+void CaptureEngine::setSoundLevelMeter(bool on) {
+    d->soundMeterOn = on;
+    d->followMeteredSound();
+}
+
+SoundLevels CaptureEngine::soundLevels() const {
+    return d->meter.levels();
+}
+
+qint64 CaptureEngine::StorageFreeSpace() const {
+    return d->storagePath.isEmpty() ? -1 : DiskRoom::freeSpace(d->storagePath);
+}
+
+double CaptureEngine::ExpectedRecordingRate() const {
+    d->ensureDevices();
+    const CaptureDevice* video = d->videoDevice();
+    if (!video)
+        return 0;
+    RecordingFormat format = RecordingFormat::firstPass(d->settings);
+    const SourceCoding coding = sourceCodingOf(*video, d->streamPixelFormat());
+    format.untouchedVideo = d->recordsUntouchedNow();
+    // The size the stream runs at; else the one asked for; else the usual 640 x 480.
+    QSize size = d->preview ? d->preview->frameSize() : QSize();
+    if (!size.isValid())
+        size = d->videoSize.isValid() ? d->videoSize : QSize(640, 480);
+    const double rate = d->settings.FrameRate > 0 ? d->settings.FrameRate : 30.0;
+    const bool sound =
+        d->settings.AudioRecording && (d->audioDevice() || coding == SourceCoding::DV);
+    return DiskRoom::expectedRate(format, coding, size, rate, sound);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/capture/settings/CaptureSettings.h"
+#include "platform/gst/GstPtr.h"
+
+#include <QString>
+
+// The sound of a preview, measured for the sound level meter and then dropped: the same
+// format, input level and balance as a recording of the same settings takes it, so the meter
+// shows before the recording what the recording will hold.
+//   audio source ! audioconvert ! audioresample ! capsfilter ! volume ! audiopanorama
+//     ! meter stage ! fakesink
+// Built on the UI thread.
+class SoundMeterBranch {
+public:
+    // Adds the branch behind source (already in pipeline). False with a reason when an element
+    // is missing or will not link.
+    bool build(GstBin* pipeline, GstElement* source, const CaptureSettings& settings,
+               QString* error);
+
+    // Any thread: as RecordingBranch::setAudioLevel.
+    void setAudioLevel(int level, int balance);
+
+    // True when object is one of the branch's elements or inside one.
+    bool contains(GstObject* object) const;
+
+private:
+    GstElement* m_source = nullptr; // each owned by the pipeline
+    GstElement* m_volume = nullptr;
+    GstElement* m_panorama = nullptr;
+    QList<GstElement*> m_elements;
+};
