@@ -102,6 +102,28 @@ TEST(VideoWidget, DoubleClickIsSignalled) {
 
 // What a grab shows inside the status box: how many pixels are bright (the text) and how
 // many dark (the box behind it).
+// A video widget of the given size showing one 640 x 480 frame of one colour (no frame for an
+// invalid colour); ready once the widget holds the frame.
+struct ShowingWidget {
+    VideoDisplay display;
+    VideoWidget widget;
+    QImage frame; // the frame shown, as it was pushed
+    bool ready = false;
+
+    ShowingWidget(const QSize& size, const QColor& picture) {
+        widget.resize(size);
+        widget.setDisplay(&display);
+        if (!picture.isValid()) {
+            ready = true;
+            return;
+        }
+        frame = QImage(640, 480, QImage::Format_RGB32);
+        frame.fill(picture);
+        display.pushFrame(frame);
+        ready = testsupport::waitFor([&] { return !widget.currentFrame().isNull(); });
+    }
+};
+
 struct StatusPixels {
     int bright = 0;
     int dark = 0;
@@ -131,16 +153,9 @@ TEST(VideoWidget, StatusIsDrawnLegiblyOverTheFrameAndNeverIntoIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        VideoDisplay display;
-        VideoWidget widget;
-        widget.resize(c.widget);
-        widget.setDisplay(&display);
-        QImage frame(640, 480, QImage::Format_RGB32);
-        if (c.picture.isValid()) {
-            frame.fill(c.picture);
-            display.pushFrame(frame);
-            ASSERT_TRUE(testsupport::waitFor([&] { return !widget.currentFrame().isNull(); }));
-        }
+        ShowingWidget showing(c.widget, c.picture);
+        ASSERT_TRUE(showing.ready);
+        VideoWidget& widget = showing.widget;
         const QImage plain = widget.grab().toImage();
         EXPECT_TRUE(widget.statusRect().isEmpty());
 
@@ -164,7 +179,7 @@ TEST(VideoWidget, StatusIsDrawnLegiblyOverTheFrameAndNeverIntoIt) {
             EXPECT_EQ(shown.pixel(at), plain.pixel(at));
         }
         if (c.picture.isValid()) {
-            EXPECT_EQ(widget.currentFrame(), frame);
+            EXPECT_EQ(widget.currentFrame(), showing.frame);
         }
 
         widget.setStatusText(QString());
@@ -250,16 +265,9 @@ TEST(VideoWidget, SoundMeterIsDrawnOverThePictureAndNeverIntoIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        VideoDisplay display;
-        VideoWidget widget;
-        widget.resize(c.widget);
-        widget.setDisplay(&display);
-        QImage frame(640, 480, QImage::Format_RGB32);
-        if (c.picture.isValid()) {
-            frame.fill(c.picture);
-            display.pushFrame(frame);
-            ASSERT_TRUE(testsupport::waitFor([&] { return !widget.currentFrame().isNull(); }));
-        }
+        ShowingWidget showing(c.widget, c.picture);
+        ASSERT_TRUE(showing.ready);
+        VideoWidget& widget = showing.widget;
         const QImage plain = widget.grab().toImage();
         EXPECT_TRUE(widget.meterRect().isEmpty());
 
@@ -294,7 +302,7 @@ TEST(VideoWidget, SoundMeterIsDrawnOverThePictureAndNeverIntoIt) {
             EXPECT_EQ(shown.pixel(at), plain.pixel(at));
         }
         if (c.picture.isValid()) {
-            EXPECT_EQ(widget.currentFrame(), frame);
+            EXPECT_EQ(widget.currentFrame(), showing.frame);
         }
 
         // One channel: one bar; none: no meter, the picture as before.
