@@ -1,6 +1,6 @@
 // The overlay stage's cost per 1920 x 1080 frame, measured inside a running pipeline: pad
-// probes on the streaming thread time each frame from where it enters the measured section
-// to where it leaves it.
+// probes on the streaming thread take the thread's CPU time for each frame from where it
+// enters the measured section to where it leaves it.
 //
 //   Ours/...:    the overlay stage drawing a 320 x 120 keyed picture (the main window's
 //                OverlayPicture through the per-frame handler) and a two-line text with
@@ -22,14 +22,13 @@
 #include "platform/capture/overlay/OverlayStage.h"
 #include "platform/capture/overlay/VideoEffects.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <gst/gst.h>
 #include <vector>
 
@@ -78,10 +77,13 @@ private:
         }
         return GST_PAD_PROBE_OK;
     }
+    // Both probes run on the streaming thread that carries the frame through the section,
+    // so its CPU time is the section's work alone: time the thread spends waiting for a
+    // core on a loaded machine is not counted.
     static gint64 nowNs() {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-            .count();
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return gint64(now.tv_sec) * 1000000000 + now.tv_nsec;
     }
     GstPad* m_in;
     GstPad* m_out;
@@ -91,6 +93,12 @@ private:
     int m_seen = 0;
     int m_count = 0;
 };
+
+double processCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
+}
 
 GstElement* makeSource(const char* format, int frames) {
     // Caps in a bin description need an explicit capsfilter.
@@ -148,8 +156,9 @@ void Ours(benchmark::State& state) {
         GstElement* pipeline = gst_pipeline_new(nullptr);
         GstElement* src = makeSource(format, kFrames);
         OverlayStage stage;
+        // As the main window hands it over: with the rectangle the picture is drawn into.
         stage.setFrameOverlayHandler(
-            [&picture](QPainter& dc, const TFrameInfo&) { picture.draw(dc); });
+            [&picture](QPainter& dc, const TFrameInfo&) { picture.draw(dc); }, picture.drawnRect());
         stage.apply(text);
         GstElement* sink = gst_element_factory_make("fakesink", nullptr);
         gst_bin_add_many(GST_BIN(pipeline), src, stage.bin(), sink, nullptr);
@@ -213,7 +222,7 @@ void Theirs(benchmark::State& state) {
 }
 
 // Effects and stage with nothing to draw in a preview-like pipeline; the time is the
-// pipeline's wall time per frame, the counters the two stages' shares of it.
+// pipeline's CPU time per frame (all its threads), the counters the two stages' shares of it.
 void runPassing(benchmark::State& state, bool idleHandler) {
     const char* format = kFormats[state.range(0)];
     double stageShare = 0, effectsShare = 0;
@@ -236,15 +245,14 @@ void runPassing(benchmark::State& state, bool idleHandler) {
         GstPad* stageOut = gst_element_get_static_pad(stage.bin(), "src");
         GstPad* effectsIn = gst_element_get_static_pad(effects.bin(), "sink");
         GstPad* effectsOut = gst_element_get_static_pad(effects.bin(), "src");
-        QElapsedTimer wall;
         double stageNs = 0, effectsNs = 0, wallNs = 0;
         {
             SectionTimer stageTimer(stageIn, stageOut);
             SectionTimer effectsTimer(effectsIn, effectsOut);
-            wall.start();
+            const double cpuStart = processCpuNs();
             if (!runToEnd(pipeline) || stageTimer.count() != kFrames - kWarmUp)
                 state.SkipWithError("pipeline failed");
-            wallNs = double(wall.nsecsElapsed()) / kFrames;
+            wallNs = (processCpuNs() - cpuStart) / kFrames;
             stageNs = stageTimer.meanNs();
             effectsNs = effectsTimer.meanNs();
         }

@@ -11,6 +11,13 @@ void TfrmMain::VideoGrabberFrameOverlayUsingDC(QPainter& Dc, const TFrameInfo&) 
 
 void TfrmMain::UpdateOverlayPicture() {
     const TGlobalVars& g = GlobalVars;
+    const auto handler = [this](QPainter& dc, const TFrameInfo& info) {
+        VideoGrabberFrameOverlayUsingDC(dc, info);
+    };
+    // The engine clips the drawing to the picture's rectangle. While the picture changes,
+    // frames may draw either one: the handler may draw anywhere until the new one is in.
+    if (!FOverlay->drawnSize().isEmpty())
+        VideoGrabber->setOnFrameOverlayUsingDC(handler);
     FOverlay->update(g.OverlayBitmap, g.EnableOverlay, g.BitmapOverlayLeft, g.BitmapOverlayTop,
                      g.BitmapOverlaySize, g.BitmapOverlayTransparent);
     // Without a picture to draw the handler is taken away, so the overlay stage can pass
@@ -19,7 +26,5 @@ void TfrmMain::UpdateOverlayPicture() {
         VideoGrabber->setOnFrameOverlayUsingDC(nullptr);
         return;
     }
-    VideoGrabber->setOnFrameOverlayUsingDC([this](QPainter& dc, const TFrameInfo& info) {
-        VideoGrabberFrameOverlayUsingDC(dc, info);
-    });
+    VideoGrabber->setOnFrameOverlayUsingDC(handler, FOverlay->drawnRect());
 }

@@ -65,6 +65,11 @@ void OverlayPicture::draw(QPainter& dc) const {
     dc.drawImage(prepared->position, prepared->image);
 }
 
+QRect OverlayPicture::drawnRect() const {
+    const auto prepared = current();
+    return prepared ? QRect(prepared->position, prepared->image.size()) : QRect();
+}
+
 QSize OverlayPicture::drawnSize() const {
     const auto prepared = current();
     return prepared ? prepared->image.size() : QSize();

@@ -25,6 +25,8 @@ public:
 
     // The size the picture is drawn at (empty when nothing is drawn); any thread.
     QSize drawnSize() const;
+    // Where the picture is drawn, in frame pixels (empty when nothing is drawn); any thread.
+    QRect drawnRect() const;
 
     // round(length * percent / 100) with halves to even, in exact integer arithmetic.
     static int scaledLength(int length, int percent);

@@ -335,11 +335,12 @@ void CaptureEngine::setDisplay_FullScreen(bool on) {
 
 // ---- Overlay stage ----
 
-void CaptureEngine::setOnFrameOverlayUsingDC(FrameOverlayHandler handler) {
+void CaptureEngine::setOnFrameOverlayUsingDC(FrameOverlayHandler handler, QRect area) {
     d->overlayHandler = std::move(handler);
+    d->overlayArea = area;
     for (CapturePipeline* p : {d->preview.get(), d->recording.get()}) {
         if (p)
-            p->setFrameOverlayHandler(d->overlayHandler);
+            p->setFrameOverlayHandler(d->overlayHandler, area);
     }
 }
 

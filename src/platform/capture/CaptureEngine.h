@@ -230,8 +230,10 @@ public:
     // ---- Overlay stage ----
     // Called on the streaming thread for every frame after the effects, before the tee,
     // with a painter on the frame in frame pixel coordinates; valid only during the call.
+    // area: where the handler draws, when known (its drawing is clipped to it), which spares
+    // frames that are not RGB a search of the whole frame for what it drew; null: anywhere.
     using FrameOverlayHandler = ::FrameOverlayHandler;
-    void setOnFrameOverlayUsingDC(FrameOverlayHandler handler);
+    void setOnFrameOverlayUsingDC(FrameOverlayHandler handler, QRect area = QRect());
 
     // ---- Encoders ----
     int VideoCompressorsCount() const;

@@ -159,6 +159,7 @@ public:
     bool burstMode = false;
     bool fullScreen = false;
     FrameOverlayHandler overlayHandler;
+    QRect overlayArea;
     QByteArray playerFile;            // native bytes
     PlayerPipeline* player = nullptr; // child of q, made by the first OpenPlayer
     PadProbe playerGrabProbe;         // the frame grabber on the playing file's frames

@@ -43,6 +43,7 @@ PipelinePlan CaptureEngine::Private::basePlan() const {
     }
     plan.settings = settings;
     plan.overlayHandler = overlayHandler;
+    plan.overlayArea = overlayArea;
     return plan;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/capture/overlay/RecordingTimeMeta.h"
 #include "platform/capture/overlay/TextOverlay.h"
 #include "platform/capture/overlay/TextOverlayRenderer.h"
+#include "platform/capture/overlay/YuvBlend.h"
 #include "platform/gst/ElementChain.h"
 
 #include <QGuiApplication>
@@ -20,6 +21,7 @@ namespace {
 // One immutable configuration of the element, replaced whole from the UI thread.
 struct StageConfig {
     FrameOverlayHandler handler;
+    QRect handlerArea; // null: the handler may draw anywhere
     OverlayStage::FrameTap tap;
     std::shared_ptr<const TextOverlay> text;
     bool invert = false;
@@ -83,7 +85,10 @@ struct StageState {
         dropRegionConverters();
         canvas = QImage();
     }
-    void dropRegionConverters() { regions.clear(); }
+    void dropRegionConverters() {
+        regions.clear();
+        blender.reset();
+    }
 
     std::mutex mutex; // guards only the config pointer
     std::shared_ptr<const StageConfig> config;
@@ -100,7 +105,10 @@ struct StageState {
     // Converters for the rectangles drawn on, by size; a frame usually draws a picture and a
     // text apart, so more than one is kept.
     std::vector<std::unique_ptr<Region>> regions;
+    // Frames of 8-bit Y'CbCr formats have the canvas blended straight in, no RGB copy.
+    std::unique_ptr<YuvBlender> blender;
     std::vector<QRect> bands;
+    QRect textArea; // where this frame's text can have ink; null when none was drawn
     qint64 frameCount = 0;
     QDateTime dvTime;
     TextOverlayRenderer renderer;
@@ -247,15 +255,19 @@ void drawOverlays(StageState* s, QPainter& dc, const StageConfig* config, const 
 // under it are converted as two small rectangles rather than one that spans both).
 constexpr int kBandGap = 16;
 
-void inkedBands(const QImage& canvas, std::vector<QRect>* bands) {
-    bands->clear();
-    int top = -1, bottom = -1, left = canvas.width(), right = -1;
-    const int words = canvas.width();
+// Only `within` is searched; the bands found are added to those already there.
+void inkedBands(const QImage& canvas, const QRect& within, std::vector<QRect>* bands) {
+    const QRect area = within.intersected(canvas.rect());
+    if (area.isEmpty())
+        return;
+    int top = -1, bottom = -1, left = area.width(), right = -1;
+    const int words = area.width();
     // Empty lines, nearly all of them, are passed over at memcmp speed.
     static const std::vector<char> zeros(size_t(1) << 16, 0);
     const size_t lineBytes = size_t(words) * 4;
-    for (int y = 0; y < canvas.height(); ++y) {
-        const auto* line = reinterpret_cast<const quint32*>(canvas.constScanLine(y));
+    const size_t firstBand = bands->size();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const quint32*>(canvas.constScanLine(y)) + area.left();
         if (lineBytes <= zeros.size() && memcmp(line, zeros.data(), lineBytes) == 0)
             continue;
         int x0 = 0;
@@ -285,6 +297,8 @@ void inkedBands(const QImage& canvas, std::vector<QRect>* bands) {
     }
     if (top >= 0)
         bands->push_back(QRect(QPoint(left, top), QPoint(right, bottom)));
+    for (size_t i = firstBand; i < bands->size(); ++i)
+        (*bands)[i].translate(area.left(), 0);
 }
 
 // A frame that sees only a rectangle of another: same strides, planes starting at the
@@ -305,20 +319,6 @@ GstVideoFrame subFrame(const GstVideoFrame* frame, const GstVideoInfo& whole, co
         sub.data[p] = static_cast<guint8*>(frame->data[p]) + offset;
     }
     return sub;
-}
-
-// The lines of a frame that use row `row` of a component's samples, subsampled vertically
-// by 1 << hs: consecutive lines, or for interlaced 4:2:0 the two lines of one field (0 with
-// 2, 1 with 3).
-int linesOfRow(int row, int hs, bool interlaced, int* lines) {
-    if (interlaced && hs == 1) {
-        lines[0] = ((row >> 1) << 2) + (row & 1);
-        lines[1] = lines[0] + 2;
-        return 2;
-    }
-    for (int i = 0; i < (1 << hs); ++i)
-        lines[i] = (row << hs) + i;
-    return 1 << hs;
 }
 
 // Copies into the frame what the overlays covered, from the drawn copy of the rectangle:
@@ -352,7 +352,7 @@ bool copyCovered(const QImage& canvas, GstVideoFrame* target, const GstVideoFram
             rowLast = -1;
             for (int row = 0; row < rows; ++row) {
                 int lines[4];
-                const int n = linesOfRow(row, hs, interlaced, lines);
+                const int n = linesOfSampleRow(row, hs, interlaced, lines);
                 bool any = false;
                 for (int i = 0; i < n; ++i) {
                     if (lines[i] < top || lines[i] > bottom)
@@ -448,9 +448,31 @@ void drawThroughCanvas(GstVideoFilter* filter, GstVideoFrame* frame, const Stage
         QPainter dc(&s->canvas);
         drawOverlays(s, dc, config, info, frame->buffer, size);
     }
-    inkedBands(s->canvas, &s->bands);
-    for (const QRect& dirty : s->bands)
-        drawBand(s, frame, dirty);
+    // Where ink can be: the handler's area and the text's, or the whole frame when the
+    // handler may draw anywhere. Overlapping areas are searched as one, so no pixel is
+    // blended twice.
+    s->bands.clear();
+    if (config->handler && config->handlerArea.isNull()) {
+        inkedBands(s->canvas, s->canvas.rect(), &s->bands);
+    } else {
+        const QRect handlerArea = config->handler ? config->handlerArea : QRect();
+        if (handlerArea.intersects(s->textArea)) {
+            inkedBands(s->canvas, handlerArea.united(s->textArea), &s->bands);
+        } else {
+            inkedBands(s->canvas, handlerArea, &s->bands);
+            inkedBands(s->canvas, s->textArea, &s->bands);
+        }
+    }
+    for (const QRect& dirty : s->bands) {
+        if (!s->blender)
+            s->blender = std::make_unique<YuvBlender>(s->inInfo);
+        if (!s->blender->blend(s->canvas, dirty, frame)) {
+            drawBand(s, frame, dirty);
+            continue;
+        }
+        for (int y = dirty.top(); y <= dirty.bottom(); ++y)
+            memset(s->canvas.scanLine(y) + dirty.left() * 4, 0, size_t(dirty.width()) * 4);
+    }
 }
 
 GstFlowReturn overlayTransformFrameIp(GstVideoFilter* filter, GstVideoFrame* frame) {
@@ -505,8 +527,15 @@ QDateTime recordingTimeOf(GstBuffer* source) {
 
 void drawOverlays(StageState* s, QPainter& dc, const StageConfig* config, const TFrameInfo& info,
                   GstBuffer* source, QSize frameSize) {
-    if (config->handler)
+    s->textArea = QRect();
+    if (config->handler && config->handlerArea.isNull()) {
         config->handler(dc, info);
+    } else if (config->handler) {
+        dc.save();
+        dc.setClipRect(config->handlerArea);
+        config->handler(dc, info);
+        dc.restore();
+    }
     // Text needs the font database of a GUI application; a program without one (a headless
     // tool) gets frames without text rather than a crash.
     if (!config->text || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -524,6 +553,7 @@ void drawOverlays(StageState* s, QPainter& dc, const StageConfig* config, const 
         values.timeCode = QString::fromUtf8(text.get());
     }
     s->renderer.draw(dc, config->text, values, frameSize);
+    s->textArea = s->renderer.lastInkArea();
 }
 
 GstFlowReturn processRgb(GstVideoFilter* filter, GstVideoFrame* frame, GstBuffer* source,
@@ -620,6 +650,7 @@ void OverlayStage::publish() {
         return;
     auto config = std::make_shared<StageConfig>();
     config->handler = m_handler;
+    config->handlerArea = m_handlerArea;
     config->tap = m_tap;
     config->text = m_text;
     config->invert = m_invert;
@@ -627,8 +658,9 @@ void OverlayStage::publish() {
     setConfig(m_element, std::move(config));
 }
 
-void OverlayStage::setFrameOverlayHandler(FrameOverlayHandler handler) {
+void OverlayStage::setFrameOverlayHandler(FrameOverlayHandler handler, QRect area) {
     m_handler = std::move(handler);
+    m_handlerArea = area;
     publish();
 }
 

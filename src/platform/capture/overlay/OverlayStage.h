@@ -39,7 +39,10 @@ public:
     GstElement* element() const { return m_element; }
     QString error() const { return m_error; }
 
-    void setFrameOverlayHandler(FrameOverlayHandler handler);
+    // area: where the handler draws, in frame pixels, when that is known; its drawing is
+    // clipped to it. Frames of formats drawn on through a canvas (all but RGB) then search
+    // only that area for what was drawn, not the whole frame. A null area: anywhere.
+    void setFrameOverlayHandler(FrameOverlayHandler handler, QRect area = QRect());
     void setFrameTap(FrameTap tap);
     // Takes the text overlay (TextOverlay_*), VideoProcessing_GrayScale and
     // VideoProcessing_InvertColors.
@@ -55,6 +58,7 @@ private:
     GstElement* m_element = nullptr; // owned by m_bin
     QString m_error;
     FrameOverlayHandler m_handler;
+    QRect m_handlerArea;
     FrameTap m_tap;
     std::shared_ptr<const class TextOverlay> m_text;
     bool m_invert = false;

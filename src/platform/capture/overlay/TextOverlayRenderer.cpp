@@ -6,6 +6,7 @@
 void TextOverlayRenderer::draw(QPainter& dc, const std::shared_ptr<const TextOverlay>& overlay,
                                const TextOverlayValues& values, QSize frameSize) {
     m_lastBounds = QRect();
+    m_lastInkArea = QRect();
     if (!overlay || overlay->lineCount() == 0)
         return;
     if (overlay != m_overlay) {
@@ -47,7 +48,10 @@ void TextOverlayRenderer::draw(QPainter& dc, const std::shared_ptr<const TextOve
             bounds.united(QRectF(origins[i], QSizeF(textWidth, m_lineSpacing)).toAlignedRect());
     }
 
+    const int margin = qMax(1, m_lineSpacing);
+    const QRect inkArea = bounds.adjusted(-margin, -margin, margin, margin);
     dc.save();
+    dc.setClipRect(inkArea, Qt::IntersectClip);
     if (!overlay->transparent)
         dc.fillRect(bounds, Qt::black);
     dc.setFont(overlay->font);
@@ -58,4 +62,5 @@ void TextOverlayRenderer::draw(QPainter& dc, const std::shared_ptr<const TextOve
     }
     dc.restore();
     m_lastBounds = bounds;
+    m_lastInkArea = inkArea;
 }

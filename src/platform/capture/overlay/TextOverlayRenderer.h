@@ -19,6 +19,10 @@ public:
 
     // The rectangle the last frame's text covered (its background box when opaque).
     QRect lastBounds() const { return m_lastBounds; }
+    // The rectangle the last frame's text drew in: its bounds with a line's height around
+    // them for glyphs that reach past their advance (italics, accents); the drawing is
+    // clipped to it. Null when nothing was drawn.
+    QRect lastInkArea() const { return m_lastInkArea; }
 
 private:
     struct CachedLine {
@@ -30,4 +34,5 @@ private:
     std::vector<CachedLine> m_lines;
     int m_lineSpacing = 0;
     QRect m_lastBounds;
+    QRect m_lastInkArea;
 };

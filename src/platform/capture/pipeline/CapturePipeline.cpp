@@ -12,7 +12,7 @@ bool CapturePipeline::addProcessingPoint(GstElement* source, GstElement* tee, QS
     m_overlayStage = std::make_unique<OverlayStage>();
     m_videoEffects->apply(m_plan.settings);
     m_overlayStage->apply(m_plan.settings);
-    m_overlayStage->setFrameOverlayHandler(m_plan.overlayHandler);
+    m_overlayStage->setFrameOverlayHandler(m_plan.overlayHandler, m_plan.overlayArea);
     // A file cannot change its frame size midway: a recording keeps the size it starts with
     // and a picture turned meanwhile is fitted into it.
     m_videoEffects->setKeepOutputCaps(m_plan.recording.has_value());
@@ -41,10 +41,11 @@ void CapturePipeline::applySettings(const CaptureSettings& settings) {
         m_overlayStage->apply(settings);
 }
 
-void CapturePipeline::setFrameOverlayHandler(FrameOverlayHandler handler) {
+void CapturePipeline::setFrameOverlayHandler(FrameOverlayHandler handler, QRect area) {
     m_plan.overlayHandler = handler;
+    m_plan.overlayArea = area;
     if (m_overlayStage)
-        m_overlayStage->setFrameOverlayHandler(std::move(handler));
+        m_overlayStage->setFrameOverlayHandler(std::move(handler), area);
 }
 
 std::unique_ptr<CapturePipeline> CapturePipeline::build(const PipelinePlan& plan,

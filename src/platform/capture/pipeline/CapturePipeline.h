@@ -38,6 +38,7 @@ struct PipelinePlan {
     bool audioFromSource = false;
     QString fileName;                   // the file a recording writes
     FrameOverlayHandler overlayHandler; // drawn into every frame
+    QRect overlayArea;                  // where it draws; null: anywhere
     // Where the frames the pipeline loses are counted, and their log; none when null.
     std::shared_ptr<FrameDropCounts> drops;
     FrameDropMonitor::Log dropLog;
@@ -116,7 +117,7 @@ public:
     }
     // Video effects and text overlay change live, on the running stream.
     void applySettings(const CaptureSettings& settings);
-    void setFrameOverlayHandler(FrameOverlayHandler handler);
+    void setFrameOverlayHandler(FrameOverlayHandler handler, QRect area);
 
     // The processing point between the source and the tee, for the stages that change the
     // picture (tests look it up).

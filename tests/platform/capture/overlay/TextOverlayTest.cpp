@@ -284,6 +284,50 @@ TEST(OverlayStage, DrawingOnOtherFormatsChangesOnlyWhereItDraws) {
     }
 }
 
+// A handler that says where it draws is clipped there, on every frame and in every format,
+// and its drawing and the text still land; the rest of the frame stays as it came (frames in
+// other formats are searched for ink only in those two places).
+TEST(OverlayStage, HandlerAreaClipsTheDrawingOnEveryFrame) {
+    for (const char* format : {"I420", "NV12", "YUY2", "BGRx"}) {
+        FramePipeline::Options o;
+        o.format = QString::fromLatin1(format);
+        FramePipeline reference(o);
+        ASSERT_TRUE(reference.start());
+        const QImage plain = reference.pull();
+        ASSERT_FALSE(plain.isNull()) << format;
+        FramePipeline pipe(o);
+        pipe.stage()->setFrameOverlayHandler(
+            [](QPainter& dc, const TFrameInfo&) {
+                dc.fillRect(20, 20, 40, 40, QColor(255, 0, 0));  // inside the area
+                dc.fillRect(200, 40, 30, 30, QColor(255, 0, 0)); // outside it
+                dc.fillRect(50, 100, 40, 10, QColor(0, 0, 255)); // half in, half out
+            },
+            QRect(10, 10, 60, 100));
+        pipe.stage()->apply(textSettings(QStringLiteral("Hi"), 120, 180, 300, tf_Left, false));
+        ASSERT_TRUE(pipe.start());
+        for (int i = 0; i < 4; ++i) {
+            const QImage frame = pipe.pull();
+            ASSERT_FALSE(frame.isNull()) << format;
+            EXPECT_GT(qRed(frame.pixel(40, 40)), 230) << format;
+            EXPECT_GT(qBlue(frame.pixel(55, 104)), 200) << format;
+            EXPECT_EQ(frame.pixel(215, 55), plain.pixel(215, 55)) << format;
+            EXPECT_EQ(frame.pixel(80, 104), plain.pixel(80, 104)) << format;
+            // The text's white glyphs (its opaque box is as black as the frame).
+            EXPECT_GT(countPixelsNot(frame, QRect(120, 180, 180, 20), plain.pixel(5, 5)), 30)
+                << format;
+            // Nothing anywhere else: not outside the area, not left over from a frame before.
+            int changed = 0;
+            const QRect drawn(18, 18, 74, 94), text(110, 170, 200, 40);
+            for (int y = 0; y < frame.height(); ++y)
+                for (int x = 0; x < frame.width(); ++x)
+                    if (!drawn.contains(x, y) && !text.contains(x, y) &&
+                        frame.pixel(x, y) != plain.pixel(x, y))
+                        ++changed;
+            EXPECT_EQ(changed, 0) << format << " frame " << i;
+        }
+    }
+}
+
 namespace {
 
 // The width of the text drawn for "%time_code%|%dv_time[yyyy]%" over a source described
