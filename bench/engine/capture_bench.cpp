@@ -1,6 +1,10 @@
-// capture_bench record <seconds> <folder>
+// capture_bench record <seconds> <folder> [hidden]
 //   Records the simulated camera at 1280 x 720, 30 fps, live, MJPEG on the fly (no sound)
-//   through CaptureEngine, and prints "file <name>" and "recorded <seconds>" at the end.
+//   through CaptureEngine, after a moment of preview, and prints "file <name>", "recorded
+//   <seconds>", "untouched <0|1>" (whether the camera's own Motion-JPEG frames were stored as
+//   they came) and "cpu <seconds>" (the process's CPU from the recording's start to its file
+//   finished) at the end. With
+//   "hidden" the picture is out of sight (the window minimized) while it records.
 // capture_bench snapshot-latency [shots]
 //   Previews the same source and takes JPEG snapshots one after another; prints the time
 //   from each request to its completion event (the file written and closed), in frames.
@@ -49,16 +53,43 @@ void setUp(CaptureEngine& engine, const QString& folder) {
     engine.display()->setTargetSize(QSize(383, 287));
 }
 
-int record(QCoreApplication& app, double seconds, const QString& folder) {
+// CPU seconds the whole process has used so far (every thread).
+double processCpuSeconds();
+
+int record(QCoreApplication& app, double seconds, const QString& folder, bool hidden) {
     CaptureEngine engine;
     setUp(engine, folder);
+    // A moment of preview first: the simulated camera makes its stored pictures on first use,
+    // which is the test device's work, not the recording's.
+    bool previewing = false;
+    const QMetaObject::Connection previewStarted =
+        QObject::connect(&engine, &CaptureEngine::OnPreviewStarted, [&] { previewing = true; });
+    if (!engine.StartPreview())
+        return 1;
+    QTimer warmUp;
+    QElapsedTimer sincePreview;
+    QObject::connect(&warmUp, &QTimer::timeout, [&] {
+        if (!previewing)
+            sincePreview.start();
+        else if (sincePreview.isValid() && sincePreview.elapsed() > 1000)
+            app.exit(0);
+    });
+    warmUp.start(50);
+    app.exec();
+    warmUp.stop();
+    QObject::disconnect(previewStarted);
+    engine.StopPreview();
+    engine.display()->setShown(!hidden);
     double recorded = 0;
+    double cpuStart = 0, cpu = 0;
     QString file;
     QObject::connect(&engine, &CaptureEngine::OnRecordingCompleted,
                      [&](const QString& name, bool ok) {
+                         cpu = processCpuSeconds() - cpuStart;
                          file = name;
                          app.exit(ok ? 0 : 1);
                      });
+    // Checked every 50 ms: the bench's own wake-ups stay out of the engine's figure.
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (engine.RecordingTime() >= qint64(seconds * 1e7)) {
@@ -67,11 +98,16 @@ int record(QCoreApplication& app, double seconds, const QString& folder) {
             engine.StopRecording();
         }
     });
+    bool untouched = false;
+    QObject::connect(&engine, &CaptureEngine::OnRecordingStarted,
+                     [&] { untouched = engine.IsRecordingUntouched(); });
+    cpuStart = processCpuSeconds();
     if (!engine.StartRecording())
         return 1;
-    poll.start(5);
+    poll.start(50);
     const int rc = app.exec();
-    std::printf("file %s\nrecorded %.3f\n", qPrintable(file), recorded);
+    std::printf("file %s\nrecorded %.3f\nuntouched %d\ncpu %.3f\n", qPrintable(file), recorded,
+                int(untouched), cpu);
     return rc;
 }
 
@@ -321,7 +357,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() >= 4 && args[1] == QLatin1String("record"))
-        return record(app, args[2].toDouble(), args[3]);
+        return record(app, args[2].toDouble(), args[3],
+                      args.size() >= 5 && args[4] == QLatin1String("hidden"));
     if (args.size() >= 2 && args[1] == QLatin1String("snapshot-latency"))
         return snapshotLatency(app, args.size() >= 3 ? args[2].toInt() : 30);
     if (args.size() >= 4 && args[1] == QLatin1String("soak"))
@@ -329,7 +366,8 @@ int main(int argc, char** argv) {
     if (args.size() >= 2 && args[1] == QLatin1String("sound-meter"))
         return soundMeter(app, args.size() >= 3 ? args[2].toDouble() : 10,
                           args.size() >= 4 ? qMax(1, args[3].toInt()) : 3);
-    std::fprintf(stderr, "usage: capture_bench record <seconds> <folder> | snapshot-latency "
-                         "[shots] | soak <seconds> <folder> | sound-meter [seconds] [rounds]\n");
+    std::fprintf(stderr,
+                 "usage: capture_bench record <seconds> <folder> [hidden] | snapshot-latency "
+                 "[shots] | soak <seconds> <folder> | sound-meter [seconds] [rounds]\n");
     return 2;
 }
