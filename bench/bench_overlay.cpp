@@ -2,11 +2,14 @@
 // probes on the streaming thread take the thread's CPU time for each frame from where it
 // enters the measured section to where it leaves it.
 //
-//   Ours/...:    the overlay stage drawing a 320 x 120 keyed picture (the main window's
-//                OverlayPicture through the per-frame handler) and a two-line text with
-//                placeholders (frame counter, stream time, system time).
-//   Theirs/...:  gdkpixbufoverlay with the same picture (keyed to alpha) + textoverlay with
-//                a two-line text of the same length (GStreamer substitutes nothing).
+//   Paired/...:  ours and theirs one after the other in one pipeline, so each frame meets
+//                both (in turn ours first and theirs first, round by round):
+//                ours, the overlay stage drawing a 320 x 120 keyed picture (the main window's
+//                OverlayPicture through the per-frame handler, with its rectangle) and a
+//                two-line text with placeholders (frame counter, stream time, system time);
+//                theirs, gdkpixbufoverlay with the same picture (keyed to alpha) +
+//                textoverlay with a two-line text of the same length (GStreamer substitutes
+//                nothing).
 //   Off/...:     effects and overlay stage with nothing to do in a preview-like pipeline
 //                (source ! effects ! stage ! tee ! queue ! scale ! convert ! sink); reports
 //                the stage's and the effects' share of the pipeline's time per frame.
@@ -14,9 +17,8 @@
 //                handler while its picture overlay is switched off).
 // The argument is the frame format: 0 BGRx, 1 I420.
 //
-// At the end the verdict: Ours against Theirs per format, the medians of the iterations
-// (each the mean of a pipeline run's frames), with their targets (BGRx at most 0.35, I420
-// at most 0.5). Run: bin/bench_overlay
+// At the end the verdict per format: the median of the frames' ratios ours / theirs, with the
+// targets (BGRx at most 0.35, I420 at most 0.5) and their quartiles. Run: bin/bench_overlay
 
 #include "main/OverlayPicture.h"
 #include "platform/capture/overlay/OverlayStage.h"
@@ -35,17 +37,21 @@
 namespace {
 
 constexpr int kFrames = 240;
-constexpr int kIterations = 9; // three runs of the benchmark agree within a few per cent
+constexpr int kRounds = 11; // three runs of the benchmark agree within a few per cent
 constexpr int kWarmUp = 10;
 const char* const kFormats[] = {"BGRx", "I420"};
 const double kTargets[] = {0.35, 0.5}; // Ours / Theirs, per format
 
 // Each iteration's mean time per frame, by benchmark and format.
-std::vector<double> g_ours[2], g_theirs[2];
+std::vector<double> g_ours[2], g_theirs[2], g_ratios[2];
 
-double median(std::vector<double> values) {
+double quantile(std::vector<double> values, double q) {
     std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
+    return values.empty() ? 0 : values[size_t(double(values.size() - 1) * q + 0.5)];
+}
+
+double median(const std::vector<double>& values) {
+    return quantile(values, 0.5);
 }
 
 // Times frames between two pads on the streaming thread.
@@ -63,6 +69,8 @@ public:
     }
     double meanNs() const { return m_count ? double(m_total) / m_count : 0; }
     int count() const { return m_count; }
+    // Each frame's time, in the order they passed.
+    const std::vector<double>& samples() const { return m_samples; }
 
 private:
     static GstPadProbeReturn onIn(GstPad*, GstPadProbeInfo*, gpointer data) {
@@ -72,7 +80,9 @@ private:
     static GstPadProbeReturn onOut(GstPad*, GstPadProbeInfo*, gpointer data) {
         auto* self = static_cast<SectionTimer*>(data);
         if (++self->m_seen > kWarmUp) {
-            self->m_total += nowNs() - self->m_start;
+            const gint64 ns = nowNs() - self->m_start;
+            self->m_total += ns;
+            self->m_samples.push_back(double(ns));
             ++self->m_count;
         }
         return GST_PAD_PROBE_OK;
@@ -92,6 +102,7 @@ private:
     gint64 m_total = 0;
     int m_seen = 0;
     int m_count = 0;
+    std::vector<double> m_samples;
 };
 
 double processCpuNs() {
@@ -142,8 +153,12 @@ const QString kTemplate = QStringLiteral("Frame %frame_count%  %time_full%\n"
                                          "%sys_time[dd/mm/yyyy hh:nn:ss]%");
 const char* const kFixedText = "Frame 1234  00:00:41.100\n13/12/2026 19:30:00";
 
-void Ours(benchmark::State& state) {
-    const char* format = kFormats[state.range(0)];
+// Ours and theirs in one pipeline, one right after the other on the same streaming thread
+// (source ! ours ! theirs ! sink, or theirs first), so that every frame meets both under the
+// same load from the rest of the machine: each frame's ratio ours / theirs is added to
+// `ratios`, each side's per-frame times to `ours` and `theirs`. False when it failed.
+bool runPaired(const char* format, const QString& png, bool oursFirst, std::vector<double>* ratios,
+               std::vector<double>* ours, std::vector<double>* theirs) {
     OverlayPicture picture;
     picture.update(std::make_shared<const QImage>(keyedLogo()), true, 100, 100, 100, true);
     CaptureSettings text;
@@ -152,36 +167,52 @@ void Ours(benchmark::State& state) {
     text.TextOverlay_Left = 100;
     text.TextOverlay_Top = 240;
     text.TextOverlay_Right = 900;
-    for (auto _ : state) {
-        GstElement* pipeline = gst_pipeline_new(nullptr);
-        GstElement* src = makeSource(format, kFrames);
-        OverlayStage stage;
-        // As the main window hands it over: with the rectangle the picture is drawn into.
-        stage.setFrameOverlayHandler(
-            [&picture](QPainter& dc, const TFrameInfo&) { picture.draw(dc); }, picture.drawnRect());
-        stage.apply(text);
-        GstElement* sink = gst_element_factory_make("fakesink", nullptr);
-        gst_bin_add_many(GST_BIN(pipeline), src, stage.bin(), sink, nullptr);
-        gst_element_link_many(src, stage.bin(), sink, nullptr);
-        GstPad* in = gst_element_get_static_pad(stage.bin(), "sink");
-        GstPad* out = gst_element_get_static_pad(stage.bin(), "src");
-        double ns = 0;
-        {
-            SectionTimer timer(in, out);
-            if (!runToEnd(pipeline) || timer.count() != kFrames - kWarmUp)
-                state.SkipWithError("pipeline failed");
-            ns = timer.meanNs();
+    GstElement* pipeline = gst_pipeline_new(nullptr);
+    GstElement* src = makeSource(format, kFrames);
+    OverlayStage stage;
+    // As the main window hands it over: with the rectangle the picture is drawn into.
+    stage.setFrameOverlayHandler([&picture](QPainter& dc, const TFrameInfo&) { picture.draw(dc); },
+                                 picture.drawnRect());
+    stage.apply(text);
+    GstElement* pix = gst_element_factory_make("gdkpixbufoverlay", nullptr);
+    g_object_set(pix, "location", png.toUtf8().constData(), "offset-x", 100, "offset-y", 100,
+                 nullptr);
+    GstElement* overlay = gst_element_factory_make("textoverlay", nullptr);
+    g_object_set(overlay, "text", kFixedText, "font-desc", "Sans 12", "deltax", 100, "deltay", 240,
+                 nullptr);
+    gst_util_set_object_arg(G_OBJECT(overlay), "valignment", "top");
+    gst_util_set_object_arg(G_OBJECT(overlay), "halignment", "left");
+    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+    gst_bin_add_many(GST_BIN(pipeline), src, stage.bin(), pix, overlay, sink, nullptr);
+    const bool linked = oursFirst
+                            ? gst_element_link_many(src, stage.bin(), pix, overlay, sink, nullptr)
+                            : gst_element_link_many(src, pix, overlay, stage.bin(), sink, nullptr);
+    GstPad* oursIn = gst_element_get_static_pad(stage.bin(), "sink");
+    GstPad* oursOut = gst_element_get_static_pad(stage.bin(), "src");
+    GstPad* theirsIn = gst_element_get_static_pad(pix, "sink");
+    GstPad* theirsOut = gst_element_get_static_pad(overlay, "src");
+    bool ok = false;
+    {
+        SectionTimer oursTimer(oursIn, oursOut);
+        SectionTimer theirsTimer(theirsIn, theirsOut);
+        ok = linked && runToEnd(pipeline) && oursTimer.count() == kFrames - kWarmUp &&
+             theirsTimer.count() == kFrames - kWarmUp;
+        for (size_t i = 0; ok && i < oursTimer.samples().size(); ++i) {
+            ratios->push_back(oursTimer.samples()[i] / theirsTimer.samples()[i]);
+            ours->push_back(oursTimer.samples()[i]);
+            theirs->push_back(theirsTimer.samples()[i]);
         }
-        gst_object_unref(in);
-        gst_object_unref(out);
-        gst_object_unref(pipeline);
-        g_ours[state.range(0)].push_back(ns);
-        state.SetIterationTime(ns / 1e9);
     }
+    for (GstPad* pad : {oursIn, oursOut, theirsIn, theirsOut})
+        gst_object_unref(pad);
+    gst_object_unref(pipeline);
+    return ok;
 }
 
-void Theirs(benchmark::State& state) {
-    const char* format = kFormats[state.range(0)];
+// Each iteration is one pipeline run of both, ours first in every other one; the iteration's
+// time is ours, the median of its frames.
+void Paired(benchmark::State& state) {
+    const int format = int(state.range(0));
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("logo.png"));
     QImage keyed = keyedLogo().convertToFormat(QImage::Format_ARGB32);
@@ -190,35 +221,18 @@ void Theirs(benchmark::State& state) {
             if (keyed.pixel(x, y) == qRgb(255, 0, 255))
                 keyed.setPixel(x, y, 0);
     keyed.save(png, "PNG");
+    int round = 0;
     for (auto _ : state) {
-        GstElement* pipeline = gst_pipeline_new(nullptr);
-        GstElement* src = makeSource(format, kFrames);
-        GstElement* pix = gst_element_factory_make("gdkpixbufoverlay", nullptr);
-        g_object_set(pix, "location", png.toUtf8().constData(), "offset-x", 100, "offset-y", 100,
-                     nullptr);
-        GstElement* text = gst_element_factory_make("textoverlay", nullptr);
-        g_object_set(text, "text", kFixedText, "font-desc", "Sans 12", "deltax", 100, "deltay", 240,
-                     nullptr);
-        gst_util_set_object_arg(G_OBJECT(text), "valignment", "top");
-        gst_util_set_object_arg(G_OBJECT(text), "halignment", "left");
-        GstElement* sink = gst_element_factory_make("fakesink", nullptr);
-        gst_bin_add_many(GST_BIN(pipeline), src, pix, text, sink, nullptr);
-        gst_element_link_many(src, pix, text, sink, nullptr);
-        GstPad* in = gst_element_get_static_pad(pix, "sink");
-        GstPad* out = gst_element_get_static_pad(text, "src");
-        double ns = 0;
-        {
-            SectionTimer timer(in, out);
-            if (!runToEnd(pipeline) || timer.count() != kFrames - kWarmUp)
-                state.SkipWithError("pipeline failed");
-            ns = timer.meanNs();
+        std::vector<double> ours;
+        if (!runPaired(kFormats[format], png, round++ % 2 == 0, &g_ratios[format], &ours,
+                       &g_theirs[format])) {
+            state.SkipWithError("pipeline failed");
+            break;
         }
-        gst_object_unref(in);
-        gst_object_unref(out);
-        gst_object_unref(pipeline);
-        g_theirs[state.range(0)].push_back(ns);
-        state.SetIterationTime(ns / 1e9);
+        g_ours[format].insert(g_ours[format].end(), ours.begin(), ours.end());
+        state.SetIterationTime(median(ours) / 1e9);
     }
+    state.counters["theirs_us"] = g_theirs[format].empty() ? 0 : median(g_theirs[format]) / 1e3;
 }
 
 // Effects and stage with nothing to draw in a preview-like pipeline; the time is the
@@ -276,18 +290,8 @@ void Idle(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(Ours)
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(kIterations)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(Theirs)
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(kIterations)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(Paired)->Arg(0)->Arg(1)->Iterations(kRounds)->UseManualTime()->Unit(
+    benchmark::kMicrosecond);
 BENCHMARK(Off)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Idle)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -302,11 +306,13 @@ int main(int argc, char** argv) {
     for (int format = 0; format < 2; ++format) {
         if (g_ours[format].empty() || g_theirs[format].empty())
             continue;
-        const double ours = median(g_ours[format]), theirs = median(g_theirs[format]);
-        const double ratio = ours / theirs;
-        std::printf(
-            "overlay stage %s: ours %.0f us, gdkpixbufoverlay + textoverlay %.0f us per frame\n",
-            kFormats[format], ours / 1e3, theirs / 1e3);
+        const std::vector<double>& ratios = g_ratios[format];
+        const double ratio = median(ratios);
+        std::printf("overlay stage %s: ours %.0f us, gdkpixbufoverlay + textoverlay %.0f us per "
+                    "frame (medians of %zu frames); quartiles of the frames' ratios %.3f to "
+                    "%.3f\n",
+                    kFormats[format], median(g_ours[format]) / 1e3, median(g_theirs[format]) / 1e3,
+                    ratios.size(), quantile(ratios, 0.25), quantile(ratios, 0.75));
         const QByteArray what =
             QByteArray("overlay stage / GStreamer's overlays, ") + kFormats[format];
         const QByteArray target = "<= " + QByteArray::number(kTargets[format]);
