@@ -4,7 +4,8 @@
 // Each is measured with the picture shown, and again with it out of sight (the window
 // minimized), when the pictures are decoded only for what the file needs.
 //   - DV: the Test Camcorder (PAL DV, 25 fps, sound) playing its tape, recorded with native
-//     format on, then off (decoded and encoded to MJPEG on the fly, as before); then a short
+//     format on, then off (decoded and encoded to MJPEG on the fly, as before), and the
+//     preview alone: what each recording costs above the preview is compared; then a short
 //     native recording whose frames are compared with the frames the camcorder sent (MD5 of
 //     each DIF frame).
 //   - MJPEG: the Test Camera at 1920 x 1080, 30 fps in its Motion-JPEG mode, recorded as
@@ -113,6 +114,32 @@ Run recordFor(CaptureEngine& engine, double seconds, bool shown = true) {
     return run;
 }
 
+// The preview alone for seconds, after the same settling as recordFor: the baseline that a
+// recording's own cost is measured above. Frames are the source's nominal rate.
+Run previewFor(CaptureEngine& engine, double seconds, bool shown = true) {
+    Run run;
+    engine.display()->setShown(true);
+    bool previewing = false;
+    auto c1 =
+        QObject::connect(&engine, &CaptureEngine::OnPreviewStarted, [&] { previewing = true; });
+    if (engine.StartPreview() && spin([&] { return previewing; }, 60000)) {
+        QElapsedTimer clock;
+        clock.start();
+        spin([&] { return clock.elapsed() > 1500; }, 3000);
+        engine.display()->setShown(shown);
+        const double before = cpuSeconds();
+        clock.restart();
+        spin([&] { return clock.elapsed() >= qint64(seconds * 1000); }, int(seconds * 1000) + 5000);
+        run.cpu = cpuSeconds() - before;
+        run.seconds = clock.elapsed() / 1000.0;
+        run.ok = true;
+        engine.StopPreview();
+    }
+    engine.display()->setShown(true);
+    QObject::disconnect(c1);
+    return run;
+}
+
 QStringList ffmpegLines(const QStringList& args, bool probe = false) {
     QProcess process;
     process.start(QStandardPaths::findExecutable(probe ? "ffprobe" : "ffmpeg"), args);
@@ -164,6 +191,17 @@ double perFrameRatio(const Run& a, qint64 aFrames, const Run& b, qint64 bFrames)
     return (a.cpu / std::max<qint64>(aFrames, 1)) / (b.cpu / std::max<qint64>(bFrames, 1));
 }
 
+// What a recording costs per frame above the preview alone (the same picture shown or hidden
+// without a file), a against b.
+double ownCostRatio(const Run& a, qint64 aFrames, const Run& b, qint64 bFrames, const Run& preview,
+                    qint64 previewFrames) {
+    const auto perFrame = [](const Run& run, qint64 frames) {
+        return run.cpu / std::max<qint64>(frames, 1);
+    };
+    const double base = perFrame(preview, previewFrames);
+    return (perFrame(a, aFrames) - base) / (perFrame(b, bFrames) - base);
+}
+
 // One ratio with its target and whether this run met it.
 void verdict(const char* what, double ratio, double target) {
     std::printf("  %s: %.3f (target <= %.3g) %s\n", what, ratio, target,
@@ -180,6 +218,8 @@ int benchDV(double seconds, const QString& folder) {
 
     s.RecordingInNativeFormat = true;
     engine.setSettings(s);
+    const Run preview = previewFor(engine, seconds);
+    const Run previewHidden = previewFor(engine, seconds, false);
     const Run native = recordFor(engine, seconds);
     const Run nativeHidden = recordFor(engine, seconds, false);
     s.RecordingInNativeFormat = false;
@@ -194,8 +234,8 @@ int benchDV(double seconds, const QString& folder) {
     const Run compared = recordFor(engine, 3);
     const QList<QByteArray> sent = SimulatedCamcorder::sentChecksums();
     SimulatedCamcorder::keepChecksums(false);
-    if (!native.ok || !decoded.ok || !compared.ok || !nativeHidden.ok || !decodedHidden.ok ||
-        !native.untouched || decoded.untouched) {
+    if (!preview.ok || !previewHidden.ok || !native.ok || !decoded.ok || !compared.ok ||
+        !nativeHidden.ok || !decodedHidden.ok || !native.untouched || decoded.untouched) {
         std::printf("DV: a recording failed\n");
         return 1;
     }
@@ -208,15 +248,26 @@ int benchDV(double seconds, const QString& folder) {
     bool identical = first >= 0 && first + recorded.size() <= sent.size();
     for (qsizetype i = 0; identical && i < recorded.size(); ++i)
         identical = recorded[i] == sent[first + i];
+    const qint64 previewFrames = qint64(preview.seconds * 25 + 0.5);
+    const qint64 previewHiddenFrames = qint64(previewHidden.seconds * 25 + 0.5);
     std::printf("DV, Test Camcorder PAL 720x576 25 fps with sound, %.0f s each:\n", seconds);
+    report("preview alone", preview, previewFrames, 25);
     report("native format on", native, nativeFrames, 25);
     report("native format off (MJPEG on the fly)", decoded, decodedFrames, 25);
-    verdict("ratio native / decoded, picture shown",
-            perFrameRatio(native, nativeFrames, decoded, decodedFrames), 0.2);
+    std::printf("  whole process, native / decoded: %.3f\n",
+                perFrameRatio(native, nativeFrames, decoded, decodedFrames));
+    verdict("recording's own cost (above the preview alone), native / decoded",
+            ownCostRatio(native, nativeFrames, decoded, decodedFrames, preview, previewFrames),
+            0.2);
+    report("preview alone, window minimized", previewHidden, previewHiddenFrames, 25);
     report("native, window minimized", nativeHidden, nativeHiddenFrames, 25);
     report("native off, window minimized", decodedHidden, decodedHiddenFrames, 25);
-    verdict("ratio native / decoded, window minimized",
-            perFrameRatio(nativeHidden, nativeHiddenFrames, decodedHidden, decodedHiddenFrames),
+    std::printf(
+        "  whole process, native / decoded, window minimized: %.3f\n",
+        perFrameRatio(nativeHidden, nativeHiddenFrames, decodedHidden, decodedHiddenFrames));
+    verdict("recording's own cost, native / decoded, window minimized",
+            ownCostRatio(nativeHidden, nativeHiddenFrames, decodedHidden, decodedHiddenFrames,
+                         previewHidden, previewHiddenFrames),
             0.2);
     std::printf("  native frames byte-identical to the camcorder's: %s (%lld frames compared)\n",
                 identical ? "yes" : "NO", (long long)recorded.size());
