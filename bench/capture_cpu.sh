@@ -71,14 +71,17 @@ gst-launch-1.0 -q multifilesrc location="$work/camera00.jpg" num-buffers=1 \
   ! jpegparse ! avimux ! filesink location="$work/camera1.avi"
 
 # The engine's elements by hand: the same pictures at the frame rate, tee, display
-# branch (leaky queue, JPEG decoder, scaled down, BGRx, appsink), file branch (queue, avimux,
-# filesink): the frames stored as they come.
+# branch (leaky queue of two, JPEG decoder, leaky queue of one, scaled down, BGRx, appsink:
+# under load both drop what the picture cannot keep up with, as the engine's do), file
+# branch (queue, avimux, filesink): the frames stored as they come.
 launch_run() {
   /usr/bin/time -f "%U %S" -o "$work/launch.time" gst-launch-1.0 -q \
     filesrc location="$work/${1:-camera}.avi" ! avidemux name=d d.video_0 ! queue ! jpegparse \
     ! clocksync ! tee name=t \
-    t. ! queue leaky=downstream max-size-buffers=1 max-size-bytes=0 max-size-time=0 \
-       ! jpegdec ! videoscale ! video/x-raw,width=382,height=214,pixel-aspect-ratio=1/1 \
+    t. ! queue leaky=downstream max-size-buffers=2 max-size-bytes=0 max-size-time=0 \
+       ! jpegdec ! videoconvert \
+       ! queue leaky=downstream max-size-buffers=1 max-size-bytes=0 max-size-time=0 \
+       ! videoscale ! video/x-raw,width=382,height=214,pixel-aspect-ratio=1/1 \
        ! videoconvert ! video/x-raw,format=BGRx \
        ! appsink max-buffers=1 drop=true sync=false enable-last-sample=false qos=false \
          wait-on-eos=false \
