@@ -26,8 +26,7 @@ frames_expected=$((seconds * fps))
 caps="format=I420,width=1280,height=720,framerate=$fps/1,pixel-aspect-ratio=1/1"
 
 # CPU seconds (user + system) of a command, from GNU time, less its start and end (what the
-# same command takes for a single frame, measured once), as the engine's figure leaves out
-# the process's start.
+# same command takes for one frame, measured once).
 cpu_of() { awk -v base="${2:-0}" '{ printf "%.3f", $1 + $2 - base }' "$1"; }
 frames_in() {
   ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets \
@@ -37,18 +36,20 @@ bytes_per_frame() { awk -v b="$(stat -c %s "$1")" -v f="$2" 'BEGIN { printf "%.0
 
 # One engine recording; prints "<cpu seconds> <frames> <frames expected> <bytes per frame>".
 # The CPU is the engine process's own from the recording's start to its file finished (the
-# bench previews a moment first, while the simulated camera makes its stored pictures).
+# bench previews a moment first, while the simulated camera makes its stored pictures), less
+# what a recording of a few frames takes (its start and end), as for the tools below.
 engine_run() {
   local out=$work/engine$1
   mkdir -p "$out"
-  "$bench" record "$seconds" "$out/" ${2:-} > "$out.out"
+  "$bench" record "${3:-$seconds}" "$out/" ${2:-} > "$out.out"
   local file recorded frames
   file=$(sed -n 's/^file //p' "$out.out")
   grep -q '^untouched 1' "$out.out" \
     || echo "  (the engine decoded and encoded the frames again)" >&2
   recorded=$(sed -n 's/^recorded //p' "$out.out")
   frames=$(frames_in "$file")
-  echo "$(sed -n 's/^cpu //p' "$out.out") $frames" \
+  echo "$(awk -v base="${engine_base:-0}" '/^cpu / { printf "%.3f", $2 - base }' "$out.out")" \
+    "$frames" \
     "$(awk -v s="$recorded" -v f=$fps 'BEGIN { printf "%d", s * f + 0.5 }')" \
     "$(bytes_per_frame "$file" "$frames")"
   rm -rf "$out"
@@ -115,9 +116,11 @@ ffmpeg_run() {
   rm -f "$work/ffmpeg.avi"
 }
 
+engine_base=$(engine_run base "" 0.2 | awk '{ print $1 }')
 launch_base=$(launch_run camera1 | awk '{ print $1 }')
 ffmpeg_base=$(ffmpeg_run 1 | awk '{ print $1 }')
-echo "a process's start and end, left out: gst-launch-1.0 $launch_base CPU s, ffmpeg $ffmpeg_base CPU s"
+echo "a run of a few frames, left out (start and end): engine $engine_base, gst-launch-1.0 $launch_base," \
+  "ffmpeg $ffmpeg_base CPU s"
 
 # "<cpu> <frames> <expected> <bytes>" -> milliseconds of CPU per frame written.
 per_frame() { awk '{ printf "%.3f", $1 / $2 * 1000 }' <<< "$1"; }
