@@ -73,7 +73,6 @@ struct YuvBlender::Band {
     GstVideoConverter* converter = nullptr;
     std::vector<quint32> ink; // the canvas pixels of `area`, line after line
     std::vector<guint8> ayuv; // the converted colours of `size`
-    bool current = false;
     ~Band() {
         if (converter)
             gst_video_converter_free(converter);
@@ -107,8 +106,6 @@ YuvBlender::YuvBlender(const GstVideoInfo& frame) : m_frame(frame) {
 YuvBlender::~YuvBlender() = default;
 
 YuvBlender::Band* YuvBlender::colours(const QImage& canvas, const QRect& area) {
-    for (auto& band : m_bands)
-        band->current = false;
     auto found = std::find_if(m_bands.begin(), m_bands.end(),
                               [&](const auto& band) { return band->area == area; });
     Band* band = found == m_bands.end() ? nullptr : found->get();
@@ -120,10 +117,8 @@ YuvBlender::Band* YuvBlender::colours(const QImage& canvas, const QRect& area) {
                           reinterpret_cast<const quint32*>(canvas.constScanLine(area.top() + y)) +
                               area.left(),
                           size_t(area.width()) * 4) == 0;
-        if (same) {
-            band->current = true;
+        if (same)
             return band;
-        }
     }
     // Sizes in steps of 64 let a converter be kept while a text changes.
     const int width = qMin((area.width() + 63) & ~63, canvas.width() - area.left());
@@ -154,7 +149,6 @@ YuvBlender::Band* YuvBlender::colours(const QImage& canvas, const QRect& area) {
     band->ayuv.resize(size_t(width) * height * 4);
     convert(band->converter, canvas.constScanLine(area.top()) + area.left() * 4,
             int(canvas.bytesPerLine()), band->ayuv.data(), width, height);
-    band->current = true;
     return band;
 }
 
