@@ -470,11 +470,11 @@ const std::vector<Setting>& Settings() {
         {Capture, "EnableAudioRecording", field<&C::AudioRecording>(), true},
         {Capture, "EnableAudioRendering", field<&C::AudioDeviceRendering>(), false},
         {Capture, "EnableNativeFormat", field<&C::RecordingInNativeFormat>(), true},
+        {Capture, "AudioInputLevel", field<&C::AudioInputLevel>(), 32768, AudioInputLevelRange},
+        {Capture, "AudioInputBalance", field<&C::AudioInputBalance>(), 0, AudioInputBalanceRange},
         {Capture, "SplitScenes", field<&C::DV_SplitScenes>(), false},
         {Capture, "NameByRecordingDate", field<&C::DV_NameByRecordingDate>(), false},
         {Capture, "BlankTapeSeconds", field<&C::DV_BlankTapeSeconds>(), 10, BlankTapeSecondsRange},
-        {Capture, "AudioInputLevel", field<&C::AudioInputLevel>(), 32768, AudioInputLevelRange},
-        {Capture, "AudioInputBalance", field<&C::AudioInputBalance>(), 0, AudioInputBalanceRange},
     };
     return table;
 }

@@ -26,7 +26,7 @@ WholeTapeCapture::WholeTapeCapture(CaptureEngine* engine, QObject* parent)
     // as for any recording (its fault comes first).
     connect(engine, &CaptureEngine::OnRecordingCompleted, this, [this] {
         if (m_step == Step::Recording || m_step == Step::Starting)
-            finish(m_fault                         ? End::RecordingEnded
+            finish(m_fault                    ? End::RecordingEnded
                    : m_step == Step::Starting ? End::NotStarted
                                               : End::EndOfTape);
     });
@@ -42,8 +42,7 @@ WholeTapeCapture::WholeTapeCapture(CaptureEngine* engine, QObject* parent)
     });
 }
 
-void WholeTapeCapture::setRecordingCalls(std::function<bool()> start,
-                                         std::function<void()> stop) {
+void WholeTapeCapture::setRecordingCalls(std::function<bool()> start, std::function<void()> stop) {
     m_startRecording = std::move(start);
     m_stopRecording = std::move(stop);
 }
@@ -74,8 +73,7 @@ QString WholeTapeCapture::timeCode() const {
 }
 
 int WholeTapeCapture::scenes() const {
-    return m_step == Step::Recording || m_engine->IsRecording() ? m_engine->DVScenesRecorded()
-                                                                : 0;
+    return m_step == Step::Recording || m_engine->IsRecording() ? m_engine->DVScenesRecorded() : 0;
 }
 
 void WholeTapeCapture::tick() {
@@ -88,8 +86,7 @@ void WholeTapeCapture::tick() {
         m_sawRewind = m_sawRewind || (!state.isEmpty() && state != stopped);
         // The camcorder stops by itself at the tape's start. A tape at its start already stops
         // at once, before the rewinding could be read back: after a while a stop counts too.
-        const bool atStart =
-            state == stopped && (m_sawRewind || m_inStep.elapsed() > 2000);
+        const bool atStart = state == stopped && (m_sawRewind || m_inStep.elapsed() > 2000);
         if (!atStart)
             return;
         // The recording runs before the tape moves, so that it has the tape's first frame.

@@ -224,14 +224,14 @@ namespace {
 
 // A PAL frame as the Test Camcorder sends it, with its subcode set as a tape frame's.
 QByteArray tapeFrame(qint64 timeCode, const QDateTime& recorded, bool start = false) {
-    static const QByteArray base = EncodedFrameSource::encode(
-                                       "videotestsrc num-buffers=1 ! video/x-raw,format=I420,"
-                                       "width=720,height=576,framerate=25/1,pixel-aspect-ratio="
-                                       "16/15 ! avenc_dvvideo ! m. audiotestsrc num-buffers=1 "
-                                       "samplesperbuffer=1920 ! audio/x-raw,format=S16LE,rate="
-                                       "48000,channels=2,layout=interleaved ! m. avmux_dv name=m "
-                                       "! appsink name=out")
-                                       .join();
+    static const QByteArray base =
+        EncodedFrameSource::encode("videotestsrc num-buffers=1 ! video/x-raw,format=I420,"
+                                   "width=720,height=576,framerate=25/1,pixel-aspect-ratio="
+                                   "16/15 ! avenc_dvvideo ! m. audiotestsrc num-buffers=1 "
+                                   "samplesperbuffer=1920 ! audio/x-raw,format=S16LE,rate="
+                                   "48000,channels=2,layout=interleaved ! m. avmux_dv name=m "
+                                   "! appsink name=out")
+            .join();
     QByteArray frame = base;
     auto* data = reinterpret_cast<unsigned char*>(frame.data());
     DVFrames::setTimeCode(data, DVFrames::palFrameSize,
@@ -306,26 +306,32 @@ TEST(DVSceneDetectorTest, CutsAtNewScenesOnly) {
         QList<Cut> cuts; // one per frame
     };
     const Case cases[] = {
-        {"continuous", {tapeFrame(10, D1), tapeFrame(11, D1), tapeFrame(12, D1.addSecs(1))},
+        {"continuous",
+         {tapeFrame(10, D1), tapeFrame(11, D1), tapeFrame(12, D1.addSecs(1))},
          {Cut::None, Cut::None, Cut::None}},
-        {"start mark", {tapeFrame(10, D1), tapeFrame(11, D1, true), tapeFrame(12, D1, false)},
+        {"start mark",
+         {tapeFrame(10, D1), tapeFrame(11, D1, true), tapeFrame(12, D1, false)},
          {Cut::None, Cut::RecordingStart, Cut::None}},
-        {"date jump", {tapeFrame(10, D1), tapeFrame(11, D1.addSecs(5))},
+        {"date jump",
+         {tapeFrame(10, D1), tapeFrame(11, D1.addSecs(5))},
          {Cut::None, Cut::DateJump}},
-        {"date backwards", {tapeFrame(10, D1), tapeFrame(11, D1.addSecs(-1))},
+        {"date backwards",
+         {tapeFrame(10, D1), tapeFrame(11, D1.addSecs(-1))},
          {Cut::None, Cut::DateJump}},
-        {"time code break", {tapeFrame(10, D1), tapeFrame(5000, D1)},
+        {"time code break",
+         {tapeFrame(10, D1), tapeFrame(5000, D1)},
          {Cut::None, Cut::TimeCodeBreak}},
-        {"time code back to zero", {tapeFrame(10, {}), tapeFrame(0, {})},
+        {"time code back to zero",
+         {tapeFrame(10, {}), tapeFrame(0, {})},
          {Cut::None, Cut::TimeCodeBreak}},
         // Damaged and blank frames decide nothing; the frames around them run on.
         {"damaged frames inside a scene",
          {tapeFrame(10, D1), garbled, garbled, tapeFrame(13, D1), tapeFrame(14, D1)},
          {Cut::None, Cut::None, Cut::None, Cut::None, Cut::None}},
-        {"a repeated frame", {tapeFrame(10, D1), tapeFrame(10, D1), tapeFrame(11, D1)},
+        {"a repeated frame",
+         {tapeFrame(10, D1), tapeFrame(10, D1), tapeFrame(11, D1)},
          {Cut::None, Cut::None, Cut::None}},
-        {"a frame lost on the bus", {tapeFrame(10, D1), tapeFrame(12, D1)},
-         {Cut::None, Cut::None}},
+        {"a frame lost on the bus", {tapeFrame(10, D1), tapeFrame(12, D1)}, {Cut::None, Cut::None}},
         {"blank between scenes",
          {tapeFrame(10, D1), blankFrame, blankFrame, tapeFrame(0, D2, true)},
          {Cut::None, Cut::None, Cut::None, Cut::RecordingStart}},
@@ -389,8 +395,8 @@ TEST_F(WholeTapeTest, RewindsRecordsEachSceneAndStopsByItself) {
         QSignalSpy completed(engine.get(), &CaptureEngine::OnRecordingCompleted);
         ASSERT_TRUE(capture.start());
         EXPECT_TRUE(capture.isRunning());
-        ASSERT_TRUE(testsupport::waitFor([&] { return finished.count() == 1; },
-                                         std::chrono::seconds(90)));
+        ASSERT_TRUE(
+            testsupport::waitFor([&] { return finished.count() == 1; }, std::chrono::seconds(90)));
         EXPECT_EQ(finished.at(0).at(0).value<WholeTapeCapture::End>(), c.end);
         EXPECT_FALSE(capture.isRunning());
         ASSERT_TRUE(testsupport::waitFor([&] { return completed.count() == 1; }));
