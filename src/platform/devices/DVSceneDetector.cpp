@@ -26,10 +26,10 @@ DVSceneDetector::Cut DVSceneDetector::next(const DVFrames::FrameInfo& frame) {
     Cut cut = Cut::None;
     if (m_seen) {
         const qint64 step = m_skipped + 1;
-        const bool format = (frame.displayFormat >= 0 && m_lastDisplay >= 0 &&
-                             frame.wide() != (m_lastDisplay == 2 || m_lastDisplay == 7)) ||
-                            (frame.audioFormat >= 0 && m_lastAudio >= 0 &&
-                             frame.audioFormat != m_lastAudio);
+        const bool format =
+            (frame.displayFormat >= 0 && m_lastDisplay >= 0 &&
+             frame.wide() != (m_lastDisplay == 2 || m_lastDisplay == 7)) ||
+            (frame.audioFormat >= 0 && m_lastAudio >= 0 && frame.audioFormat != m_lastAudio);
         qint64 jump = 0;
         const bool dated = frame.recorded.isValid() && m_lastRecorded.isValid();
         if (dated)

@@ -9,10 +9,10 @@
 // 16:9, the sound's sampling rate or channels), which one file cannot hold.
 //
 // A time code that runs up to a second ahead of the frames seen is taken for frames lost on
-// the way, not for a break. Only frames whose subcode can be trusted decide: a damaged frame, one without a time code
-// (blank tape, a dropout) or one that repeats the time code before it (a frame the recording
-// filled in) is passed over, and the next readable frame is compared with the last readable
-// one, so the dropouts of a worn tape never cut a scene into pieces.
+// the way, not for a break. Only frames whose subcode can be trusted decide: a damaged frame, one
+// without a time code (blank tape, a dropout) or one that repeats the time code before it (a frame
+// the recording filled in) is passed over, and the next readable frame is compared with the last
+// readable one, so the dropouts of a worn tape never cut a scene into pieces.
 //
 // Used on one streaming thread at a time.
 class DVSceneDetector {
