@@ -9,7 +9,7 @@ constexpr int playCommand = 0;
 constexpr int stopCommand = 1;
 constexpr int rewindCommand = 5;
 
-const QString stopped = QStringLiteral("stop");
+const QString stoppedState = QStringLiteral("stop");
 
 } // namespace
 
@@ -83,10 +83,10 @@ void WholeTapeCapture::tick() {
         return;
     case Step::Rewinding: {
         const QString state = m_engine->DVTransportState();
-        m_sawRewind = m_sawRewind || (!state.isEmpty() && state != stopped);
+        m_sawRewind = m_sawRewind || (!state.isEmpty() && state != stoppedState);
         // The camcorder stops by itself at the tape's start. A tape at its start already stops
         // at once, before the rewinding could be read back: after a while a stop counts too.
-        const bool atStart = state == stopped && (m_sawRewind || m_inStep.elapsed() > 2000);
+        const bool atStart = state == stoppedState && (m_sawRewind || m_inStep.elapsed() > 2000);
         if (!atStart)
             return;
         // The recording runs before the tape moves, so that it has the tape's first frame.
