@@ -178,12 +178,18 @@ int main(int argc, char** argv) {
     QList<QByteArray> recorded;
     for (const QString& file : compared.files)
         recorded += packetSums(file);
-    const qsizetype first = recorded.isEmpty() ? -1 : sent.indexOf(recorded.first());
+    // The preview before the recording sends the same still frames as the recording's start:
+    // the recording is matched where the frames sent line up with it best.
     // A frame lost or repeated at a cut shifts every later one: each counts as wrong.
-    qint64 wrong = first < 0 ? qMax<qsizetype>(1, recorded.size()) : 0;
-    for (qsizetype i = 0; first >= 0 && i < recorded.size(); ++i)
-        if (first + i >= sent.size() || recorded[i] != sent[first + i])
-            ++wrong;
+    qint64 wrong = qMax<qsizetype>(1, recorded.size());
+    for (qsizetype first = recorded.isEmpty() ? -1 : sent.indexOf(recorded.first()); first >= 0;
+         first = sent.indexOf(recorded.first(), first + 1)) {
+        qint64 here = 0;
+        for (qsizetype i = 0; i < recorded.size(); ++i)
+            if (first + i >= sent.size() || recorded[i] != sent[first + i])
+                ++here;
+        wrong = qMin(wrong, here);
+    }
 
     if (!ok || !compared.ok) {
         std::printf("a capture failed\n");
