@@ -472,6 +472,9 @@ const std::vector<Setting>& Settings() {
         {Capture, "EnableNativeFormat", field<&C::RecordingInNativeFormat>(), true},
         {Capture, "AudioInputLevel", field<&C::AudioInputLevel>(), 32768, AudioInputLevelRange},
         {Capture, "AudioInputBalance", field<&C::AudioInputBalance>(), 0, AudioInputBalanceRange},
+        {Capture, "SplitScenes", field<&C::DV_SplitScenes>(), false},
+        {Capture, "NameByRecordingDate", field<&C::DV_NameByRecordingDate>(), false},
+        {Capture, "BlankTapeSeconds", field<&C::DV_BlankTapeSeconds>(), 10, BlankTapeSecondsRange},
     };
     return table;
 }

@@ -60,7 +60,15 @@ TfrmCaptureSetting::TfrmCaptureSetting(CaptureEngine& grabber, TGlobalVars& vars
     audio->addWidget(chkEnableAudioRendering);
     GroupBoxNativeFormat = BoldGroup("GroupBoxNativeFormat");
     chkNativeFormat = Named<QCheckBox>("chkNativeFormat");
-    (new QVBoxLayout(GroupBoxNativeFormat))->addWidget(chkNativeFormat);
+    chkSplitScenes = Named<QCheckBox>("chkSplitScenes");
+    chkNameByDate = Named<QCheckBox>("chkNameByDate");
+    auto* native = new QVBoxLayout(GroupBoxNativeFormat);
+    native->addWidget(chkNativeFormat);
+    native->addWidget(chkSplitScenes);
+    native->addWidget(chkNameByDate);
+    // A file per scene is cut from the tape's own frames: only with native format.
+    connect(chkNativeFormat, &QCheckBox::toggled, chkSplitScenes, &QWidget::setEnabled);
+    connect(chkNativeFormat, &QCheckBox::toggled, chkNameByDate, &QWidget::setEnabled);
 
     grpStoragePath = BoldGroup("grpStoragePath");
     txtStoragePath = Named<QLineEdit>("txtStoragePath");
@@ -116,6 +124,8 @@ TfrmCaptureSetting::TfrmCaptureSetting(CaptureEngine& grabber, TGlobalVars& vars
 void TfrmCaptureSetting::FormCreate(Mode mode) {
     // The group box stays, empty, outside the DV mode.
     chkNativeFormat->setVisible(mode == Mode::DV);
+    chkSplitScenes->setVisible(mode == Mode::DV);
+    chkNameByDate->setVisible(mode == Mode::DV);
     LoadCaptions();
     FixDialogSize(this, QSize(549, 336));
 }
@@ -127,6 +137,8 @@ void TfrmCaptureSetting::LoadCaptions() {
     chkEnableAudioRecording->setText(IDS_CAPTURESETTING_CHECK_ENABLEAUDIORECORDING);
     chkEnableAudioRendering->setText(IDS_CAPTURESETTING_CHECK_ENABLEAUDIORENDERING);
     chkNativeFormat->setText(IDS_CAPTURESETTING_CHECK_RECORDINNATIVE);
+    chkSplitScenes->setText(IDS_CAPTURESETTING_CHECK_SPLITSCENES);
+    chkNameByDate->setText(IDS_CAPTURESETTING_CHECK_NAMEBYDATE);
     // As a paragraph, so the long hint wraps instead of running off the screen.
     chkNativeFormat->setToolTip(
         QStringLiteral("<p>%1</p>")
@@ -157,6 +169,10 @@ void TfrmCaptureSetting::LoadCaptureSettings() {
     chkEnableAudioRendering->setChecked(s.AudioDeviceRendering);
     s.MuteAudioRendering = true;
     chkNativeFormat->setChecked(s.RecordingInNativeFormat);
+    chkSplitScenes->setChecked(s.DV_SplitScenes);
+    chkNameByDate->setChecked(s.DV_NameByRecordingDate);
+    chkSplitScenes->setEnabled(s.RecordingInNativeFormat);
+    chkNameByDate->setEnabled(s.RecordingInNativeFormat);
     trkVolume->setValue(s.AudioInputLevel);
     trkBalance->setValue(s.AudioInputBalance);
     txtStoragePath->setText(m_vars.StoragePath);
@@ -177,6 +193,8 @@ void TfrmCaptureSetting::ApplyCaptureSettings() {
     s.MuteAudioRendering = true;
     // Hidden outside DV, the box still holds the value it was filled with.
     s.RecordingInNativeFormat = chkNativeFormat->isChecked();
+    s.DV_SplitScenes = chkSplitScenes->isChecked();
+    s.DV_NameByRecordingDate = chkNameByDate->isChecked();
     s.AudioInputLevel = trkVolume->value();
     s.AudioInputBalance = trkBalance->value();
     m_grabber.setSettings(s);

@@ -33,7 +33,7 @@ public:
               *GroupBoxAudioSettings = nullptr, *GroupBoxNativeFormat = nullptr;
     QCheckBox *chkEnableAutoShot = nullptr, *chkEnableOverlay = nullptr,
               *chkEnableAudioRecording = nullptr, *chkEnableAudioRendering = nullptr,
-              *chkNativeFormat = nullptr;
+              *chkNativeFormat = nullptr, *chkSplitScenes = nullptr, *chkNameByDate = nullptr;
     QGroupBox *grpStoragePath = nullptr, *grpVolume = nullptr, *grpBalance = nullptr;
     QLineEdit* txtStoragePath = nullptr;
     QPushButton* btnBrowse = nullptr;

@@ -281,6 +281,10 @@ void TfrmMain::VideoGrabberRecordingCompleted(const QString& FileName, bool) {
     AppendCapturedFile(true, FileName);
     if (FShutDown)
         return;
+    // A recording that ended by itself without a fault (the tape ran out, a whole-tape
+    // capture's end) leaves the window previewing, so the next press starts a recording.
+    if (FCaptureState == csRecording && !VideoGrabber->IsRecording())
+        FCaptureState = csPreviewing;
     // A second pass brings the preview back when it ends; a recording that needs none (no
     // compression after recording, or native DV frames, which stay as they are) does now.
     if (!VideoGrabber->IsReencoding() && FCaptureState != csDisconnected) {

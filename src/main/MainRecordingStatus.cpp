@@ -37,14 +37,18 @@ void TfrmMain::ShowRecordingStatus() {
     // UI thread, from the timer and the recording's start and end: the video widget draws the
     // status over the picture (also full screen); the recorded frames never carry it.
     const RecordingStatus status = VideoGrabber->recordingStatus();
+    const QString tape = TapeStatusText();
+    if (tape.isEmpty() && !VideoGrabber->IsPreviewing() && !status.recording)
+        tmrTapeStatus->stop();
     if (!status.recording) {
         tmrRecordingStatus->stop();
-        VideoView->setStatusText(QString());
+        VideoView->setStatusText(tape);
         VideoView->setStatusNote(QString(), false);
         FDiskFullTold = false;
         return;
     }
-    VideoView->setStatusText(RecordingStatusText(status));
+    const QString recording = RecordingStatusText(status);
+    VideoView->setStatusText(tape.isEmpty() ? recording : recording + u'\n' + tape);
     // The disk's time left appears once the file's rate has been measured, and follows each
     // new measurement (every few seconds).
     if (status.secondsLeft < 0) {

@@ -82,6 +82,7 @@ void TfrmMain::ApplyMainTexts() {
     mniPlaySlowestFwd->setText(IDS_MAIN_MENU_DVPLAYSLOWESTFWD);
     mniPlayFastestRev->setText(IDS_MAIN_MENU_DVPLAYFASTESTREV);
     mniPlaySlowestRev->setText(IDS_MAIN_MENU_DVPLAYSLOWESTREV);
+    mniCaptureWholeTape->setText(IDS_MAIN_MENU_DVCAPTUREWHOLETAPE);
 
     mniFile_Copy->setText(IDS_MAIN_MENU_COPYFILE);
     mniFile_Delete->setText(IDS_MAIN_MENU_DELETEFILE);

@@ -462,6 +462,10 @@ void TfrmMain::CreateMenus() {
         connect(*commands[index], &QAction::triggered, this,
                 [this, index] { DVCommandClick(index); });
     }
+    mnuDVCommand->addSeparator();
+    mniCaptureWholeTape = makeItem(mnuDVCommand, "mniCaptureWholeTape", QString());
+    mniCaptureWholeTape->setCheckable(true);
+    connect(mniCaptureWholeTape, &QAction::triggered, this, &TfrmMain::mniCaptureWholeTapeClick);
 
     mnuFile = new QMenu(this);
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
@@ -496,6 +500,11 @@ void TfrmMain::CreateTimers() {
     tmrRecordingStatus->setObjectName(QStringLiteral("tmrRecordingStatus"));
     tmrRecordingStatus->setInterval(1000);
     connect(tmrRecordingStatus, &QTimer::timeout, this, &TfrmMain::ShowRecordingStatus);
+
+    tmrTapeStatus = new QTimer(this);
+    tmrTapeStatus->setObjectName(QStringLiteral("tmrTapeStatus"));
+    tmrTapeStatus->setInterval(200);
+    connect(tmrTapeStatus, &QTimer::timeout, this, &TfrmMain::ShowRecordingStatus);
 
     tmrPlayMediaFiles = new QTimer(this);
     tmrPlayMediaFiles->setObjectName(QStringLiteral("tmrPlayMediaFiles"));
@@ -535,6 +544,16 @@ void TfrmMain::ConnectEngine() {
     connect(VideoGrabber, &CaptureEngine::OnRecordingCompleted, this,
             &TfrmMain::ShowRecordingStatus);
     connect(VideoGrabber, &CaptureEngine::OnSoundLevels, VideoView, &VideoWidget::setSoundLevels);
+    connect(VideoGrabber, &CaptureEngine::OnSceneFileCompleted, this,
+            &TfrmMain::VideoGrabberSceneFileCompleted);
+    connect(VideoGrabber, &CaptureEngine::OnSceneFileStarted, this,
+            &TfrmMain::VideoGrabberSceneFileStarted);
+    // The tape's place shows while a DV camcorder streams.
+    connect(VideoGrabber, &CaptureEngine::OnPreviewStarted, tmrTapeStatus,
+            qOverload<>(&QTimer::start));
+    connect(VideoGrabber, &CaptureEngine::OnRecordingStarted, tmrTapeStatus,
+            qOverload<>(&QTimer::start));
+    CreateWholeTape();
 }
 
 void TfrmMain::FillSkinTargets() {

@@ -28,6 +28,7 @@ class QThread;
 class QTimer;
 class SkinBackground;
 class TerminationSignals;
+class WholeTapeCapture;
 class WindowCloseRequests;
 class TfrmWaiting;
 class VideoWidget;
@@ -136,6 +137,7 @@ public:
             *mniRecordStrobe = nullptr, *mniStepFwd = nullptr, *mniStepRev = nullptr,
             *mniModeShuttle = nullptr, *mniPlayFastestFwd = nullptr, *mniPlaySlowestFwd = nullptr,
             *mniPlayFastestRev = nullptr, *mniPlaySlowestRev = nullptr;
+    QAction* mniCaptureWholeTape = nullptr; // after the transport commands
     QMenu* mnuFile = nullptr;
     QAction *mniFile_Open = nullptr, *mniFile_Copy = nullptr, *mniFile_Delete = nullptr,
             *mniFile_Rename = nullptr, *mniFile_Refresh = nullptr, *mniFile_Play = nullptr;
@@ -145,6 +147,7 @@ public:
     QTimer* tmrAutoShotFrame = nullptr;
     QTimer* tmrPlayMediaFiles = nullptr;
     QTimer* tmrRecordingStatus = nullptr; // about once a second while recording
+    QTimer* tmrTapeStatus = nullptr;      // a few times a second while a DV camcorder streams
 
     // ---- Capture ----
     CaptureEngine* VideoGrabber = nullptr;
@@ -269,6 +272,19 @@ public:
     // ---- DV transport ----
     void btnDVCommandClick();
     void DVCommandClick(int commandIndex);
+
+    // ---- DV tape (MainTape.cpp) ----
+    // The whole-tape capture, its menu item and the scene files of a recording split by scene.
+    void CreateWholeTape();
+    void mniCaptureWholeTapeClick();
+    void WholeTapeFinished();
+    void VideoGrabberSceneFileCompleted(const QString& FileName);
+    void VideoGrabberSceneFileStarted(const QString& FileName);
+    // The tape's lines over the video in DV mode while a camcorder streams: its time code and
+    // transport state, the frame's recording date, the whole-tape capture's scene; empty
+    // otherwise.
+    QString TapeStatusText() const;
+    WholeTapeCapture* FWholeTape = nullptr; // child of the window
 
     // ---- Texts and language ----
     void ApplyMainTexts();

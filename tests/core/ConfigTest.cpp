@@ -101,7 +101,8 @@ const QList<QPair<QString, QStringList>> AllKeys = {
       "Profile", "FixFrameRate", "DeinterlaceMode"}},
     {"Capture",
      {"EnableAutoShotFrame", "EnableMonitor", "EnableOverlay", "EnableAudioRecording",
-      "EnableAudioRendering", "EnableNativeFormat", "AudioInputLevel", "AudioInputBalance"}},
+      "EnableAudioRendering", "EnableNativeFormat", "AudioInputLevel", "AudioInputBalance",
+      "SplitScenes", "NameByRecordingDate", "BlankTapeSeconds"}},
 };
 
 TEST(AddBackslashTest, AppendsOneSlash) {
@@ -219,7 +220,7 @@ TEST_F(ConfigTest, FileHoldsEveryKeyOnceInTableOrder) {
         keys += int(names.size());
     }
     EXPECT_EQ(headers, expectedHeaders);
-    EXPECT_EQ(keys, 79);
+    EXPECT_EQ(keys, 82);
     EXPECT_EQ(configBytes().count("AutoShotFrameInterval="), 1);
 }
 
@@ -1035,7 +1036,10 @@ TEST_F(ConfigTest, FileOfDistinctValuesIsWrittenBackByteForByte) {
                             "EnableAudioRendering=1\r\n"
                             "EnableNativeFormat=0\r\n"
                             "AudioInputLevel=40001\r\n"
-                            "AudioInputBalance=-1201\r\n";
+                            "AudioInputBalance=-1201\r\n"
+                            "SplitScenes=1\r\n"
+                            "NameByRecordingDate=1\r\n"
+                            "BlankTapeSeconds=17\r\n";
     writeConfig(file);
     start();
     EXPECT_TRUE(m_errors.isEmpty());

@@ -2,6 +2,7 @@
 #include "lang/ResStr.h"
 #include "platform/devices/simulated/SimulatedTape.h"
 #include "platform/widgets/PictureButton.h"
+#include "platform/widgets/VideoWidget.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -68,15 +69,19 @@ TEST_F(DVCommandTest, MenuOpensOverTheButtonWithTheSixteenCommands) {
         EXPECT_EQ(menu.bottom(), screen.bottom());
     w.mnuDVCommand->close();
 
+    // The sixteen transport commands, then, set apart, the whole-tape capture.
     QStringList captions;
-    for (QAction* action : w.mnuDVCommand->actions()) {
-        EXPECT_FALSE(action->isSeparator());
-        captions << action->text();
+    const QList<QAction*> actions = w.mnuDVCommand->actions();
+    ASSERT_EQ(actions.size(), 18);
+    for (int i = 0; i < actions.size(); ++i) {
+        EXPECT_EQ(actions[i]->isSeparator(), i == 16) << i;
+        captions << (actions[i]->isSeparator() ? QStringLiteral("-") : actions[i]->text());
     }
     EXPECT_EQ(captions,
               QStringList({"Play", "Stop", "Freeze", "Thaw", "Ff", "Rew", "Record", "RecordFreeze",
                            "RecordStrobe", "StepFwd", "StepRev", "ModeShuttl", "PlayFastestFwd",
-                           "PlaySlowestFwd", "PlayFastestRev", "PlaySlowestRev"}));
+                           "PlaySlowestFwd", "PlayFastestRev", "PlaySlowestRev", "-",
+                           "Capture Whole Tape"}));
 }
 
 // Each menu item drives the tape, as the item's command; the preview runs on and nothing in
@@ -87,8 +92,9 @@ TEST_F(DVCommandTest, EachItemDrivesTheTapeAndNothingElseChanges) {
     ASSERT_TRUE(waitPreviewing());
     ASSERT_TRUE(w.VideoGrabber->IsDVCamcorder());
     const QStringList before = windowLook(w);
-    const QList<QAction*> items = w.mnuDVCommand->actions();
-    ASSERT_EQ(items.size(), 16);
+    // The sixteen transport commands; the whole-tape capture after them is tried on its own.
+    const QList<QAction*> items = w.mnuDVCommand->actions().mid(0, 16);
+    ASSERT_EQ(w.mnuDVCommand->actions().size(), 18);
     auto tape = SimulatedTape::instance();
     for (int index = 0; index < items.size(); ++index) {
         SCOPED_TRACE(index);
@@ -122,4 +128,49 @@ TEST_F(DVCommandTest, NativeRecordingReturnsToThePreview) {
     EXPECT_EQ(reencoding.count(), 0);
     EXPECT_TRUE(w.FLastRecording.endsWith(QLatin1String(".avi")));
     EXPECT_TRUE(QFileInfo(w.FLastRecording).size() > 0);
+}
+
+// Capture Whole Tape on a three-scene tape, with a file at each scene named by its recording
+// date: it rewinds, records and ends by itself at the tape's end; each scene's file is listed
+// in the library as it completes, with a poster of its own.
+TEST_F(DVCommandTest, CaptureWholeTapeListsEveryScenesFileWithItsPoster) {
+    configure("Capture", "EnableNativeFormat", "1");
+    configure("Capture", "SplitScenes", "1");
+    configure("Capture", "NameByRecordingDate", "1");
+    TfrmMain& w = create();
+    w.ActionDVCapture->trigger();
+    ASSERT_TRUE(waitPreviewing());
+    QList<SimulatedTape::Stretch> scenes = SimulatedTape::scenesTape();
+    scenes.removeLast(); // no blank tape: the tape ends after its third scene
+    for (SimulatedTape::Stretch& scene : scenes)
+        scene.frames = 40;
+    SimulatedTape::instance()->load(scenes, 60);
+    const QString prefix = w.VideoGrabber->settings().AutoFilePrefix;
+
+    w.mniCaptureWholeTape->trigger();
+    EXPECT_TRUE(w.mniCaptureWholeTape->isChecked());
+    ASSERT_TRUE(testsupport::waitFor([&] { return w.VideoGrabber->IsRecording(); },
+                                     std::chrono::seconds(60)));
+    // The tape's place shows over the picture while it runs.
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return w.VideoView->statusText().contains(QLatin1String("Whole tape: scene")); }));
+    EXPECT_TRUE(w.VideoView->statusText().contains(QLatin1String("Tape 00:00:")));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !w.mniCaptureWholeTape->isChecked(); },
+                                     std::chrono::seconds(90)));
+    ASSERT_TRUE(testsupport::waitFor([&] { return w.VideoGrabber->IsPreviewing(); }));
+    EXPECT_EQ(w.FCaptureState, 0);
+
+    const QStringList names = {prefix + "20040709_130506", prefix + "20040814_102000",
+                               prefix + "20050102_164530"};
+    QStringList captions;
+    for (const QString& item : library->items)
+        captions << item.section(u'|', 1);
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(captions.contains(name + ".avi")) << captions.join(u' ').toStdString();
+        const QString folder = QFileInfo(w.FLastRecording).path() + u'/';
+        EXPECT_GT(discoverDurationMs(folder + name + ".avi"), 1000);
+        EXPECT_TRUE(
+            testsupport::waitFor([&] { return QFileInfo(folder + name + ".jpg").size() > 0; }));
+    }
 }

@@ -165,7 +165,9 @@ TEST_F(MainWindowTest, MainTextsReachEveryControl) {
     EXPECT_EQ(w.mniModeShuttle->text(), QStringLiteral("ModeShuttl"));
     EXPECT_EQ(w.mniSelect_OD->text(), QStringLiteral("Other Devices"));
     EXPECT_EQ(w.mnuLanguage->title(), QStringLiteral("Language"));
-    EXPECT_EQ(w.mnuDVCommand->actions().size(), 16);
+    // The sixteen transport commands, a separator and Capture Whole Tape.
+    EXPECT_EQ(w.mnuDVCommand->actions().size(), 18);
+    EXPECT_EQ(w.mniCaptureWholeTape->text(), QStringLiteral("Capture Whole Tape"));
 }
 
 // Every label and captioned button of the main window that has a fixed width shows each text

@@ -6,6 +6,7 @@
 #include "platform/devices/DeviceProperties.h"
 #include "platform/devices/TVTuner.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QObject>
 #include <QSize>
@@ -263,9 +264,22 @@ public:
     bool SendDVCommand(int commandIndex);
     // The transport as last read back from the camcorder (read every half second while a DV
     // device streams, and after every command): its mode ("play", "stop", "fast forward",
-    // ...; empty when unknown) and its time code ("hh:mm:ss:ff", empty when unknown).
+    // ...; empty when unknown) and its time code ("hh:mm:ss:ff", empty when unknown): the
+    // time code of the frames arriving while they carry one, else the transport's.
     QString DVTransportState() const;
     QString DVTimeCode() const;
+    // What the frames arriving from a DV camcorder say, read from each frame's subcode as it
+    // comes (empty, invalid or -1 when no DV stream runs or its frames do not say): the time
+    // code ("hh:mm:ss:ff"), the date and time the frame was recorded (UTC as the camcorder's
+    // clock read), and how long ago (ms) the last frame with a time code came.
+    QString DVFrameTimeCode() const;
+    // The camcorder has reported that its tape ran to the end (as last read back).
+    bool DVTapeAtEnd() const;
+    QDateTime DVFrameRecordingTime() const;
+    qint64 DVMsSinceTimeCode() const;
+    // The files the running recording has begun so far: more than one when it cuts a file at
+    // each new scene of the tape (DV_SplitScenes); after it ended, those of the last one.
+    int DVScenesRecorded() const;
     // Damaged DIF blocks the DV source sent in the running stream, or in the last recording
     // after it ended; they are recorded as they came.
     qint64 DVBrokenBlocks() const;
@@ -313,6 +327,11 @@ signals:
     // New sound levels of the running stream; empty levels when the stream with metered
     // sound has ended.
     void OnSoundLevels(const SoundLevels& levels);
+    // A recording that cuts a file at each new scene has finished one scene's file and goes on
+    // in the next: first OnSceneFileCompleted for the finished file, then OnSceneFileStarted
+    // for the new one. The last file ends with OnRecordingCompleted, which names it.
+    void OnSceneFileCompleted(const QString& FileName);
+    void OnSceneFileStarted(const QString& FileName);
     // The camcorder's transport mode or time code changed.
     void OnDVTransportChanged(const QString& state, const QString& timeCode);
 

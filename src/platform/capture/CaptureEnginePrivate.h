@@ -23,6 +23,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class VideoDisplay;
 
@@ -103,6 +104,8 @@ public:
     std::shared_ptr<TapeTransport> transport();
     void applyTapeStatus(const TapeStatus& status); // UI thread, as each reading arrives
     void updateTransportPolling();
+    // The DV stream running now, if any.
+    const CodedSourceStage* runningDVStage() const;
 
     // Events raised from inside a call reach the program afterwards, from the event loop,
     // as the program expects of a component that notifies through its timer.
@@ -141,8 +144,21 @@ public:
 
     std::unique_ptr<CapturePipeline> preview;
     std::unique_ptr<CapturePipeline> recording;
+    // The splitter of a recording that cuts a file at each new scene has opened or closed a
+    // file (UI thread, from its bus message).
+    void onSceneFile(const GstStructure* message);
+    void catchUpSceneFiles();
+    // The scene files the namer handed out, in order (written on the streaming thread).
+    struct SceneLog {
+        std::mutex lock;
+        QStringList files;
+    };
+    std::shared_ptr<SceneLog> sceneLog = std::make_shared<SceneLog>();
     QString recordingName; // the name the program knows the recording by
-    QString recordingFile; // the file being written (a raw first pass has its own name)
+    bool splitsScenes = false;
+    int sceneFiles = 0;      // files the running (or last) recording has begun
+    QString sceneFileClosed; // the current file, when its close came before the next opened
+    QString recordingFile;   // the file being written (a raw first pass has its own name)
     bool recordingAnnounced = false;
     // The running or last recording's lost frames, and the length the last one reached.
     std::shared_ptr<FrameDropCounts> drops = std::make_shared<FrameDropCounts>();

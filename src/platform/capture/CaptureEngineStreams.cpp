@@ -235,6 +235,34 @@ bool CaptureEngine::Private::startRecording() {
                            sourceCodingOf(plan.video, plan.pixelFormat) == SourceCoding::DV;
     if (untouched)
         plan.recording->compressVideo = false;
+    // A tape's scenes each go into a file of their own: the first keeps the name made here
+    // unless it is named by its recording date, which only its first frame tells.
+    const bool splits = untouched && settings.DV_SplitScenes &&
+                        sourceCodingOf(plan.video, plan.pixelFormat) == SourceCoding::DV &&
+                        !secondPass;
+    if (splits) {
+        sceneLog = std::make_shared<SceneLog>();
+        plan.sceneFileName = [namer = &namer, log = sceneLog, first = file, folder = storagePath,
+                              prefix = settings.AutoFilePrefix, mode = settings.AutoFileName,
+                              byDate = settings.DV_NameByRecordingDate](
+                                 int scene, const QDateTime& recorded) -> QString {
+            // Streaming thread; the namer is thread-safe and outlives the pipeline.
+            QString name;
+            if (byDate && recorded.isValid()) {
+                if (scene == 0) {
+                    QFile::remove(first);
+                    namer->release(first);
+                }
+                name = namer->nextByRecordingDate(folder, prefix, recorded, QStringLiteral("avi"));
+            } else {
+                name =
+                    scene == 0 ? first : namer->next(folder, prefix, mode, QStringLiteral("avi"));
+            }
+            std::lock_guard lock(log->lock);
+            log->files << name;
+            return name;
+        };
+    }
     if (settings.AudioRecording && audioDevice() && !plan.audioFromSource)
         plan.audio = *audioDevice();
     // Every recording counts its own lost frames. Losses are seen on streaming threads; their
@@ -262,6 +290,9 @@ bool CaptureEngine::Private::startRecording() {
     recordingName = name;
     recordingFile = file;
     recordingAnnounced = false;
+    splitsScenes = splits;
+    sceneFiles = splits ? 0 : 1;
+    sceneFileClosed.clear();
     updateTransportPolling();
     diskRoom.start(file);
     diskRoomClock.start();
@@ -290,6 +321,8 @@ bool CaptureEngine::Private::stopRecording(RecordingFault fault, const QString& 
         recording->finish(fileFault || failedStart ? brokenFileEndBound : recordingEndBound,
                           &error) &&
         fault == RecordingFault::None;
+    if (splitsScenes)
+        catchUpSceneFiles();
     // A stall under way at the stop is seen by no later frame: its frames count as lost too.
     drops->source += recording->framesRepeatedAtEnd();
     if (recording->framesRepeated() > 0)
@@ -443,7 +476,9 @@ void CaptureEngine::Private::onMessage(CapturePipeline* pipeline, GstMessage* me
         if (newState != GST_STATE_PLAYING || GST_MESSAGE_SRC(message) == nullptr ||
             !GST_IS_PIPELINE(GST_MESSAGE_SRC(message)))
             break;
-        if (isRecording && !recordingAnnounced) {
+        // A recording cut by scenes is announced with its first file, which its first frame
+        // names.
+        if (isRecording && !recordingAnnounced && !splitsScenes) {
             recordingAnnounced = true;
             emit q->OnRecordingStarted(recordingName);
         } else if (!isRecording && !previewAnnounced) {
@@ -479,6 +514,8 @@ void CaptureEngine::Private::onMessage(CapturePipeline* pipeline, GstMessage* me
     case GST_MESSAGE_ELEMENT:
         if (SoundMeter::isMeasurement(message))
             emit q->OnSoundLevels(meter.read(message));
+        else if (isRecording && splitsScenes && gst_message_get_structure(message))
+            onSceneFile(gst_message_get_structure(message));
         break;
     case GST_MESSAGE_WARNING:
         log(Pipeline::errorMessage(message));
@@ -489,6 +526,74 @@ void CaptureEngine::Private::onMessage(CapturePipeline* pipeline, GstMessage* me
     default:
         break;
     }
+}
+
+void CaptureEngine::Private::catchUpSceneFiles() {
+    // The end of the stream drains the bus: files the splitter opened meanwhile are told
+    // here, from what the namer handed out.
+    QStringList files;
+    {
+        std::lock_guard lock(sceneLog->lock);
+        files = sceneLog->files;
+    }
+    for (int i = qMax(0, sceneFiles); i < files.size(); ++i) {
+        const QString previous = recordingFile;
+        recordingName = recordingFile = files[i];
+        ++sceneFiles;
+        namer.release(previous);
+        if (i == 0) {
+            recordingAnnounced = true;
+            emit q->OnRecordingStarted(files[i]);
+            continue;
+        }
+        emit q->OnSceneFileCompleted(previous);
+        emit q->OnSceneFileStarted(files[i]);
+    }
+    sceneFileClosed.clear();
+}
+
+void CaptureEngine::Private::onSceneFile(const GstStructure* message) {
+    const bool opened = gst_structure_has_name(message, "splitmuxsink-fragment-opened");
+    if (!opened && !gst_structure_has_name(message, "splitmuxsink-fragment-closed"))
+        return;
+    const gchar* location = gst_structure_get_string(message, "location");
+    if (!location)
+        return;
+    const QString file = QFile::decodeName(location);
+    if (!opened) {
+        // The splitter finishes a file before it opens the next, but its messages may come
+        // either way round.
+        if (file == recordingFile)
+            sceneFileClosed = file;
+        else
+            emit q->OnSceneFileCompleted(file);
+        return;
+    }
+    ++sceneFiles;
+    const QString previous = recordingFile;
+    recordingName = recordingFile = file;
+    if (sceneFiles == 1) {
+        if (file != previous) {
+            // Named by its recording date: the name made at the start was given back.
+            recordingEntry =
+                journalWrite(JournalEntry::Stage::Recording, file, file, recordingEntry);
+        }
+        diskRoom.start(file);
+        if (!recordingAnnounced) {
+            recordingAnnounced = true;
+            emit q->OnRecordingStarted(file);
+        }
+        return;
+    }
+    log(QStringLiteral("new scene on the tape: %1 follows %2").arg(file, previous));
+    namer.release(previous);
+    recordingEntry = journalWrite(JournalEntry::Stage::Recording, file, file, recordingEntry);
+    diskRoom.start(file);
+    if (sceneFileClosed == previous) {
+        sceneFileClosed.clear();
+        emit q->OnSceneFileCompleted(previous);
+    }
+    emit q->OnSceneFileStarted(file);
 }
 
 // ---- Public activities ----

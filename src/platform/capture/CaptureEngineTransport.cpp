@@ -94,7 +94,47 @@ QString CaptureEngine::DVTransportState() const {
 }
 
 QString CaptureEngine::DVTimeCode() const {
+    const QString fromFrames = DVFrameTimeCode();
+    if (!fromFrames.isEmpty())
+        return fromFrames;
     return d->tapeStatus.known ? timeCodeText(d->tapeStatus) : QString();
+}
+
+QString CaptureEngine::DVFrameTimeCode() const {
+    const CodedSourceStage* stage = d->runningDVStage();
+    if (!stage)
+        return {};
+    const qint64 frames = stage->counters().timeCode.load();
+    if (frames < 0)
+        return {};
+    const int fps = stage->counters().framesPerSecond.load();
+    const DVFrames::TimeCode t = DVFrames::TimeCode::fromFrames(frames, fps);
+    return QString::asprintf("%02d:%02d:%02d:%02d", t.hours, t.minutes, t.seconds, t.frames);
+}
+
+QDateTime CaptureEngine::DVFrameRecordingTime() const {
+    const CodedSourceStage* stage = d->runningDVStage();
+    const qint64 ms = stage ? stage->counters().recordedMs.load() : -1;
+    return ms < 0 ? QDateTime() : QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
+
+qint64 CaptureEngine::DVMsSinceTimeCode() const {
+    const CodedSourceStage* stage = d->runningDVStage();
+    const qint64 at = stage ? stage->counters().timeCodeAtMs.load() : -1;
+    if (at < 0)
+        return -1;
+    const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    return now - at;
+}
+
+bool CaptureEngine::DVTapeAtEnd() const {
+    return d->tapeStatus.known && d->tapeStatus.atEnd;
+}
+
+int CaptureEngine::DVScenesRecorded() const {
+    return d->sceneFiles;
 }
 
 qint64 CaptureEngine::DVBrokenBlocks() const {
@@ -102,4 +142,11 @@ qint64 CaptureEngine::DVBrokenBlocks() const {
         if (p && p->codedStage())
             return p->codedStage()->counters().brokenBlocks.load();
     return d->lastBrokenBlocks;
+}
+
+const CodedSourceStage* CaptureEngine::Private::runningDVStage() const {
+    for (const CapturePipeline* p : {recording.get(), preview.get()})
+        if (p && p->codedStage() && videoDevice() && videoDevice()->kind == DeviceKind::DVCamcorder)
+            return p->codedStage();
+    return nullptr;
 }

@@ -1,5 +1,7 @@
 #include "platform/devices/DVFrames.h"
 
+#include <cstring>
+
 namespace DVFrames {
 
 namespace {
@@ -70,7 +72,28 @@ template <typename F> void forEachPack(unsigned char* frame, std::size_t size, F
         forEachVAuxPack(frame, size, visit);
 }
 
+// Calls f with the five-byte pack at the head of each audio block of the frame, and whether
+// that block's identification is intact.
+template <typename F> void forEachAAuxPack(unsigned char* frame, std::size_t size, F&& f) {
+    const int sequences = int(size / (blocksPerSequence * blockSize));
+    for (int seq = 0; seq < sequences; ++seq) {
+        for (int b = 6; b < blocksPerSequence; b += 16) {
+            unsigned char* block = frame + (std::size_t(seq) * blocksPerSequence + b) * blockSize;
+            if (!f(block + 3))
+                return;
+        }
+    }
+}
+
+bool intactBlock(const unsigned char* frame, int seq, int index) {
+    const unsigned char* id = frame + (std::size_t(seq) * blocksPerSequence + index) * blockSize;
+    return (id[0] >> 5) == sectionAt(index) && (id[1] >> 4) == seq;
+}
+
 constexpr unsigned char timeCodePack = 0x13;
+constexpr unsigned char audioSourcePack = 0x50;
+constexpr unsigned char audioControlPack = 0x51;
+constexpr unsigned char videoControlPack = 0x61;
 constexpr unsigned char recordingDatePack = 0x62;
 constexpr unsigned char recordingTimePack = 0x63;
 
@@ -193,6 +216,94 @@ bool recordingTimeOf(const unsigned char* frame, std::size_t size, QDateTime* re
         return false;
     *recorded = QDateTime(date, time, Qt::UTC);
     return true;
+}
+
+bool setRecordingStart(unsigned char* frame, std::size_t size, bool start) {
+    if (!wholeFrame(size))
+        return false;
+    bool found = false;
+    forEachAAuxPack(frame, size, [&](unsigned char* pack) {
+        if (pack[0] == audioControlPack) {
+            // The bit is clear at a start point.
+            pack[2] = start ? (pack[2] & 0x7f) : (pack[2] | 0x80);
+            found = true;
+        }
+        return true;
+    });
+    return found;
+}
+
+void clearSubcode(unsigned char* frame, std::size_t size) {
+    if (!wholeFrame(size))
+        return;
+    forEachPack(frame, size, [&](unsigned char* pack) {
+        if (pack[0] == timeCodePack || pack[0] == recordingDatePack || pack[0] == recordingTimePack)
+            memset(pack + 1, 0xff, 4);
+        return true;
+    });
+}
+
+bool setWide(unsigned char* frame, std::size_t size, bool wide) {
+    if (!wholeFrame(size))
+        return false;
+    bool found = false;
+    forEachVAuxPack(frame, size, [&](unsigned char* pack) {
+        if (pack[0] == videoControlPack) {
+            pack[2] = (pack[2] & 0xf8) | (wide ? 0x02 : 0x00);
+            found = true;
+        }
+        return true;
+    });
+    return found;
+}
+
+FrameInfo frameInfo(const unsigned char* frame, std::size_t size) {
+    FrameInfo info;
+    info.wholeFrame = wholeFrame(size);
+    if (!info.wholeFrame) {
+        info.brokenBlocks = 1;
+        return info;
+    }
+    auto* data = const_cast<unsigned char*>(frame);
+    const int sequences = int(size / (blocksPerSequence * blockSize));
+    for (int seq = 0; seq < sequences; ++seq) {
+        for (int b = 0; b < blocksPerSequence; ++b) {
+            if (intactBlock(frame, seq, b))
+                continue;
+            ++info.brokenBlocks;
+            const Section section = sectionAt(b);
+            if (section == Subcode || section == VAux || section == Audio)
+                ++info.brokenAuxBlocks;
+        }
+    }
+    // Nothing of a frame with damaged auxiliary blocks is trusted: a dropout that spares the
+    // block identifications can still have garbled the packs beside them.
+    if (info.brokenAuxBlocks > 0)
+        return info;
+    info.hasTimeCode = timeCodeOf(frame, size, &info.timeCode);
+    info.dropFrame = dropFrameTimeCode(frame, size);
+    if (!recordingTimeOf(frame, size, &info.recorded) || info.recorded.toMSecsSinceEpoch() < 0)
+        info.recorded = QDateTime();
+    bool control = false, source = false;
+    forEachAAuxPack(data, size, [&](unsigned char* pack) {
+        if (pack[0] == audioControlPack && !control) {
+            control = true;
+            info.recordingStart = (pack[2] & 0x80) == 0;
+        } else if (pack[0] == audioSourcePack && !source) {
+            source = true;
+            // Channel mode, the 50/60 system, sampling rate and quantisation.
+            info.audioFormat =
+                ((pack[2] & 0x3f) << 16) | ((pack[3] & 0x20) << 8) | (pack[4] & 0x3f);
+        }
+        return !(control && source);
+    });
+    forEachVAuxPack(data, size, [&](unsigned char* pack) {
+        if (pack[0] != videoControlPack)
+            return true;
+        info.displayFormat = pack[2] & 0x07;
+        return false;
+    });
+    return info;
 }
 
 int frameRateNumerator(std::size_t size) {

@@ -34,6 +34,36 @@ bool timeCodeOf(const unsigned char* frame, std::size_t size, TimeCode* timeCode
 bool setRecordingTime(unsigned char* frame, std::size_t size, const QDateTime& recorded);
 bool recordingTimeOf(const unsigned char* frame, std::size_t size, QDateTime* recorded);
 
+// Marks (or unmarks) the frame as the first of a recording, as a camcorder marks the frame
+// where recording began (the recording start point of the audio auxiliary data's source
+// control packs); false when the frame has no such pack.
+bool setRecordingStart(unsigned char* frame, std::size_t size, bool start);
+// Makes the frame's time code and recording date unreadable ("unknown" in every pack), as
+// the frames a camcorder plays off blank tape are.
+void clearSubcode(unsigned char* frame, std::size_t size);
+// Sets the picture's display format in the video auxiliary data's source control packs:
+// 16:9 when wide, else 4:3.
+bool setWide(unsigned char* frame, std::size_t size, bool wide);
+
+// Everything the subcode and auxiliary data of one frame say about where it sits on the
+// tape, read in one pass. A pack whose DIF block is damaged is not read: what it says might
+// be garbage.
+struct FrameInfo {
+    bool wholeFrame = false;
+    int brokenBlocks = 0;
+    // Blocks of the subcode, video and audio auxiliary data that are damaged.
+    int brokenAuxBlocks = 0;
+    bool hasTimeCode = false;
+    bool dropFrame = false;
+    TimeCode timeCode;
+    QDateTime recorded;          // invalid when the frame does not say
+    bool recordingStart = false; // the first frame of a recording
+    int displayFormat = -1;      // 0 4:3, 2 16:9 ... (the packs' display mode); -1 unknown
+    int audioFormat = -1; // sampling rate, quantisation and channel mode as one value; -1 unknown
+    bool wide() const { return displayFormat == 2 || displayFormat == 7; }
+};
+FrameInfo frameInfo(const unsigned char* frame, std::size_t size);
+
 // The frame rate of a whole DV frame by its size (25 or 30000/1001); 0 for anything else.
 int frameRateNumerator(std::size_t size);
 int frameRateDenominator(std::size_t size);

@@ -90,6 +90,15 @@ QString AutoFileNamer::next(const QString& folder, const QString& prefix, TAutoF
     return name;
 }
 
+QString AutoFileNamer::nextByRecordingDate(const QString& folder, const QString& prefix,
+                                           const QDateTime& recorded, const QString& extension) {
+    if (!isAbsoluteFolder(folder))
+        return QString();
+    return reserveFree(folder + safePrefix(prefix) +
+                       recorded.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QLatin1Char('.') +
+                       extension);
+}
+
 QString AutoFileNamer::reserveFree(const QString& wanted) {
     QMutexLocker lock(&m_mutex);
     const QFileInfo info(wanted);

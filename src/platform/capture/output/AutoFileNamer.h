@@ -30,6 +30,12 @@ public:
     QString next(const QString& folder, const QString& prefix, TAutoFileName mode,
                  const QString& extension);
 
+    // A name by when a tape's scene was recorded: folder + prefix + "yyyyMMdd_HHmmss" + "." +
+    // extension; a name that is not free takes "_2", "_3" ... before its extension, since
+    // moving the time on would misstate it. Empty when the folder is not absolute.
+    QString nextByRecordingDate(const QString& folder, const QString& prefix,
+                                const QDateTime& recorded, const QString& extension);
+
     // wanted when it is free, else wanted with "_2", "_3" ... before its extension; reserved.
     QString reserveFree(const QString& wanted);
 

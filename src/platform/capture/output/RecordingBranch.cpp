@@ -3,9 +3,14 @@
 #include "platform/capture/output/EncoderChain.h"
 #include "platform/capture/output/EncoderRegistry.h"
 #include "platform/capture/output/SoundMeter.h"
+#include "platform/devices/DVFrames.h"
+#include "platform/devices/DVSceneDetector.h"
 #include "platform/gst/ElementChain.h"
 
 #include <gst/audio/audio.h>
+#include <gst/tag/tag.h>
+
+#include <QFile>
 
 namespace {
 
@@ -48,7 +53,10 @@ void setQueueTime(GstElement* queue, guint64 maxTime) {
 }
 
 bool linkToMuxer(GstElement* from, GstElement* mux, const char* templ, QString* error) {
-    const GstPadPtr sink(gst_element_request_pad_simple(mux, templ));
+    // A muxer's pads are asked for; the scene splitter's bin has its own.
+    GstPadPtr sink(gst_element_get_static_pad(mux, templ));
+    if (!sink)
+        sink.reset(gst_element_request_pad_simple(mux, templ));
     const GstPadPtr src(gst_element_get_static_pad(from, "src"));
     const bool ok = sink && src && gst_pad_link(src.get(), sink.get()) == GST_PAD_LINK_OK;
     if (!ok && error)
@@ -165,6 +173,132 @@ GstPadProbeReturn RecordingBranch::onAudio(GstPad* pad, GstPadProbeInfo* info, g
     return GST_PAD_PROBE_OK;
 }
 
+// What the scene cutter shares between the streaming threads that feed and drain the splitter.
+struct RecordingBranch::Scenes {
+    SceneFileNamer namer;
+    GstElement* splitter = nullptr; // owned by the pipeline
+    GstElement* muxer = nullptr;    // owned by the splitter
+    DVSceneDetector detector;       // the thread that feeds the splitter only
+    std::atomic<int> cuts{0};
+};
+
+namespace {
+
+using SharedScenes = std::shared_ptr<RecordingBranch::Scenes>;
+
+// Streaming thread of the splitter's output, as a scene's first frame is about to be written:
+// the scene's file, and its recording date for the file's INFO chunk.
+gchar* sceneLocation(GstElement*, guint fragment, GstSample* first, gpointer data) {
+    RecordingBranch::Scenes* scenes = static_cast<SharedScenes*>(data)->get();
+    QDateTime recorded;
+    GstBuffer* buffer = first ? gst_sample_get_buffer(first) : nullptr;
+    GstMapInfo map;
+    if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+        recorded = DVFrames::frameInfo(map.data, map.size).recorded;
+        gst_buffer_unmap(buffer, &map);
+    }
+    GstTagList* tags = gst_tag_list_new_empty();
+    if (recorded.isValid()) {
+        const QDate day = recorded.date();
+        GDate* date =
+            g_date_new_dmy(GDateDay(day.day()), GDateMonth(day.month()), GDateYear(day.year()));
+        gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_DATE, date, nullptr);
+        g_date_free(date);
+    }
+    // Each file starts with the tags of its own scene; the muxer writes them into its header.
+    gst_tag_setter_reset_tags(GST_TAG_SETTER(scenes->muxer));
+    gst_tag_setter_merge_tags(GST_TAG_SETTER(scenes->muxer), tags, GST_TAG_MERGE_REPLACE);
+    gst_tag_list_unref(tags);
+    const QString name = scenes->namer(int(fragment), recorded);
+    return g_strdup(QFile::encodeName(name).constData());
+}
+
+} // namespace
+
+GstPadProbeReturn RecordingBranch::onSceneFrame(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+    // Streaming thread that feeds the splitter, once per frame, before the frame enters it:
+    // a cut asked for at the frame's own time puts the frame first in the new file.
+    Scenes* scenes = static_cast<SharedScenes*>(data)->get();
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+        return GST_PAD_PROBE_OK;
+    const DVFrames::FrameInfo frame = DVFrames::frameInfo(map.data, map.size);
+    gst_buffer_unmap(buffer, &map);
+    const DVSceneDetector::Cut cut = scenes->detector.next(frame);
+    if (cut == DVSceneDetector::Cut::None)
+        return GST_PAD_PROBE_OK;
+    const qint64 at = runningTimeOf(pad, GST_BUFFER_PTS(buffer));
+    if (at < 0)
+        return GST_PAD_PROBE_OK;
+    GST_INFO_OBJECT(scenes->splitter, "new scene at %" GST_TIME_FORMAT ": %s",
+                    GST_TIME_ARGS(GstClockTime(at)), DVSceneDetector::describe(cut));
+    g_signal_emit_by_name(scenes->splitter, "split-at-running-time", guint64(at));
+    ++scenes->cuts;
+    return GST_PAD_PROBE_OK;
+}
+
+void RecordingBranch::closeSceneFiles() {
+    if (!m_sceneFiles)
+        return;
+    gst_element_set_locked_state(m_sceneFiles, TRUE);
+    gst_element_set_state(m_sceneFiles, GST_STATE_NULL);
+}
+
+void RecordingBranch::holdSceneFiles() {
+    if (m_sceneFiles)
+        gst_element_set_locked_state(m_sceneFiles, TRUE);
+}
+
+int RecordingBranch::scenesCut() const {
+    return m_scenes ? m_scenes->cuts.load() : 0;
+}
+
+bool RecordingBranch::buildSplitter(GstBin* pipeline, ElementChain& videoQueue, bool withSound,
+                                    QString* error, GstElement** mux) {
+    const ElementChain parts = ElementChain::make({"splitmuxsink", "avimux", "filesink"}, error);
+    if (parts.isEmpty())
+        return false;
+    GstElement* splitter = parts.at(0);
+    auto scenes = std::make_shared<Scenes>();
+    scenes->namer = m_sceneNamer;
+    scenes->splitter = splitter;
+    scenes->muxer = parts.at(1);
+    // As a single file is written (see build): every chunk to the kernel at once, and no wait
+    // for the first data. Each file is finished before the next begins, so a file the program
+    // hears of is complete.
+    g_object_set(parts.at(2), "buffer-mode", 2, "async", FALSE, nullptr);
+    g_object_set(splitter, "muxer", parts.at(1), "sink", parts.at(2), "async-finalize", FALSE,
+                 "send-keyframe-requests", FALSE, nullptr);
+    // The handler shares the state, so it lasts as long as the splitter calls it.
+    g_signal_connect_data(
+        splitter, "format-location-full", G_CALLBACK(sceneLocation), new SharedScenes(scenes),
+        [](gpointer data, GClosure*) { delete static_cast<SharedScenes*>(data); },
+        GConnectFlags(0));
+    if (!videoQueue.addTo(pipeline, error))
+        return false;
+    // The splitter sits in a bin of its own, which the stop takes down before the rest (see
+    // closeSceneFiles).
+    GstElement* files = gst_bin_new("scenefiles");
+    gst_bin_add(GST_BIN(files), splitter);
+    const GstPadPtr video(gst_element_request_pad_simple(splitter, "video"));
+    gst_element_add_pad(files, gst_ghost_pad_new("video", video.get()));
+    if (withSound) {
+        const GstPadPtr sound(gst_element_request_pad_simple(splitter, "audio_%u"));
+        gst_element_add_pad(files, gst_ghost_pad_new("audio", sound.get()));
+    }
+    gst_bin_add(pipeline, files);
+    m_elements << files;
+    m_sceneFiles = files;
+    const GstPadPtr out(gst_element_get_static_pad(videoQueue.last(), "src"));
+    m_sceneProbe = PadProbe(out.get(), GST_PAD_PROBE_TYPE_BUFFER, &RecordingBranch::onSceneFrame,
+                            new SharedScenes(scenes),
+                            [](gpointer data) { delete static_cast<SharedScenes*>(data); });
+    m_scenes = scenes;
+    *mux = files;
+    return true;
+}
+
 RecordingFormat RecordingFormat::firstPass(const CaptureSettings& settings) {
     if (settings.CompressionMode == cm_CompressOnTheFly ||
         (settings.RecordingMethod == rm_ASF && settings.CompressionMode == cm_NoCompression))
@@ -207,9 +341,12 @@ bool RecordingBranch::build(GstBin* pipeline, GstElement* videoFrom, const char*
                             const QString& fileName, QString* error) {
     // Everything is made before anything is added, so a missing plugin leaves the pipeline
     // untouched and is named in the error.
-    const ElementChain file = ElementChain::make(
-        {format.container == rm_ASF ? "avmux_asf" : "avimux", "filesink"}, error);
-    if (file.isEmpty())
+    const bool split = splitsScenes();
+    const ElementChain file =
+        split ? ElementChain()
+              : ElementChain::make(
+                    {format.container == rm_ASF ? "avmux_asf" : "avimux", "filesink"}, error);
+    if (!split && file.isEmpty())
         return false;
     ElementChain videoQueue = ElementChain::make({"queue"}, error);
     if (videoQueue.isEmpty())
@@ -237,20 +374,24 @@ bool RecordingBranch::build(GstBin* pipeline, GstElement* videoFrom, const char*
             return false;
     }
 
-    GstElement* mux = file.at(0);
+    GstElement* mux = split ? nullptr : file.at(0);
     GstElement* queue = videoQueue.first();
     setQueueTime(queue, 2 * GST_SECOND);
     // Every muxed chunk goes to the kernel at once: a killed process loses no more than what
     // the queues held, not a user-space write buffer of many small compressed frames.
-    g_object_set(file.at(1), "location", fileName.toLocal8Bit().constData(), "buffer-mode", 2,
-                 nullptr);
     // The pipeline goes on without waiting for the file's first data: a stage that needs
     // several frames before it gives one (a deinterlacer's field history) would otherwise
     // wait for frames that the source holds back until the display has started.
-    g_object_set(file.at(1), "async", FALSE, nullptr);
+    if (!split)
+        g_object_set(file.at(1), "location", fileName.toLocal8Bit().constData(), "buffer-mode", 2,
+                     "async", FALSE, nullptr);
     videoQueue.append(std::move(videoChain));
-    if (!file.addTo(pipeline, error) || !videoQueue.addTo(pipeline, error))
+    if (split) {
+        if (!buildSplitter(pipeline, videoQueue, audioSource != nullptr, error, &mux))
+            return false;
+    } else if (!file.addTo(pipeline, error) || !videoQueue.addTo(pipeline, error)) {
         return false;
+    }
     for (const ElementChain* chain : std::initializer_list<const ElementChain*>{&file, &videoQueue})
         for (int i = 0; i < chain->size(); ++i)
             m_elements << chain->at(i);
@@ -259,7 +400,7 @@ bool RecordingBranch::build(GstBin* pipeline, GstElement* videoFrom, const char*
             *error = QStringLiteral("cannot link the file branch");
         return false;
     }
-    if (!linkToMuxer(videoQueue.last(), mux, "video_%u", error))
+    if (!linkToMuxer(videoQueue.last(), mux, split ? "video" : "video_%u", error))
         return false;
     {
         const GstPadPtr pad(gst_element_get_static_pad(queue, "sink"));
@@ -306,5 +447,5 @@ bool RecordingBranch::build(GstBin* pipeline, GstElement* videoFrom, const char*
                                 m_alignment.get());
     }
     setAudioLevel(settings.AudioInputLevel, settings.AudioInputBalance);
-    return linkToMuxer(audio.last(), mux, "audio_%u", error);
+    return linkToMuxer(audio.last(), mux, split ? "audio" : "audio_%u", error);
 }

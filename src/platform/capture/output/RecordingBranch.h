@@ -2,11 +2,14 @@
 
 #include "platform/capture/output/FrameGapFiller.h"
 #include "platform/capture/settings/CaptureSettings.h"
+#include "platform/gst/ElementChain.h"
 #include "platform/gst/GstPtr.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 // What goes into a recording file, decided from the settings by the engine.
@@ -38,6 +41,27 @@ struct RecordingFormat {
 // source never delivered are filled in with the last one, so the picture keeps its sound.
 class RecordingBranch {
 public:
+    // Names the file of a scene as its first frame reaches the file: scene counts from 0,
+    // recorded is that frame's recording date (invalid when the frame does not say).
+    // Streaming thread.
+    using SceneFileNamer = std::function<QString(int scene, const QDateTime& recorded)>;
+    // Before build, for untouched DV: a new file begins at each new scene of the tape (and
+    // where the stream's format changes), each named by namer; the cut falls between two
+    // frames, so every frame goes into exactly one file, once. The files' INFO chunk carries
+    // the scene's recording date.
+    void setSceneSplitting(SceneFileNamer namer) { m_sceneNamer = std::move(namer); }
+    bool splitsScenes() const { return bool(m_sceneNamer); }
+    // Scenes cut so far (the files begun after the first).
+    int scenesCut() const;
+    // UI thread, as the pipeline is taken down (after the end of the stream, or at a fault):
+    // the scene files are closed for good. Taken down with the rest, the splitter would be
+    // brought up again on the way and open its last file anew, empty.
+    void closeSceneFiles();
+    // The same, before the end of the stream is sent: the files are held out of the
+    // pipeline's state changes, and the pipeline's own teardown closes them first.
+    void holdSceneFiles();
+    struct Scenes; // shared with the splitter's streaming threads
+
     // Adds the branch to the pipeline: video from videoFrom's pad videoPad (a tee's request
     // template, a ghost pad; null for any), sound from audioFrom's pad audioPad; audioFrom
     // may be null (no sound recorded). False with a reason when an element is missing or
@@ -88,7 +112,15 @@ private:
     static GstPadProbeReturn onVideo(GstPad* pad, GstPadProbeInfo* info, gpointer data);
     static GstPadProbeReturn onAudio(GstPad* pad, GstPadProbeInfo* info, gpointer data);
 
+    bool buildSplitter(GstBin* pipeline, ElementChain& videoQueue, bool withSound, QString* error,
+                       GstElement** mux);
+    static GstPadProbeReturn onSceneFrame(GstPad* pad, GstPadProbeInfo* info, gpointer data);
+
     std::shared_ptr<Alignment> m_alignment = std::make_shared<Alignment>();
+    SceneFileNamer m_sceneNamer;
+    GstElement* m_sceneFiles = nullptr; // the splitter's bin, owned by the pipeline
+    std::shared_ptr<Scenes> m_scenes;
+    PadProbe m_sceneProbe;
     PadProbe m_videoProbe;
     PadProbe m_audioProbe;
     FrameGapFiller m_filler;

@@ -139,6 +139,8 @@ std::unique_ptr<CapturePipeline> CapturePipeline::build(const PipelinePlan& plan
         GstElement* audioFrom = sourceSound ? stage : p->m_audioSource;
         const char* audioPad = sourceSound ? "audio" : nullptr;
         p->m_recorder.setSoundMeter(plan.soundMeter);
+        if (format.untouchedVideo && plan.sceneFileName)
+            p->m_recorder.setSceneSplitting(plan.sceneFileName);
         if (!p->m_recorder.build(bin, videoFrom, videoPad, audioFrom, audioPad, format,
                                  plan.settings, plan.fileName, error))
             return nullptr;
@@ -212,6 +214,9 @@ bool CapturePipeline::finish(std::chrono::milliseconds bound, QString* error) {
         teardown();
         return false;
     }
+    // Held out of the pipeline's state changes: the end of the stream still reaches it, and the
+    // pipeline takes it down on its own before the rest.
+    m_recorder.holdSceneFiles();
     const bool clean = m_pipeline.finish(bound);
     if (error && error->isEmpty())
         *error = m_pipeline.lastError();
@@ -225,6 +230,7 @@ void CapturePipeline::carryPictureToNow() {
 }
 
 void CapturePipeline::teardown() {
+    m_recorder.closeSceneFiles();
     m_pipeline.teardown();
     m_running = false;
     // Probes and signal handlers go before the elements they point into.

@@ -37,7 +37,10 @@ struct PipelinePlan {
     // stream's own sound.
     bool untouched = false;
     bool audioFromSource = false;
-    QString fileName;                   // the file a recording writes
+    QString fileName; // the file a recording writes
+    // Set for an untouched DV recording that cuts a file at each new scene: names each
+    // scene's file (streaming thread); the first scene may keep fileName.
+    RecordingBranch::SceneFileNamer sceneFileName;
     FrameOverlayHandler overlayHandler; // drawn into every frame
     QRect overlayArea;                  // where it draws; null: anywhere
     // Where the frames the pipeline loses are counted, and their log; none when null.
@@ -100,6 +103,8 @@ public:
     // counted from its frames' times).
     void countQos(GstMessage* message);
 
+    // Files begun after the first at a new scene.
+    int scenesCut() const { return m_recorder.scenesCut(); }
     // Frames the file got twice where the source's frames did not come.
     qint64 framesRepeated() const { return m_recorder.framesRepeated(); }
     // Of them, those repeated up to the stop, through a stall still under way then.

@@ -6,6 +6,8 @@
 
 #include <gst/video/video.h>
 
+#include <chrono>
+
 namespace {
 
 using SharedCounters = std::shared_ptr<CodedSourceStage::Counters>;
@@ -48,8 +50,10 @@ GstPadProbeReturn checkDVFrame(GstPad*, GstPadProbeInfo* info, gpointer data) {
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     GstMapInfo map;
     Subcode subcode;
+    DVFrames::FrameInfo trusted;
     if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-        counters->brokenBlocks += DVFrames::brokenBlocks(map.data, map.size);
+        trusted = DVFrames::frameInfo(map.data, map.size);
+        counters->brokenBlocks += trusted.brokenBlocks;
         subcode.frameSize = map.size;
         subcode.hasTimeCode = DVFrames::timeCodeOf(map.data, map.size, &subcode.timeCode);
         subcode.dropFrame = DVFrames::dropFrameTimeCode(map.data, map.size);
@@ -60,6 +64,17 @@ GstPadProbeReturn checkDVFrame(GstPad*, GstPadProbeInfo* info, gpointer data) {
     }
     if (subcode.hasTimeCode || subcode.recorded.isValid())
         attachSubcode(info, subcode);
+    // What the tape's position is shown by comes from frames whose subcode is intact only.
+    if (trusted.hasTimeCode) {
+        const int fps = DVFrames::frameRateNumerator(subcode.frameSize) == 25 ? 25 : 30;
+        counters->framesPerSecond = fps;
+        counters->timeCode = trusted.timeCode.toFrames(fps);
+        counters->timeCodeAtMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count();
+        counters->recordedMs =
+            trusted.recorded.isValid() ? trusted.recorded.toMSecsSinceEpoch() : qint64(-1);
+    }
     ++counters->frames;
     return GST_PAD_PROBE_OK;
 }

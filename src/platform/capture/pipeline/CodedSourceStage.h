@@ -35,6 +35,13 @@ public:
     struct Counters {
         std::atomic<qint64> frames{0};
         std::atomic<qint64> brokenBlocks{0};
+        // A DV stream's newest time code (frames at framesPerSecond; -1 none yet), when it came
+        // (steady clock, ms), and its newest recording date (ms since the epoch, UTC; -1 none).
+        // A frame without them leaves the last ones standing.
+        std::atomic<qint64> timeCode{-1};
+        std::atomic<int> framesPerSecond{25};
+        std::atomic<qint64> timeCodeAtMs{-1};
+        std::atomic<qint64> recordedMs{-1};
     };
     const Counters& counters() const { return *m_counters; }
 

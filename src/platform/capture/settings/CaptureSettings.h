@@ -89,6 +89,7 @@ constexpr SettingRange AudioInputBalanceRange{-32768, 32767}; // full left .. fu
 constexpr SettingRange TVInputTypeRange{0, 1};                // cable, antenna
 constexpr SettingRange TVCountryCodeRange{0, 999};            // telephone country codes
 constexpr SettingRange TVChannelRange{0, 999};                // far past the last cable channel
+constexpr SettingRange BlankTapeSecondsRange{1, 600};         // seconds of blank DV tape
 // Hz; analogue cable ends just above 1 GHz.
 constexpr SettingRange TVFrequencyRange{0, 1'100'000'000};
 
@@ -218,6 +219,11 @@ struct CaptureSettings {
     bool AudioDeviceRendering = false;
     bool MuteAudioRendering = true;
     bool RecordingInNativeFormat = true;
+    // DV tapes (native format): a new file at each new scene; files named by the scene's
+    // recording date; seconds of blank tape that end a whole-tape capture.
+    bool DV_SplitScenes = false;
+    bool DV_NameByRecordingDate = false;
+    int DV_BlankTapeSeconds = 10;
 
     bool operator==(const CaptureSettings&) const = default;
 };

@@ -83,11 +83,17 @@ std::atomic<int> damageEvery{0};
 std::atomic<bool> keeping{false};
 std::mutex checksumLock;
 QList<QByteArray> checksums;
+QList<qint64> positions;
 
 // Streaming thread: the frame under the tape head now.
 GstBuffer* nextFrame(qint64 number) {
-    const SimulatedTape::Head head = SimulatedTape::instance()->headAt(SimulatedTape::Clock::now());
-    const Look look = lookOf(head.mode);
+    const auto tape = SimulatedTape::instance();
+    const SimulatedTape::Head head = tape->headAt(SimulatedTape::Clock::now());
+    const SimulatedTape::TapeFrame onTape = tape->frameAt(head.position);
+    // Blank tape plays as the camcorder's blue screen.
+    const Look look = onTape.blank && SimulatedTape::speedOf(head.mode) != 0
+                          ? lookOf({Avc::Wind, Avc::WindStop})
+                          : lookOf(head.mode);
     const FrameSet set = framesOf(look);
     if (set->isEmpty())
         return nullptr;
@@ -97,9 +103,27 @@ GstBuffer* nextFrame(qint64 number) {
     if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE))
         return buffer;
     memcpy(map.data, picture.constData(), size_t(picture.size()));
-    DVFrames::setTimeCode(map.data, map.size,
-                          DVFrames::TimeCode::fromFrames(head.position, framesPerSecond));
-    DVFrames::setRecordingTime(map.data, map.size, recordingTimeAt(head.position));
+    if (onTape.blank) {
+        DVFrames::clearSubcode(map.data, map.size);
+    } else {
+        // A tape without recording dates: the packs say "unknown"; the time code follows.
+        if (!onTape.recorded.isValid())
+            DVFrames::clearSubcode(map.data, map.size);
+        DVFrames::setTimeCode(map.data, map.size,
+                              DVFrames::TimeCode::fromFrames(onTape.timeCode, framesPerSecond));
+        if (onTape.recorded.isValid())
+            DVFrames::setRecordingTime(map.data, map.size, onTape.recorded);
+        DVFrames::setRecordingStart(map.data, map.size, onTape.recordingStart);
+        DVFrames::setWide(map.data, map.size, onTape.wide);
+        if (onTape.damaged) {
+            // A dropout over the subcode: its packs read as garbage, and the block that
+            // carries them is marked damaged.
+            DVFrames::setTimeCode(map.data, map.size, DVFrames::TimeCode{7, 13, 21, 3});
+            DVFrames::setRecordingTime(map.data, map.size,
+                                       QDateTime(QDate(1997, 3, 1), QTime(1, 2, 3), Qt::UTC));
+            DVFrames::damageBlock(map.data, map.size, 1);
+        }
+    }
     const int every = damageEvery.load();
     if (every > 0 && number % every == 0)
         DVFrames::damageBlock(map.data, map.size, 7 + int(number % 100));
@@ -108,6 +132,7 @@ GstBuffer* nextFrame(qint64 number) {
             QByteArrayView(map.data, qsizetype(map.size)), QCryptographicHash::Md5);
         std::lock_guard guard(checksumLock);
         checksums.append(sum);
+        positions.append(head.position);
     }
     gst_buffer_unmap(buffer, &map);
     return buffer;
@@ -147,12 +172,18 @@ void setDamageEvery(int frames) {
 void keepChecksums(bool on) {
     std::lock_guard guard(checksumLock);
     checksums.clear();
+    positions.clear();
     keeping = on;
 }
 
 QList<QByteArray> sentChecksums() {
     std::lock_guard guard(checksumLock);
     return checksums;
+}
+
+QList<qint64> sentPositions() {
+    std::lock_guard guard(checksumLock);
+    return positions;
 }
 
 } // namespace SimulatedCamcorder

@@ -23,8 +23,8 @@ constexpr int framesPerSecond = 25;
 // many frames it fails like an unplugged camcorder.
 GstElement* createSource(int failAfter);
 
-// When the tape's frame at a position was recorded: the tape was filled in one take that
-// started on 9 July 2004 at 13:05:06 (a date and time without a zone, as UTC).
+// When the frame at a position of a one-take tape (SimulatedTape::reset) was recorded: the
+// take started on 9 July 2004 at 13:05:06 (a date and time without a zone, as UTC).
 QDateTime recordingTimeAt(qint64 position);
 
 // The words the picture shows for a transport mode.
@@ -36,5 +36,7 @@ void setDamageEvery(int frames);
 // a recording compares its frames with them). Turning it on clears the list.
 void keepChecksums(bool on);
 QList<QByteArray> sentChecksums();
+// The tape position of each of those frames.
+QList<qint64> sentPositions();
 
 } // namespace SimulatedCamcorder

@@ -8,6 +8,80 @@ std::shared_ptr<SimulatedTape> SimulatedTape::instance() {
     return tape;
 }
 
+SimulatedTape::SimulatedTape() {
+    load(scenesTape());
+}
+
+QList<SimulatedTape::Stretch> SimulatedTape::scenesTape() {
+    const int second = framesPerSecond;
+    Stretch first;
+    first.frames = 4 * second;
+    first.recorded = QDateTime(QDate(2004, 7, 9), QTime(13, 5, 6), Qt::UTC);
+    Stretch second_ = first;
+    second_.recorded = QDateTime(QDate(2004, 8, 14), QTime(10, 20, 0), Qt::UTC);
+    second_.timeCode = -1;
+    second_.damaged = {30, 31, 32, 33, 60};
+    Stretch third = first;
+    third.recorded = QDateTime(QDate(2005, 1, 2), QTime(16, 45, 30), Qt::UTC);
+    third.timeCode = -1;
+    third.wide = true;
+    Stretch blank;
+    blank.frames = 3 * second;
+    blank.blank = true;
+    return {first, second_, third, blank};
+}
+
+void SimulatedTape::load(const QList<Stretch>& stretches, qint64 position) {
+    qint64 length = 0;
+    for (const Stretch& s : stretches)
+        length += s.frames;
+    std::lock_guard lock(m_lock);
+    m_stretches = stretches;
+    m_mode = {Avc::Wind, Avc::WindStop};
+    m_length = length;
+    m_position = double(qBound<qint64>(0, position, length));
+    m_atEnd = false;
+    m_since = Clock::now();
+    m_received.clear();
+    m_statusReadings = 0;
+}
+
+SimulatedTape::TapeFrame SimulatedTape::frameAt(qint64 position) const {
+    TapeFrame frame;
+    std::lock_guard lock(m_lock);
+    if (m_stretches.isEmpty()) {
+        static const QDateTime start(QDate(2004, 7, 9), QTime(13, 5, 6), Qt::UTC);
+        frame.blank = false;
+        frame.timeCode = position;
+        frame.recorded = start.addSecs(position / framesPerSecond);
+        return frame;
+    }
+    // At the tape's end the head rests on its last frame.
+    position = qBound<qint64>(0, position, qMax<qint64>(0, m_length - 1));
+    qint64 at = 0;
+    qint64 timeCode = 0;
+    for (const Stretch& s : m_stretches) {
+        const qint64 start = s.blank || s.timeCode < 0 ? timeCode : s.timeCode;
+        if (position < at + s.frames) {
+            const qint64 offset = position - at;
+            if (s.blank)
+                return frame;
+            frame.blank = false;
+            frame.timeCode = start + offset;
+            if (s.recorded.isValid())
+                frame.recorded = s.recorded.addSecs(offset / framesPerSecond);
+            frame.recordingStart = s.recordingStart && offset == 0;
+            frame.wide = s.wide;
+            frame.damaged = s.damaged.contains(offset);
+            return frame;
+        }
+        at += s.frames;
+        if (!s.blank)
+            timeCode = start + s.frames;
+    }
+    return frame;
+}
+
 double SimulatedTape::speedOf(const AvcVcrCommand& mode) {
     using namespace Avc;
     // Cue and slow speeds of the play command, from the first step to the fastest (slowest).
@@ -112,6 +186,7 @@ SimulatedTape::Head SimulatedTape::headAt(Clock::time_point now) {
 
 void SimulatedTape::reset(qint64 position, qint64 length) {
     std::lock_guard lock(m_lock);
+    m_stretches.clear();
     m_mode = {Avc::Wind, Avc::WindStop};
     m_length = length;
     m_position = double(qBound<qint64>(0, position, length));

@@ -2,6 +2,7 @@
 
 #include "platform/devices/tape/TapeTransport.h"
 
+#include <QDateTime>
 #include <QList>
 #include <atomic>
 #include <chrono>
@@ -20,6 +21,7 @@ public:
 
     // The Test Camcorder's tape: one for the whole process, as the camcorder is one device.
     static std::shared_ptr<SimulatedTape> instance();
+    SimulatedTape();
 
     bool send(const AvcVcrCommand& command) override;
     TapeStatus status() override;
@@ -31,8 +33,40 @@ public:
     };
     Head headAt(Clock::time_point now);
 
-    // Rewinds to an empty stop at position, with a tape of length frames (tests).
+    // What is recorded on the tape: stretches one after the other, each a recording (a scene)
+    // or blank tape. The tape ends after the last.
+    struct Stretch {
+        qint64 frames = 0;
+        bool blank = false;         // never recorded: no time code, no date, the blue screen
+        QDateTime recorded;         // when its first frame was recorded (UTC); invalid: not said
+        qint64 timeCode = 0;        // the time code of its first frame, in frames; -1 runs on
+        bool recordingStart = true; // its first frame carries the camcorder's start mark
+        bool wide = false;          // 16:9
+        // Frames (counted from the stretch's start) whose subcode a dropout damaged.
+        QList<qint64> damaged;
+    };
+    // What the frame at a position carries.
+    struct TapeFrame {
+        bool blank = true;
+        qint64 timeCode = -1; // frames; -1 for none
+        QDateTime recorded;
+        bool recordingStart = false;
+        bool wide = false;
+        bool damaged = false;
+    };
+
+    // Rewinds to an empty stop at position, with a tape of length frames recorded in one take
+    // that started on 9 July 2004 at 13:05:06, its time code counting from the tape's start
+    // (tests).
     void reset(qint64 position = 0, qint64 length = 60 * 60 * framesPerSecond);
+    // Puts in a tape with these stretches, stopped at position (tests).
+    void load(const QList<Stretch>& stretches, qint64 position = 0);
+    // The tape the Test Camcorder holds when the program starts: three scenes of a few seconds
+    // (different recording dates, each with its start mark; damaged frames inside the second;
+    // the third in 16:9), then blank tape, then the tape's end.
+    static QList<Stretch> scenesTape();
+    // The streaming thread's view of the frame at a position.
+    TapeFrame frameAt(qint64 position) const;
     // Every command the transport received since the last reset, in order (tests).
     QList<AvcVcrCommand> received() const;
     // Fault injection (tests): each status reading takes this long, as a slow camcorder's
@@ -51,6 +85,7 @@ private:
     AvcVcrCommand m_mode{Avc::Wind, Avc::WindStop};
     double m_position = 0;
     qint64 m_length = 60 * 60 * framesPerSecond;
+    QList<Stretch> m_stretches; // empty: one take
     bool m_atEnd = false;
     Clock::time_point m_since = Clock::now();
     QList<AvcVcrCommand> m_received;
