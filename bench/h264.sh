@@ -27,8 +27,8 @@ frames_in() {
   ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets \
     -of csv=p=0 "$1"
 }
-picture() { # <width> <height> <frames> [live]
-  echo videotestsrc ${4:+is-live=true} pattern=smpte75 horizontal-speed=4 num-buffers=$3 \
+picture() { # <width> <height> <frames>
+  echo videotestsrc pattern=smpte75 horizontal-speed=4 num-buffers=$3 \
     ! video/x-raw,format=I420,width=$1,height=$2,framerate=$fps/1,pixel-aspect-ratio=1/1 \
     ! textoverlay 'text="Kavori Test Camera"' 'font-desc="Sans 18"' shaded-background=true \
       valignment=top halignment=left
@@ -41,19 +41,27 @@ mkdir "$work/engine"
 engine_file=$(sed -n 's/^file //p' "$work/engine.out")
 engine_frames=$(frames_in "$engine_file")
 frames=$((seconds * fps))
-# The reference makes the same live picture and display branch in gst-launch-1.0 and hands
-# the frames to ffmpeg through a pipe; both processes are counted.
-# shellcheck disable=SC2046
-/usr/bin/time -f "%U %S" -o "$work/ffmpeg.time" bash -c '
-  gst-launch-1.0 -q '"$(picture 1280 720 $frames live)"' ! tee name=t \
-    t. ! queue leaky=downstream max-size-buffers=1 max-size-bytes=0 max-size-time=0 \
-       ! videoscale ! video/x-raw,width=382,height=214,pixel-aspect-ratio=1/1 \
-       ! videoconvert ! video/x-raw,format=BGRx \
-       ! appsink max-buffers=1 drop=true sync=false enable-last-sample=false qos=false wait-on-eos=false \
-    t. ! queue max-size-buffers=0 max-size-bytes=0 max-size-time=2000000000 ! fdsink fd=1 \
-  | ffmpeg -v error -f rawvideo -pix_fmt yuv420p -s 1280x720 -r '$fps' -i - \
-      -c:v libx264 -preset '$preset' -tune zerolatency -crf '$crf' -g '$gop' \
-      -movflags +frag_keyframe+empty_moov -y "$0"' "$work/ffmpeg.mp4"
+# The reference makes the same live picture (the camera's two text lines, its name and a
+# frame counter, as a timeoverlay redrawn every frame) and display branch in gst-launch-1.0 and
+# hands the frames to ffmpeg through a pipe; both processes are counted.
+cat > "$work/reference.sh" <<'REFERENCE'
+frames=$1 fps=$2 preset=$3 crf=$4 gop=$5 out=$6
+gst-launch-1.0 -q \
+  videotestsrc is-live=true pattern=smpte75 horizontal-speed=4 num-buffers=$frames \
+  ! video/x-raw,format=I420,width=1280,height=720,framerate=$fps/1,pixel-aspect-ratio=1/1 \
+  ! timeoverlay font-desc="Sans 18" shaded-background=true valignment=top halignment=left \
+    $'text="Kavori Test Camera\nframe"' ! tee name=t \
+  t. ! queue leaky=downstream max-size-buffers=1 max-size-bytes=0 max-size-time=0 \
+     ! videoscale ! video/x-raw,width=382,height=214,pixel-aspect-ratio=1/1 \
+     ! videoconvert ! video/x-raw,format=BGRx \
+     ! appsink max-buffers=1 drop=true sync=false enable-last-sample=false qos=false wait-on-eos=false \
+  t. ! queue max-size-buffers=0 max-size-bytes=0 max-size-time=2000000000 ! fdsink fd=1 \
+  | ffmpeg -v error -f rawvideo -pix_fmt yuv420p -s 1280x720 -r "$fps" -i - \
+      -c:v libx264 -preset "$preset" -tune zerolatency -crf "$crf" -g "$gop" \
+      -movflags +frag_keyframe+empty_moov -y "$out"
+REFERENCE
+/usr/bin/time -f "%U %S" -o "$work/ffmpeg.time" \
+  bash "$work/reference.sh" "$frames" "$fps" "$preset" "$crf" "$gop" "$work/ffmpeg.mp4"
 ffmpeg_frames=$(frames_in "$work/ffmpeg.mp4")
 engine_cpu=$(cpu_of "$work/engine.time")
 ffmpeg_cpu=$(cpu_of "$work/ffmpeg.time")
