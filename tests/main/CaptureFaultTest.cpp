@@ -45,7 +45,7 @@ private:
     void (*m_oldHandler)(int) = nullptr;
 };
 
-bool lookIsConnected(TfrmMain& w) {
+bool lookIsConnectedAndReady(TfrmMain& w) {
     return w.btnODStart->isEnabled() && w.btnODStart->text() == IDS_MAIN_BUTTON_STARTRECORDING &&
            w.btnConnect->hint() == IDS_MAIN_BUTTON_DISCONNECT;
 }
@@ -218,7 +218,7 @@ TEST_P(FailedStartTest, ReturnsToThePreviewAndSaysWhy) {
 
     // Connected and previewing again; nothing reached the library or the folder.
     EXPECT_EQ(w.FCaptureState, 0);
-    EXPECT_TRUE(lookIsConnected(w));
+    EXPECT_TRUE(lookIsConnectedAndReady(w));
     EXPECT_TRUE(waitPreviewing());
     EXPECT_FALSE(w.VideoGrabber->IsRecording());
     EXPECT_TRUE(w.FLastRecording.isEmpty());
@@ -323,7 +323,7 @@ TEST_P(SelfStoppedRecordingTest, KeepsTheFileAndSaysWhatHappened) {
     } else {
         EXPECT_EQ(w.FCaptureState, 0);
         EXPECT_TRUE(waitPreviewing());
-        EXPECT_TRUE(lookIsConnected(w));
+        EXPECT_TRUE(lookIsConnectedAndReady(w));
     }
     EXPECT_FALSE(w.VideoGrabber->IsRecording());
     EXPECT_EQ(captureMessages(w).size(), 1); // one box, also when the device is lost

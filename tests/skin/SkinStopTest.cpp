@@ -6,11 +6,11 @@
 
 namespace {
 
-const QColor Green(10, 200, 30);
+const QColor StopGreen(10, 200, 30);
 
 QByteArray encoded(const char* format) {
     QImage image(6, 4, QImage::Format_RGB32);
-    image.fill(Green);
+    image.fill(StopGreen);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -36,7 +36,7 @@ class SkinStopsAtDamagedPicture : public ::testing::TestWithParam<StopCase> {};
 TEST_P(SkinStopsAtDamagedPicture, KeepsTheDesignFromThatKeyOn) {
     const StopCase& c = GetParam();
     SkinFolder folder;
-    folder.writePicture(QStringLiteral("ok.png"), Green);
+    folder.writePicture(QStringLiteral("ok.png"), StopGreen);
     folder.writeBytes(QString::fromLatin1(c.file), c.content);
     folder.writeIni({QStringLiteral("HomeButton_Left=11"), QStringLiteral("DVButton_Normal=ok.png"),
                      QStringLiteral("DVButton_Hover=") + QString::fromLatin1(c.file),
@@ -46,7 +46,7 @@ TEST_P(SkinStopsAtDamagedPicture, KeepsTheDesignFromThatKeyOn) {
     SkinWindow w;
     EXPECT_FALSE(ApplySkin(w.t, folder.path()));
     EXPECT_EQ(w.t.btnHome->geometry(), QRect(11, 14, 54, 54));
-    EXPECT_EQ(colorOf(w.t.btnDV->picture(PictureButton::Normal)), Green);
+    EXPECT_EQ(colorOf(w.t.btnDV->picture(PictureButton::Normal)), StopGreen);
     EXPECT_TRUE(w.t.btnDV->picture(PictureButton::Down).isNull());
     EXPECT_EQ(w.t.btnDV->geometry(), DesignRect);
     EXPECT_TRUE(w.t.btnTV->picture(PictureButton::Normal).isNull());
@@ -71,11 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SkinStop, LoadablePicturesOfEveryKindLoad) {
     SkinFolder folder;
-    folder.writePicture(QStringLiteral("a.png"), Green);
-    folder.writePicture(QStringLiteral("b.bmp"), Green);
-    folder.writePicture(QStringLiteral("c.jpg"), Green, QSize(16, 16));
-    folder.writePicture(QStringLiteral("d.JPEG"), Green, QSize(16, 16), "JPEG");
-    folder.writePicture(QStringLiteral("e.ico"), Green, QSize(16, 16));
+    folder.writePicture(QStringLiteral("a.png"), StopGreen);
+    folder.writePicture(QStringLiteral("b.bmp"), StopGreen);
+    folder.writePicture(QStringLiteral("c.jpg"), StopGreen, QSize(16, 16));
+    folder.writePicture(QStringLiteral("d.JPEG"), StopGreen, QSize(16, 16), "JPEG");
+    folder.writePicture(QStringLiteral("e.ico"), StopGreen, QSize(16, 16));
     folder.writeIni({QStringLiteral("DVButton_Normal=a.png"),
                      QStringLiteral("DVButton_Hover=b.bmp"), QStringLiteral("DVButton_Down=c.jpg"),
                      QStringLiteral("DVButton_Disabled=d.JPEG"),
@@ -105,7 +105,7 @@ class SkinBackgroundFormat : public ::testing::TestWithParam<BackgroundCase> {};
 TEST_P(SkinBackgroundFormat, OnlyBitmapsAreTaken) {
     const BackgroundCase& c = GetParam();
     SkinFolder folder;
-    folder.writePicture(QStringLiteral("page.png"), Green);
+    folder.writePicture(QStringLiteral("page.png"), StopGreen);
     folder.writeBytes(QString::fromLatin1(c.file), c.content);
     folder.writeIni({QStringLiteral("Background_Image=") + QString::fromLatin1(c.file),
                      QStringLiteral("Background_Image1=work.bmp"),

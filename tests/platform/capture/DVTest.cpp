@@ -255,11 +255,14 @@ TEST_F(DVTest, NativeRecordingStoresTheCamcordersFramesUntouched) {
 
 // A native recording keeps the camcorder's sound as it came, as it keeps the frames: 16-bit
 // PCM at the camcorder's rate, sample for sample what the frames carry, whatever the
-// compression mode and the sound format set for other devices.
+// compression mode and the sound format set for other devices. Where the camcorder's frames
+// stopped coming for a while (a stall, or a machine too busy to take them in), the picture
+// repeats its last frame and the sound is silent for as long, so what follows stays together.
 struct NativeSoundCase {
     const char* name;
     TCompressionMode mode;
     TAudioFormat format;
+    SimulatedDevices::Stall stall;
 };
 
 class NativeDVSound : public DVTest, public ::testing::WithParamInterface<NativeSoundCase> {};
@@ -272,6 +275,8 @@ TEST_P(NativeDVSound, IsTheCamcordersPcmAsItCame) {
     settings.AudioFormat = c.format;
     engine->setSettings(settings);
     tape->send({Avc::Play, Avc::PlayForward}); // the tape's sound plays
+    SimulatedDevices::setStall(c.stall);
+    SimulatedCamcorder::keepChecksums(true);
     bool untouched = false;
     QObject::connect(engine.get(), &CaptureEngine::OnRecordingStarted,
                      [&] { untouched = engine->IsRecordingUntouched(); });
@@ -290,26 +295,60 @@ TEST_P(NativeDVSound, IsTheCamcordersPcmAsItCame) {
     EXPECT_EQ(ff.channels, 2);
 
     const QByteArray stored = pcmSamples(r.fileName);
-    const QByteArray carried = pcmSamples(r.fileName, true);
-    ASSERT_FALSE(carried.isEmpty());
-    // One frame's sound: 1920 stereo samples. The sound track starts with the first frame
-    // and may end a frame short of the last.
+    QByteArray expected = pcmSamples(r.fileName, true);
+    ASSERT_FALSE(expected.isEmpty());
+    // One frame's sound: 1920 stereo samples. A recorded frame that the camcorder did not send
+    // at that place is a repeat of the one before, standing in for frames that never came:
+    // its sound is silence.
     const qsizetype frame = 1920 * 4;
-    ASSERT_GE(stored.size(), carried.size() - frame);
-    ASSERT_LE(stored.size(), carried.size());
-    EXPECT_TRUE(stored == carried.left(stored.size())) << "the stored sound is not the frames'";
+    const QList<QByteArray> frames = videoPacketChecksums(r.fileName);
+    const QList<QByteArray> sent = SimulatedCamcorder::sentChecksums();
+    ASSERT_FALSE(frames.isEmpty());
+    ASSERT_EQ(frames.size() * frame, expected.size());
+    qsizetype next = sent.indexOf(frames.first());
+    ASSERT_GE(next, 0) << "the first recorded frame was never sent";
+    qsizetype repeats = 0;
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        if (next < sent.size() && frames[i] == sent[next]) {
+            ++next;
+            continue;
+        }
+        ASSERT_GT(i, 0);
+        ASSERT_EQ(frames[i], frames[i - 1]) << "recorded frame " << i << " was never sent";
+        expected.replace(i * frame, frame, QByteArray(frame, '\0'));
+        ++repeats;
+    }
+    if (c.stall.frames > 0) {
+        EXPECT_GE(repeats, c.stall.frames - 1) << "the stall left no mark in the picture";
+    }
+    // The sound track starts with the first frame and may end a frame short of the last.
+    ASSERT_GE(stored.size(), expected.size() - frame);
+    ASSERT_LE(stored.size(), expected.size());
+    const qsizetype differs = [&] {
+        for (qsizetype i = 0; i < stored.size(); ++i)
+            if (stored[i] != expected[i])
+                return i;
+        return qsizetype(-1);
+    }();
+    EXPECT_EQ(differs, -1) << "the stored sound parts from the picture's at frame "
+                           << differs / frame << " of " << frames.size() << " (" << repeats
+                           << " repeated)";
     // Not silence: the tape plays its tone.
     EXPECT_NE(stored.count('\0'), stored.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CompressionModes, NativeDVSound,
-    ::testing::Values(NativeSoundCase{"OnTheFly", cm_CompressOnTheFly, af_default},
-                      NativeSoundCase{"OnTheFlyEightBitMono", cm_CompressOnTheFly, af_22050_8b_1ch},
-                      NativeSoundCase{"AfterRecording", cm_CompressAfterRecording, af_default},
-                      NativeSoundCase{"AfterRecordingEightBitMono", cm_CompressAfterRecording,
-                                      af_22050_8b_1ch},
-                      NativeSoundCase{"NoCompression", cm_NoCompression, af_default}),
+    ::testing::Values(
+        NativeSoundCase{"OnTheFly", cm_CompressOnTheFly, af_default, {}},
+        NativeSoundCase{"OnTheFlyEightBitMono", cm_CompressOnTheFly, af_22050_8b_1ch, {}},
+        NativeSoundCase{"AfterRecording", cm_CompressAfterRecording, af_default, {}},
+        NativeSoundCase{
+            "AfterRecordingEightBitMono", cm_CompressAfterRecording, af_22050_8b_1ch, {}},
+        NativeSoundCase{"NoCompression", cm_NoCompression, af_default, {}},
+        NativeSoundCase{"OnTheFlyAcrossAStall", cm_CompressOnTheFly, af_default, {10, 15}},
+        NativeSoundCase{
+            "AfterRecordingAcrossAStall", cm_CompressAfterRecording, af_default, {10, 15}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DVTest, NativeFormatOffRecordsTheConfiguredCodec) {

@@ -12,7 +12,7 @@
 namespace {
 
 // A second pass's entry as this version writes it, every compression value set.
-const char* const secondPassEntry = R"({
+const char* const secondPassEntryText = R"({
     "stage": "second-pass",
     "file": "/videos/Kavori/OtherDevices/Default/File_raw.avi",
     "final": "/videos/Kavori/OtherDevices/Default/File.avi",
@@ -45,7 +45,7 @@ QJsonObject parsed(const char* text) {
 }
 
 QByteArray withCompressionValue(const QString& key, const QJsonValue& value) {
-    QJsonObject entry = parsed(secondPassEntry);
+    QJsonObject entry = parsed(secondPassEntryText);
     QJsonObject compression = entry.value(QStringLiteral("compression")).toObject();
     if (value.isUndefined())
         compression.remove(key);
@@ -70,7 +70,7 @@ TEST(RecoveryJournalEntry, EntryOfThisVersionReadsEveryValueAndIsWrittenAgainAsI
     ASSERT_GE(EncoderRegistry::indexOfVideo(QStringLiteral("jpegenc")), 0);
     JournalEntry entry;
     QString error;
-    ASSERT_TRUE(JournalEntry::fromJson(QByteArray(secondPassEntry), &entry, &error))
+    ASSERT_TRUE(JournalEntry::fromJson(QByteArray(secondPassEntryText), &entry, &error))
         << error.toStdString();
     EXPECT_EQ(entry.stage, JournalEntry::Stage::SecondPass);
     EXPECT_EQ(entry.root, QStringLiteral("/videos/Kavori"));
@@ -96,7 +96,7 @@ TEST(RecoveryJournalEntry, EntryOfThisVersionReadsEveryValueAndIsWrittenAgainAsI
                                         {{QStringLiteral("quality"), QStringLiteral("70")}}}}));
 
     // Written again, the entry has the same keys and values.
-    EXPECT_EQ(QJsonDocument::fromJson(entry.toJson()).object(), parsed(secondPassEntry));
+    EXPECT_EQ(QJsonDocument::fromJson(entry.toJson()).object(), parsed(secondPassEntryText));
 }
 
 TEST(RecoveryJournalEntry, EntryOfAnEarlierVersionReadsWithoutCompressionOrRoot) {

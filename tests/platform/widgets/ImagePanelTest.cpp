@@ -10,14 +10,14 @@
 
 namespace {
 
-const QColor Backdrop(250, 0, 0);
+const QColor PanelBackdrop(250, 0, 0);
 const QColor Blue(0, 0, 250);
 
 TEST(ImagePanel, TransparentWherePictureIsMissingOrTransparent) {
-    std::unique_ptr<QWidget> backdrop(makeBackdrop(Backdrop, QSize(100, 100)));
+    std::unique_ptr<QWidget> backdrop(makeBackdrop(PanelBackdrop, QSize(100, 100)));
     auto* panel = new ImagePanel(backdrop.get());
     panel->setGeometry(10, 10, 60, 60);
-    EXPECT_EQ(pixelAt(backdrop.get(), QPoint(30, 30)), Backdrop);
+    EXPECT_EQ(pixelAt(backdrop.get(), QPoint(30, 30)), PanelBackdrop);
 
     QImage picture(40, 40, QImage::Format_ARGB32);
     picture.fill(Qt::transparent);
@@ -26,14 +26,14 @@ TEST(ImagePanel, TransparentWherePictureIsMissingOrTransparent) {
             picture.setPixelColor(x, y, Blue);
     panel->setPicture(QPixmap::fromImage(picture));
 
-    EXPECT_EQ(pixelAt(backdrop.get(), QPoint(10, 10)), Blue);     // picture at top-left
-    EXPECT_EQ(pixelAt(backdrop.get(), QPoint(29, 49)), Blue);     // unscaled: 20 wide
-    EXPECT_EQ(pixelAt(backdrop.get(), QPoint(35, 20)), Backdrop); // its transparent half
-    EXPECT_EQ(pixelAt(backdrop.get(), QPoint(60, 60)), Backdrop); // beyond the picture
+    EXPECT_EQ(pixelAt(backdrop.get(), QPoint(10, 10)), Blue);          // picture at top-left
+    EXPECT_EQ(pixelAt(backdrop.get(), QPoint(29, 49)), Blue);          // unscaled: 20 wide
+    EXPECT_EQ(pixelAt(backdrop.get(), QPoint(35, 20)), PanelBackdrop); // its transparent half
+    EXPECT_EQ(pixelAt(backdrop.get(), QPoint(60, 60)), PanelBackdrop); // beyond the picture
 }
 
 TEST(ImagePanel, ChildrenAreDrawnOverThePicture) {
-    std::unique_ptr<QWidget> backdrop(makeBackdrop(Backdrop, QSize(50, 50)));
+    std::unique_ptr<QWidget> backdrop(makeBackdrop(PanelBackdrop, QSize(50, 50)));
     auto* panel = new ImagePanel(backdrop.get());
     panel->setGeometry(0, 0, 50, 50);
     panel->setPicture(solidPixmap(50, 50, Blue));
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ImagePanel, CaptionIsDrawn) {
-    std::unique_ptr<QWidget> backdrop(makeBackdrop(Backdrop, QSize(120, 40)));
+    std::unique_ptr<QWidget> backdrop(makeBackdrop(PanelBackdrop, QSize(120, 40)));
     auto* panel = new ImagePanel(backdrop.get());
     panel->setGeometry(0, 0, 120, 40);
     QPalette palette = panel->palette();

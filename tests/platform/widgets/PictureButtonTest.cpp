@@ -10,7 +10,7 @@
 
 namespace {
 
-const QColor Backdrop(10, 20, 30);
+const QColor ButtonBackdrop(10, 20, 30);
 const QColor Colors[4] = {QColor(200, 0, 0), QColor(0, 200, 0), QColor(0, 0, 200),
                           QColor(200, 200, 0)};
 
@@ -36,7 +36,7 @@ void hover(PictureButton* button) {
 
 TEST_P(PictureButtonState, ShowsThePictureOfItsStateOrTheNormalOne) {
     const StateCase& c = GetParam();
-    std::unique_ptr<QWidget> backdrop(makeBackdrop(Backdrop, QSize(40, 40)));
+    std::unique_ptr<QWidget> backdrop(makeBackdrop(ButtonBackdrop, QSize(40, 40)));
     auto* button = new PictureButton(backdrop.get());
     button->setGeometry(5, 5, 20, 20);
     for (int s = 0; s < 4; ++s) {
@@ -49,7 +49,7 @@ TEST_P(PictureButtonState, ShowsThePictureOfItsStateOrTheNormalOne) {
     button->setEnabled(c.enabled);
 
     EXPECT_EQ(button->currentState(), c.expectedState);
-    const QColor expected = c.expectedColor < 0 ? Backdrop : Colors[c.expectedColor];
+    const QColor expected = c.expectedColor < 0 ? ButtonBackdrop : Colors[c.expectedColor];
     EXPECT_EQ(pixelAt(backdrop.get(), QPoint(15, 15)), expected);
 }
 
@@ -70,25 +70,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PictureButton, PictureIsUnscaledAtTopLeftOrCentred) {
-    std::unique_ptr<QWidget> backdrop(makeBackdrop(Backdrop, QSize(60, 60)));
+    std::unique_ptr<QWidget> backdrop(makeBackdrop(ButtonBackdrop, QSize(60, 60)));
     auto* button = new PictureButton(backdrop.get());
     button->setGeometry(0, 0, 40, 40);
     button->setPicture(PictureButton::Normal, solidPixmap(10, 10, Colors[0]));
 
     EXPECT_EQ(pixelAt(backdrop.get(), QPoint(1, 1)), Colors[0]);
     EXPECT_EQ(pixelAt(backdrop.get(), QPoint(9, 9)), Colors[0]);
-    EXPECT_EQ(pixelAt(backdrop.get(), QPoint(10, 10)), Backdrop);
-    EXPECT_EQ(pixelAt(backdrop.get(), QPoint(20, 20)), Backdrop);
+    EXPECT_EQ(pixelAt(backdrop.get(), QPoint(10, 10)), ButtonBackdrop);
+    EXPECT_EQ(pixelAt(backdrop.get(), QPoint(20, 20)), ButtonBackdrop);
 
     button->setCentered(true);
-    EXPECT_EQ(pixelAt(backdrop.get(), QPoint(1, 1)), Backdrop);
+    EXPECT_EQ(pixelAt(backdrop.get(), QPoint(1, 1)), ButtonBackdrop);
     EXPECT_EQ(pixelAt(backdrop.get(), QPoint(15, 15)), Colors[0]);
     EXPECT_EQ(pixelAt(backdrop.get(), QPoint(24, 24)), Colors[0]);
-    EXPECT_EQ(pixelAt(backdrop.get(), QPoint(25, 25)), Backdrop);
+    EXPECT_EQ(pixelAt(backdrop.get(), QPoint(25, 25)), ButtonBackdrop);
 }
 
 TEST(PictureButton, PictureAlphaLetsTheParentShowThrough) {
-    std::unique_ptr<QWidget> backdrop(makeBackdrop(Backdrop, QSize(40, 40)));
+    std::unique_ptr<QWidget> backdrop(makeBackdrop(ButtonBackdrop, QSize(40, 40)));
     auto* button = new PictureButton(backdrop.get());
     button->setGeometry(0, 0, 20, 20);
     QImage half(20, 20, QImage::Format_ARGB32);
@@ -98,11 +98,11 @@ TEST(PictureButton, PictureAlphaLetsTheParentShowThrough) {
             half.setPixelColor(x, y, Colors[2]);
     button->setPicture(PictureButton::Normal, QPixmap::fromImage(half));
     EXPECT_EQ(pixelAt(backdrop.get(), QPoint(5, 5)), Colors[2]);
-    EXPECT_EQ(pixelAt(backdrop.get(), QPoint(15, 5)), Backdrop);
+    EXPECT_EQ(pixelAt(backdrop.get(), QPoint(15, 5)), ButtonBackdrop);
 }
 
 TEST(PictureButton, CaptionIsDrawnOverThePicture) {
-    std::unique_ptr<QWidget> backdrop(makeBackdrop(Backdrop, QSize(80, 40)));
+    std::unique_ptr<QWidget> backdrop(makeBackdrop(ButtonBackdrop, QSize(80, 40)));
     auto* button = new PictureButton(backdrop.get());
     button->setGeometry(0, 0, 80, 40);
     button->setPicture(PictureButton::Normal, solidPixmap(80, 40, Colors[2]));

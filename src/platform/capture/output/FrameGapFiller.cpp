@@ -2,20 +2,22 @@
 
 namespace {
 
-// The time one frame of the stream on pad lasts: the buffer's own duration, else the frame
-// rate of the caps; 0 when neither says.
+// The time one frame of the stream on pad lasts: the frame rate of the caps, which the file's
+// frames are counted in, else the buffer's own duration; 0 when neither says. A source's
+// buffer may say less than the spacing of its frames (a live source's first frame, cut to
+// the clock's grid, and every one after it that copies its times): such a duration would
+// read every frame as late.
 GstClockTime frameDuration(GstPad* pad, GstBuffer* buffer) {
+    const GstCapsPtr caps(gst_pad_get_current_caps(pad));
+    int num = 0, den = 0;
+    if (caps && !gst_caps_is_empty(caps.get()) &&
+        gst_structure_get_fraction(gst_caps_get_structure(caps.get(), 0), "framerate", &num,
+                                   &den) &&
+        num > 0 && den > 0)
+        return gst_util_uint64_scale_int(GST_SECOND, den, num);
     if (GST_BUFFER_DURATION_IS_VALID(buffer) && GST_BUFFER_DURATION(buffer) > 0)
         return GST_BUFFER_DURATION(buffer);
-    const GstCapsPtr caps(gst_pad_get_current_caps(pad));
-    if (!caps || gst_caps_is_empty(caps.get()))
-        return 0;
-    int num = 0, den = 0;
-    if (!gst_structure_get_fraction(gst_caps_get_structure(caps.get(), 0), "framerate", &num,
-                                    &den) ||
-        num <= 0 || den <= 0)
-        return 0;
-    return gst_util_uint64_scale_int(GST_SECOND, den, num);
+    return 0;
 }
 
 // The stream time of running time on pad; none without a time segment.

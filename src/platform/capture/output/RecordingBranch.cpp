@@ -80,6 +80,18 @@ qint64 runningTimeOf(GstPad* pad, GstClockTime ts) {
     return GST_CLOCK_TIME_IS_VALID(rt) ? qint64(rt) : -1;
 }
 
+// How long the sound in buffer lasts, from its samples when the pad's caps say their rate: a
+// source may stamp its sound with the duration of the frame it came with, and a frame's
+// duration is not always the time to the next one.
+GstClockTime soundDuration(GstPad* pad, GstBuffer* buffer) {
+    const GstCapsPtr caps(gst_pad_get_current_caps(pad));
+    GstAudioInfo info;
+    if (caps && gst_audio_info_from_caps(&info, caps.get()) && info.rate > 0 && info.bpf > 0)
+        return gst_util_uint64_scale_int(gst_buffer_get_size(buffer) / guint(info.bpf), GST_SECOND,
+                                         info.rate);
+    return GST_BUFFER_DURATION(buffer);
+}
+
 // Streaming thread of the sound, inside the probe on pad that holds buffer: sends silence
 // of length ns into pad ahead of buffer, in its format. Nothing for a format without silence.
 void pushSilence(GstPad* pad, GstBuffer* buffer, qint64 length) {
@@ -126,12 +138,22 @@ GstPadProbeReturn RecordingBranch::onAudio(GstPad* pad, GstPadProbeInfo* info, g
     auto* alignment = static_cast<Alignment*>(data);
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     const GstClockTime pts = GST_BUFFER_PTS(buffer);
-    const GstClockTime duration = GST_BUFFER_DURATION(buffer);
+    const GstClockTime duration = soundDuration(pad, buffer);
     const qint64 end = runningTimeOf(
         pad,
         GST_CLOCK_TIME_IS_VALID(duration) && GST_CLOCK_TIME_IS_VALID(pts) ? pts + duration : pts);
     if (alignment->audioStarted.load() || alignment->soundInVideoStream.load()) {
-        alignment->audioStarted = true;
+        const bool started = alignment->audioStarted.exchange(true);
+        // A hole in the sound (a camcorder whose frames, with the sound in them, stopped
+        // coming for a while; frames the machine was too slow to take in): silence fills it,
+        // as repeated frames fill the picture's, so the sound after it stays with the picture.
+        // Smaller steps are the clock's jitter.
+        const qint64 start = runningTimeOf(pad, pts);
+        const qint64 previous = alignment->audioEnd.load();
+        const qint64 jitter = qMax<qint64>(
+            20 * GST_MSECOND, GST_CLOCK_TIME_IS_VALID(duration) ? qint64(duration) / 2 : 0);
+        if (started && previous >= 0 && start >= 0 && start - previous > jitter)
+            pushSilence(pad, buffer, start - previous);
         if (end >= 0)
             alignment->audioEnd = end;
         return GST_PAD_PROBE_OK;
