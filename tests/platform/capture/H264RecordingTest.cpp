@@ -40,7 +40,7 @@ const H264Case h264Cases[] = {
 
 class H264Recording : public CaptureTest, public ::testing::WithParamInterface<H264Case> {};
 
-constexpr double frame = 1.0 / 30;
+constexpr double oneFrame = 1.0 / 30;
 
 } // namespace
 
@@ -85,12 +85,12 @@ TEST_P(H264Recording, TwoSecondsReadBackAndPlayed) {
     // Every frame recorded is there, at its place: the frames fill the video's span to within
     // one frame, and the span is what was recorded until the stop took effect.
     const double span = videoSpan(rec.fileName);
-    EXPECT_NEAR(double(ff.videoFrames) * frame, span, frame);
+    EXPECT_NEAR(double(ff.videoFrames) * oneFrame, span, oneFrame);
     EXPECT_GE(span, rec.seconds - 0.2);
     EXPECT_LE(span, rec.seconds + 0.6);
     // The container states the length (the moov of MP4, the segment of Matroska); the sound,
     // where there is some, may start and end a packet apart from the picture.
-    EXPECT_NEAR(ff.statedDuration, span, c.sound ? 0.1 : frame);
+    EXPECT_NEAR(ff.statedDuration, span, c.sound ? 0.1 : oneFrame);
 
     // The player opens it, states its length and plays it to its end.
     QSignalSpy opened(engine.get(), &CaptureEngine::OnPlayerOpened);
@@ -105,7 +105,7 @@ TEST_P(H264Recording, TwoSecondsReadBackAndPlayed) {
                                      std::chrono::seconds(60)));
     EXPECT_TRUE(failed.isEmpty());
     // mp4mux states a fragmented file's length (mehd) a few frames long; GStreamer takes it.
-    EXPECT_GE(engine->PlayerDuration() / 1e7, span - frame);
+    EXPECT_GE(engine->PlayerDuration() / 1e7, span - oneFrame);
     EXPECT_LE(engine->PlayerDuration() / 1e7, span + 0.15);
     engine->StopPlayer();
 }
