@@ -92,6 +92,11 @@ TEST_P(H264Recording, TwoSecondsReadBackAndPlayed) {
     // where there is some, may start and end a packet apart from the picture.
     EXPECT_NEAR(ff.statedDuration, span, c.sound ? 0.1 : oneFrame);
 
+    // GStreamer seeks in it (to the key frame before the place asked for: the first one).
+    const double landed = seekedVideoTime(rec.fileName, 1.0);
+    EXPECT_GE(landed, 0.0);
+    EXPECT_LE(landed, 1.0);
+
     // The player opens it, states its length and plays it to its end.
     QSignalSpy opened(engine.get(), &CaptureEngine::OnPlayerOpened);
     QSignalSpy ended(engine.get(), &CaptureEngine::OnPlayerEndOfStream);

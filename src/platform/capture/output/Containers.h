@@ -23,7 +23,7 @@ bool holdsH264(TRecordingMethod method);
 // VisualOn's), Opus for Matroska; empty when none is installed or the type has none of its own.
 QString audioEncoder(TRecordingMethod method);
 
-// Sets up a muxer made from muxerFactory(method) for a recording that may be cut off: MP4 is
+// Sets up a muxer made from muxerFactory(method) for a live recording, which may be cut off: MP4 is
 // written in fragments of a second, each complete with its own index, so that a file whose
 // process was killed plays up to its last fragment; Matroska plays as it is written anyway.
 void setUpMuxer(GstElement* muxer, TRecordingMethod method);

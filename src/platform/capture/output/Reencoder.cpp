@@ -84,7 +84,8 @@ bool Reencoder::start(const QString& source, const QString& destination,
         ElementChain::make({Containers::muxerFactory(format.container), "filesink"}, error);
     if (input.isEmpty() || output.isEmpty())
         return false;
-    Containers::setUpMuxer(output.at(0), format.container);
+    // Not in fragments: a second pass that is cut off runs again from its intact first pass,
+    // so its file may as well be an ordinary MP4 with one index, which every player seeks in.
     GstElement* src = input.at(0);
     GstElement* decode = input.at(1);
     m_mux = output.at(0);
