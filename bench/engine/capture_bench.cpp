@@ -12,7 +12,7 @@
 //   The CPU per frame of the process while it records the same source with the Test
 //   Microphone's sound (PCM) and the sound level meter, against the same recording with the
 //   sound and no meter, and with no sound; rounds times each, in turn, each <seconds> long
-//   (default 10 s, 3 rounds); the median of the rounds' ratios is compared. Target: the meter
+//   (default 5 s, 15 rounds); the median of the rounds' ratios is compared. Target: the meter
 //   costs at most 2 % more than the sound without it. Also the level element's own cost,
 //   measured apart from the recording.
 #include "platform/capture/CaptureEngine.h"
@@ -20,14 +20,17 @@
 #include "platform/capture/pipeline/VideoDisplay.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <gst/gst.h>
+#include <unistd.h>
 
 namespace {
 
@@ -190,19 +193,61 @@ double processCpuSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// One recording of seconds; the process's CPU milliseconds per recorded frame, counted from
-// the recording's start to its stop (the stop's finishing of the file left out); 0 when it
-// failed.
-double cpuPerFrame(QCoreApplication& app, CaptureEngine& engine, double seconds) {
+// CPU nanoseconds each thread of the process has used so far, by thread id, and the thread's
+// name: the scheduler's own account (/proc/self/task/<id>/schedstat), exact to the nanosecond
+// where the tick-based counts of /proc's stat are 10 ms coarse.
+struct ThreadCpu {
+    QByteArray name;
+    qint64 ns = 0;
+};
+QHash<int, ThreadCpu> threadCpu() {
+    QHash<int, ThreadCpu> threads;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(id + QStringLiteral("/schedstat")));
+        QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
+        if (!stat.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly))
+            continue;
+        threads.insert(id.toInt(),
+                       {comm.readAll().trimmed(), stat.readAll().split(' ')[0].toLongLong()});
+    }
+    return threads;
+}
+
+// The CPU seconds, between two readings, of the threads the sound level meter's work falls
+// on: the main thread (the bus's level messages and their reading) and the microphone's
+// streaming thread (the level element, where the sound enters the file branch).
+double meterThreadsSeconds(const QHash<int, ThreadCpu>& from, const QHash<int, ThreadCpu>& to) {
+    qint64 ns = 0;
+    for (auto it = to.begin(); it != to.end(); ++it) {
+        if (it.key() != int(getpid()) && !it->name.startsWith("audiotestsrc"))
+            continue;
+        const auto before = from.find(it.key());
+        ns += it->ns - (before != from.end() && before->name == it->name ? before->ns : 0);
+    }
+    return double(ns) / 1e9;
+}
+
+// One recording of seconds: the process's CPU milliseconds per recorded frame, counted from
+// the recording's start to its stop (the stop's finishing of the file left out), and those
+// of the meter's threads alone; 0 when it failed.
+struct FrameCpu {
+    double process = 0;
+    double meterThreads = 0;
+};
+FrameCpu cpuPerFrame(QCoreApplication& app, CaptureEngine& engine, double seconds) {
     double cpuStart = 0;
     double cpu = 0;
+    QHash<int, ThreadCpu> threadsStart;
+    double threads = 0;
     double recorded = 0;
     bool ok = false;
     QTimer poll;
     const QMetaObject::Connection started =
         QObject::connect(&engine, &CaptureEngine::OnRecordingStarted, [&](const QString&) {
             cpuStart = processCpuSeconds();
-            poll.start(5);
+            threadsStart = threadCpu();
+            poll.start(20);
         });
     const QMetaObject::Connection completed = QObject::connect(
         &engine, &CaptureEngine::OnRecordingCompleted, [&](const QString& name, bool success) {
@@ -213,6 +258,7 @@ double cpuPerFrame(QCoreApplication& app, CaptureEngine& engine, double seconds)
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (engine.RecordingTime() >= qint64(seconds * 1e7)) {
             cpu = processCpuSeconds() - cpuStart;
+            threads = meterThreadsSeconds(threadsStart, threadCpu());
             recorded = engine.RecordingTime() / 1e7;
             poll.stop();
             engine.StopRecording();
@@ -223,7 +269,10 @@ double cpuPerFrame(QCoreApplication& app, CaptureEngine& engine, double seconds)
         app.exec();
     QObject::disconnect(started);
     QObject::disconnect(completed);
-    return ok && recorded > 0 ? cpu * 1000 / (recorded * kFrameRate) : 0;
+    if (!ok || recorded <= 0)
+        return {};
+    const double frames = recorded * kFrameRate;
+    return {cpu * 1000 / frames, threads * 1000 / frames};
 }
 
 int soundMeter(QCoreApplication& app, double seconds, int rounds) {
@@ -236,28 +285,34 @@ int soundMeter(QCoreApplication& app, double seconds, int rounds) {
         bool sound;
         bool meter;
         QList<double> perFrame;
-    } variants[] = {{"no sound", false, false, {}},
-                    {"sound, no meter", true, false, {}},
-                    {"sound and meter", true, true, {}}};
-    // In turn, so that the machine's other load falls on each alike.
+        QList<double> meterThreads;
+    } variants[] = {{"no sound", false, false, {}, {}},
+                    {"sound, no meter", true, false, {}, {}},
+                    {"sound and meter", true, true, {}, {}}};
+    // In turn, so that the machine's other load falls on each alike; the two recordings with
+    // sound swap places every round, so that neither is always the one running second.
     for (int round = 0; round < rounds; ++round) {
-        for (Variant& v : variants) {
+        const int order[2][3] = {{0, 1, 2}, {0, 2, 1}};
+        for (int index : order[round % 2]) {
+            Variant& v = variants[index];
             CaptureSettings settings = engine.settings();
             settings.AudioRecording = v.sound;
             engine.setSettings(settings);
             engine.setSoundLevelMeter(v.meter);
-            const double perFrame = cpuPerFrame(app, engine, seconds);
-            if (perFrame <= 0) {
+            const FrameCpu cpu = cpuPerFrame(app, engine, seconds);
+            if (cpu.process <= 0) {
                 std::fprintf(stderr, "recording (%s) failed\n", v.name);
                 return 1;
             }
-            v.perFrame << perFrame;
+            v.perFrame << cpu.process;
+            v.meterThreads << cpu.meterThreads;
         }
     }
-    const auto median = [](QList<double> values) {
+    const auto quantile = [](QList<double> values, double q) {
         std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
+        return values[qsizetype(q * double(values.size() - 1) + 0.5)];
     };
+    const auto median = [&](const QList<double>& values) { return quantile(values, 0.5); };
     std::printf("CPU per frame of a %.0f s recording, 1280x720 MJPEG at %.0f fps, median of %d:\n",
                 seconds, kFrameRate, rounds);
     for (const Variant& v : variants) {
@@ -267,12 +322,30 @@ int soundMeter(QCoreApplication& app, double seconds, int rounds) {
         std::printf("  %-16s %7.3f ms  (%s)\n", v.name, median(v.perFrame),
                     qPrintable(each.join(QStringLiteral(", "))));
     }
-    // Each round's two recordings ran next to each other, under about the same load from the
-    // rest of the machine: the median of the rounds' ratios.
+    // Each round's two recordings with sound ran next to each other, under about the same
+    // load from the rest of the machine: the median of the rounds' ratios, and the middle half
+    // of them to show how far one round's figure is to be trusted.
     QList<double> ratios;
     for (int round = 0; round < rounds; ++round)
         ratios << variants[2].perFrame[round] / variants[1].perFrame[round];
-    const double cost = (median(ratios) - 1) * 100;
+    std::printf("  whole process, meter / no meter, round by round: median %+.2f %%, middle half "
+                "%+.2f %% to %+.2f %%\n",
+                (median(ratios) - 1) * 100, (quantile(ratios, 0.25) - 1) * 100,
+                (quantile(ratios, 0.75) - 1) * 100);
+    // The whole process's figure moves by several per cent from one recording to the next
+    // with the machine's other load, far more than the meter's share. The meter's work runs
+    // on two threads only (the microphone's streaming thread and the main thread): their CPU
+    // with the meter less their CPU without it, as a part of the whole frame without it, is
+    // the meter's cost with the other threads' noise left out.
+    QList<double> costs;
+    for (int round = 0; round < rounds; ++round)
+        costs << (variants[2].meterThreads[round] - variants[1].meterThreads[round]) /
+                     variants[1].perFrame[round];
+    std::printf("  the meter's threads: %.3f ms per frame with it, %.3f without; added, round by "
+                "round: middle half %+.2f %% to %+.2f %% of a frame\n",
+                median(variants[2].meterThreads), median(variants[1].meterThreads),
+                quantile(costs, 0.25) * 100, quantile(costs, 0.75) * 100);
+    const double cost = median(costs) * 100;
     std::printf("%-58s %9.2f %-3s target %-10s %s\n",
                 "sound level meter: CPU per frame over sound alone", cost, "%", "<= 2 %",
                 cost <= 2 ? "met" : "MISSED");
@@ -284,7 +357,7 @@ int soundMeter(QCoreApplication& app, double seconds, int rounds) {
             QByteArray("audiotestsrc num-buffers=72000 samplesperbuffer=2205 wave=ticks "
                        "! audio/x-raw,format=F32LE,channels=2,rate=44100 ! audioconvert "
                        "! volume ! audiopanorama method=simple ") +
-            (meter ? "! level interval=50000000 peak-ttl=1000000000 peak-falloff=20 " : "") +
+            (meter ? "! level interval=100000000 peak-ttl=1000000000 peak-falloff=20 " : "") +
             "! fakesink";
         GstElement* pipeline = gst_parse_launch(description.constData(), nullptr);
         if (!pipeline)
@@ -327,8 +400,8 @@ int main(int argc, char** argv) {
     if (args.size() >= 4 && args[1] == QLatin1String("soak"))
         return soak(app, args[2].toDouble(), args[3]);
     if (args.size() >= 2 && args[1] == QLatin1String("sound-meter"))
-        return soundMeter(app, args.size() >= 3 ? args[2].toDouble() : 10,
-                          args.size() >= 4 ? qMax(1, args[3].toInt()) : 3);
+        return soundMeter(app, args.size() >= 3 ? args[2].toDouble() : 5,
+                          args.size() >= 4 ? qMax(1, args[3].toInt()) : 15);
     std::fprintf(stderr, "usage: capture_bench record <seconds> <folder> | snapshot-latency "
                          "[shots] | soak <seconds> <folder> | sound-meter [seconds] [rounds]\n");
     return 2;

@@ -6,14 +6,17 @@
 // about the sound and the file while the stream runs. UI thread.
 
 std::optional<CaptureDevice> CaptureEngine::Private::meteredSound() const {
-    if (!soundMeterOn || !settings.AudioRecording || !audioDevice())
-        return std::nullopt;
-    // A native DV recording takes the camcorder's own sound, not the audio device's.
-    const CaptureDevice* video = videoDevice();
-    if (video && recordsUntouchedNow() &&
-        sourceCodingOf(*video, streamPixelFormat()) == SourceCoding::DV)
+    if (!soundMeterOn || !settings.AudioRecording || !audioDevice() || meteredSourceSound())
         return std::nullopt;
     return *audioDevice();
+}
+
+bool CaptureEngine::Private::meteredSourceSound() const {
+    // A native DV recording takes the camcorder's own sound, not the audio device's: the
+    // meter shows that one.
+    const CaptureDevice* video = videoDevice();
+    return soundMeterOn && settings.AudioRecording && video && recordsUntouchedNow() &&
+           sourceCodingOf(*video, streamPixelFormat()) == SourceCoding::DV;
 }
 
 void CaptureEngine::Private::followMeteredSound() {
@@ -21,7 +24,8 @@ void CaptureEngine::Private::followMeteredSound() {
         return;
     const std::optional<CaptureDevice>& running = preview->plan().audio;
     const std::optional<CaptureDevice> wanted = meteredSound();
-    if (running.has_value() == wanted.has_value() && (!running || running->name == wanted->name))
+    if (running.has_value() == wanted.has_value() && (!running || running->name == wanted->name) &&
+        preview->plan().audioFromSource == meteredSourceSound())
         return;
     stopPreview();
     startPreview();

@@ -78,6 +78,9 @@ public:
     // The sound a preview measures for the meter: the audio device's, when sound recording
     // is on, the meter is on and a recording would take its sound from that device.
     std::optional<CaptureDevice> meteredSound() const;
+    // A preview measures the DV camcorder's own sound instead: the meter and sound recording
+    // are on and a recording would be native DV, which takes that sound.
+    bool meteredSourceSound() const;
     // The preview runs again when what it meters changed.
     void followMeteredSound();
     // A stream that may have had metered sound has ended: the meter goes blank, from the event

@@ -61,7 +61,8 @@ bool CaptureEngine::Private::startPreview() {
     }
     PipelinePlan plan = basePlan();
     plan.audio = meteredSound();
-    plan.soundMeter = plan.audio.has_value();
+    plan.audioFromSource = meteredSourceSound();
+    plan.soundMeter = plan.audio.has_value() || plan.audioFromSource;
     QString error;
     auto pipeline = CapturePipeline::build(plan, display, grabber, &error);
     if (pipeline) {

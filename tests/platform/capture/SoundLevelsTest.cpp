@@ -2,6 +2,7 @@
 
 #include "platform/capture/pipeline/VideoDisplay.h"
 #include "platform/devices/simulated/SimulatedDevices.h"
+#include "platform/devices/simulated/SimulatedTape.h"
 #include "support/TestSupport.h"
 
 #include <cmath>
@@ -200,7 +201,7 @@ TEST_F(SoundLevelsTest, NothingIsMeasuredWithoutSoundOrMeter) {
         framesShown = 0;
         ASSERT_TRUE(testsupport::waitFor([&] { return framesShown >= 30; }));
         engine->StopPreview();
-        // A second of recorded stream: twenty measurements, had the sound been metered.
+        // A second of recorded stream: ten measurements, had the sound been metered.
         const Recorded rec = record(1.0);
         ASSERT_TRUE(rec.success);
         EXPECT_TRUE(readings.isEmpty()) << readings.size();
@@ -214,4 +215,44 @@ TEST_F(SoundLevelsTest, NothingIsMeasuredWithoutSoundOrMeter) {
     settings.AudioRecording = true;
     engine->setSettings(settings);
     EXPECT_EQ(settled().channels.size(), 2);
+}
+
+// A native DV recording takes the camcorder's own sound, so that is what the meter shows, in
+// the preview too: the tape's tone while it plays (its sine at 0.3 of full scale), silence
+// while it stands. The sound card chosen for other devices is not measured.
+TEST_F(SoundLevelsTest, ACamcordersOwnSoundIsMeteredForANativeRecording) {
+    const std::shared_ptr<SimulatedTape> tape = SimulatedTape::instance();
+    tape->reset(1000);
+    SimulatedDevices::setMicrophoneTone(SimulatedDevices::MicrophoneTone{off, off});
+    selectVideo(QStringLiteral("Kavori Test Camcorder"));
+    CaptureSettings settings = engine->settings();
+    settings.RecordingInNativeFormat = true;
+    engine->setSettings(settings);
+    engine->setVideoSize(QSize());
+    const double toneDb = 20 * std::log10(0.3);
+
+    ASSERT_TRUE(engine->StartPreview());
+    SoundLevels levels = settled();
+    ASSERT_EQ(levels.channels.size(), 2);
+    expectChannel(levels.channels[0], off, false);
+    tape->send({Avc::Play, Avc::PlayForward});
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        return !readings.isEmpty() && !readings.last().channels.isEmpty() &&
+               readings.last().channels[0].level > quiet;
+    }));
+    levels = settled();
+    ASSERT_EQ(levels.channels.size(), 2);
+    for (const SoundChannelLevel& channel : levels.channels)
+        expectChannel(channel, toneDb, false);
+
+    engine->StopPreview();
+    readings.clear();
+    const Recorded rec = record(1.0);
+    ASSERT_TRUE(rec.success);
+    // The meter goes blank when the recording ends: the reading before that.
+    while (!readings.isEmpty() && readings.last().channels.isEmpty())
+        readings.removeLast();
+    ASSERT_FALSE(readings.isEmpty());
+    EXPECT_NEAR(readings.last().channels.value(0).peak, toneDb, 1.0);
+    tape->reset();
 }

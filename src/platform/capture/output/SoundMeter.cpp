@@ -46,7 +46,7 @@ GstElementPtr SoundMeter::makeStage(TAudioFormat format, QString* error) {
             gst_caps_new_simple("audio/x-raw", "channels", G_TYPE_INT, 1, nullptr));
         g_object_set(chain.at(1), "caps", oneChannel.get(), nullptr);
     }
-    // Measurements about twenty times a second, and a peak held a second before it falls
+    // Measurements ten times a second, and a peak held a second before it falls
     // back.
     g_object_set(chain.last(), "interval", guint64(interval), "post-messages", TRUE, "peak-ttl",
                  guint64(GST_SECOND), "peak-falloff", 20.0, nullptr);

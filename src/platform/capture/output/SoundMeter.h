@@ -10,12 +10,12 @@
 
 // The sound level meter's readings: the "level" element measures the sound where the file
 // branch takes it (after the input level and balance), and posts a measurement on the bus
-// about twenty times a second; the engine reads them here, on the UI thread, and keeps each
+// ten times a second; the engine reads them here, on the UI thread, and keeps each
 // channel's clip mark until the next recording starts.
 class SoundMeter {
 public:
     // How often the level element measures.
-    static constexpr GstClockTime interval = 50 * GST_MSECOND;
+    static constexpr GstClockTime interval = 100 * GST_MSECOND;
 
     // The stage that measures sound on its way into a file of format, as one bin with a "sink"
     // and a "src" pad: the level element, after a mixdown to one channel when the format is

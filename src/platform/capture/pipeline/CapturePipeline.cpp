@@ -74,7 +74,8 @@ std::unique_ptr<CapturePipeline> CapturePipeline::build(const PipelinePlan& plan
     const SourceCoding coding = sourceCodingOf(plan.video, plan.pixelFormat);
     const bool untouched = plan.recording && plan.untouched;
     if (coding != SourceCoding::Raw) {
-        p->m_codedStage = std::make_unique<CodedSourceStage>(coding, untouched);
+        p->m_codedStage = std::make_unique<CodedSourceStage>(
+            coding, untouched, !plan.recording && plan.audioFromSource && plan.soundMeter);
         GstElement* stage = p->m_codedStage->bin();
         if (!stage) {
             if (error)
@@ -139,6 +140,13 @@ std::unique_ptr<CapturePipeline> CapturePipeline::build(const PipelinePlan& plan
         p->m_recorder.setSoundMeter(plan.soundMeter);
         if (!p->m_recorder.build(bin, videoFrom, videoPad, audioFrom, audioPad, format,
                                  plan.settings, plan.fileName, error))
+            return nullptr;
+    } else if (plan.audioFromSource && plan.soundMeter && p->m_codedStage) {
+        // The camcorder's own sound, as a native recording would take it: its own rate and
+        // channels.
+        CaptureSettings settings = plan.settings;
+        settings.AudioFormat = af_default;
+        if (!p->m_meter.build(bin, p->m_codedStage->bin(), settings, error, "audio"))
             return nullptr;
     } else if (plan.audio && plan.soundMeter) {
         // The preview's sound source stands apart from the video source: a sound card that

@@ -33,7 +33,8 @@ struct PipelinePlan {
     CaptureSettings settings;
     std::optional<RecordingFormat> recording;
     // The recording stores the source's own coded frames (recordsUntouched), with the DV
-    // stream's own sound when audioFromSource.
+    // stream's own sound when audioFromSource; in a preview, audioFromSource meters the DV
+    // stream's own sound.
     bool untouched = false;
     bool audioFromSource = false;
     QString fileName;                   // the file a recording writes
@@ -47,7 +48,8 @@ struct PipelinePlan {
 //   video source ! [coded source stage] ! [video effects] ! [overlay stage] ! tee
 //     tee ! display branch (leaky, scaled down, appsink -> VideoDisplay)
 //     tee ! file branch (recording only) ! muxer ! filesink, with the audio source beside it
-//   audio source ! sound level meter ! fakesink (a preview with its sound metered)
+//   audio source ! sound level meter ! fakesink (a preview with its sound metered; a DV
+//     camcorder's own sound comes from the coded source stage)
 // An untouched recording takes its video (and a DV stream's sound) from the coded source
 // stage instead, before anything is decoded or drawn. Where the decoded pictures only feed
 // the screen and frame grabs (a preview, an untouched recording), a gate before the picture

@@ -71,8 +71,9 @@ GstPadProbeReturn countFrame(GstPad*, GstPadProbeInfo*, gpointer data) {
 
 } // namespace
 
-CodedSourceStage::CodedSourceStage(SourceCoding coding, bool keepCoded) {
+CodedSourceStage::CodedSourceStage(SourceCoding coding, bool keepCoded, bool keepSound) {
     const bool dv = coding == SourceCoding::DV;
+    const bool soundOut = dv && (keepCoded || keepSound);
     // The libav DV decoder takes a third of libdv's time per frame for the same picture.
     QByteArray decoderName = dv ? "avdec_dvvideo" : "jpegdec";
     if (dv) {
@@ -84,7 +85,7 @@ CodedSourceStage::CodedSourceStage(SourceCoding coding, bool keepCoded) {
     QList<QByteArray> factories{"queue", "tee", "queue", decoderName, "videoconvert"};
     if (dv)
         factories << "dvdemux";
-    if (dv && keepCoded)
+    if (soundOut)
         factories << "identity";
     const ElementChain made = ElementChain::make(factories, nullptr);
     if (made.isEmpty())
@@ -95,7 +96,7 @@ CodedSourceStage::CodedSourceStage(SourceCoding coding, bool keepCoded) {
     GstElement* decoder = made.at(3);
     GstElement* convert = made.at(4);
     GstElement* demux = dv ? made.at(5) : nullptr;
-    GstElement* audioOut = dv && keepCoded ? made.at(6) : nullptr;
+    GstElement* audioOut = soundOut ? made.at(6) : nullptr;
     m_bin = gstRef(gst_bin_new(nullptr));
     GstBin* bin = GST_BIN(m_bin.get());
     gst_bin_add_many(bin, inQueue, tee, decodeQueue, decoder, convert, nullptr);

@@ -12,12 +12,14 @@
 // whole DIF frames, sound blocks included; JPEG: the pictures), and a DV stream's sound
 // comes out of the "audio" pad as PCM; the decoder then sits behind a leaky queue, so a
 // slow picture never holds up the file. Every DV frame's DIF blocks are checked on the way;
-// damaged ones are counted and passed on as they came.
+// damaged ones are counted and passed on as they came. With keepSound alone, a DV stream's
+// sound comes out of the "audio" pad and its frames only feed the picture (a preview that
+// measures the camcorder's sound).
 //
 // Built on the UI thread; the counters are read from any thread.
 class CodedSourceStage {
 public:
-    CodedSourceStage(SourceCoding coding, bool keepCoded);
+    CodedSourceStage(SourceCoding coding, bool keepCoded, bool keepSound = false);
     ~CodedSourceStage();
     CodedSourceStage(const CodedSourceStage&) = delete;
     CodedSourceStage& operator=(const CodedSourceStage&) = delete;

@@ -6,7 +6,7 @@
 #include "platform/gst/ElementChain.h"
 
 bool SoundMeterBranch::build(GstBin* pipeline, GstElement* source, const CaptureSettings& settings,
-                             QString* error) {
+                             QString* error, const char* sourcePad) {
     ElementChain chain = ElementChain::make(
         {"audioconvert", "audioresample", "capsfilter", "volume", "audiopanorama", "fakesink"},
         error);
@@ -27,12 +27,13 @@ bool SoundMeterBranch::build(GstBin* pipeline, GstElement* source, const Capture
         return false;
     for (int i = 0; i < chain.size(); ++i)
         m_elements << chain.at(i);
-    if (!gst_element_link(source, chain.first())) {
+    if (!gst_element_link_pads(source, sourcePad, chain.first(), "sink")) {
         if (error)
             *error = QStringLiteral("cannot link the sound level meter");
         return false;
     }
-    m_source = source;
+    if (!sourcePad)
+        m_source = source;
     m_volume = chain.at(3);
     m_panorama = chain.at(4);
     setAudioLevel(settings.AudioInputLevel, settings.AudioInputBalance);

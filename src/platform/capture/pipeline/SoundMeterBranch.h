@@ -13,10 +13,13 @@
 // Built on the UI thread.
 class SoundMeterBranch {
 public:
-    // Adds the branch behind source (already in pipeline). False with a reason when an element
-    // is missing or will not link.
+    // Adds the branch behind source (already in pipeline): behind its pad sourcePad when given
+    // (the sound a DV camcorder's stream carries, from the stage that demuxes it), else behind
+    // whichever pad links. A source of the branch's own (a sound card) counts as part of the
+    // branch: its faults take the meter down, not the picture. False with a reason when an
+    // element is missing or will not link.
     bool build(GstBin* pipeline, GstElement* source, const CaptureSettings& settings,
-               QString* error);
+               QString* error, const char* sourcePad = nullptr);
 
     // Any thread: as RecordingBranch::setAudioLevel.
     void setAudioLevel(int level, int balance);
