@@ -20,7 +20,7 @@ FileKind FileKindOf(const QString& fileName) {
     for (const char* image : {".jpg", ".bmp"})
         if (ext.compare(QLatin1String(image), Qt::CaseInsensitive) == 0)
             return FileKind::Image;
-    for (const char* video : {".avi", ".wmv", ".mpg", ".asf"})
+    for (const char* video : {".avi", ".wmv", ".mpg", ".asf", ".mp4", ".mkv"})
         if (ext.compare(QLatin1String(video), Qt::CaseInsensitive) == 0)
             return FileKind::Video;
     return FileKind::Other;
@@ -37,7 +37,7 @@ QString FindPoster(const QString& video) {
 
 bool FindVideoForPoster(const QString& picture) {
     const QString base = withoutLastFour(picture);
-    for (const char* ext : {".avi", ".wmv", ".asf", ".mpg"})
+    for (const char* ext : {".avi", ".wmv", ".asf", ".mpg", ".mp4", ".mkv"})
         if (QFileInfo::exists(base + QLatin1String(ext)))
             return true;
     return false;

@@ -10,8 +10,8 @@
 
 enum class FileKind { Image, Video, Other };
 
-// ".JPG" and ".BMP" are images; ".AVI", ".WMV", ".MPG" and ".ASF" are videos; anything else
-// (".jpeg", ".mpeg" included) is other. Letter case ignored.
+// ".JPG" and ".BMP" are images; ".AVI", ".WMV", ".MPG", ".ASF", ".MP4" and ".MKV" are videos;
+// anything else (".jpeg", ".mpeg" included) is other. Letter case ignored.
 FileKind FileKindOf(const QString& fileName);
 
 // The poster a recording has beside it: its name with the last four characters replaced by
@@ -21,7 +21,8 @@ QString PosterFileFor(const QString& recording);
 // The poster of a video when it exists, else empty.
 QString FindPoster(const QString& video);
 
-// True when a video with the picture's base name (".avi", ".wmv", ".asf" or ".mpg") exists
+// True when a video with the picture's base name (".avi", ".wmv", ".asf", ".mpg", ".mp4" or
+// ".mkv") exists
 // in the same folder: the picture is that video's poster.
 bool FindVideoForPoster(const QString& picture);
 

@@ -69,6 +69,8 @@ FileKind kindOf(const QByteArray& name) {
     case tag(".wmv"):
     case tag(".mpg"):
     case tag(".asf"):
+    case tag(".mp4"):
+    case tag(".mkv"):
         return FileKind::Video;
     default:
         return FileKind::Other;
@@ -76,8 +78,8 @@ FileKind kindOf(const QByteArray& name) {
 }
 
 // The endings the pairing of posters and videos asks for, as they are written (lower case).
-enum Ending : quint8 { Jpg = 1, Avi = 2, Wmv = 4, Asf = 8, Mpg = 16 };
-constexpr quint8 VideoEndings = Avi | Wmv | Asf | Mpg;
+enum Ending : quint8 { Jpg = 1, Avi = 2, Wmv = 4, Asf = 8, Mpg = 16, Mp4 = 32, Mkv = 64 };
+constexpr quint8 VideoEndings = Avi | Wmv | Asf | Mpg | Mp4 | Mkv;
 
 quint8 endingOf(const QByteArray& name) {
     if (name.size() < 4)
@@ -93,6 +95,10 @@ quint8 endingOf(const QByteArray& name) {
         return Asf;
     case tag(".mpg"):
         return Mpg;
+    case tag(".mp4"):
+        return Mp4;
+    case tag(".mkv"):
+        return Mkv;
     default:
         return 0;
     }

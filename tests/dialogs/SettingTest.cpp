@@ -2,6 +2,7 @@
 #include "dialogs/FormSetting.h"
 #include "lang/ResStr.h"
 #include "platform/capture/CaptureEngine.h"
+#include "platform/capture/output/Containers.h"
 #include "platform/capture/output/EncoderRegistry.h"
 
 #include <QCheckBox>
@@ -19,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
+#include <tuple>
 
 namespace {
 
@@ -269,6 +272,53 @@ TEST_F(SettingTest, CodecPage) {
     d->tabCodec->chkEnaleVideoCompression->setChecked(true);
     d->btnApply->click();
     EXPECT_EQ(engine.settings().CompressionType, ct_Video);
+}
+
+// MP4 and Matroska name their codecs: the lists and the compression boxes go, when to
+// compress and the encoders' own settings stay (for x264enc and the type's sound encoder).
+TEST_F(SettingTest, CodecPageH264Types) {
+    QStringList edited;
+    for (const auto& [radio, method, audio] :
+         {std::tuple{&SettingCodecPage::rdgCodecType2, rm_MP4, Containers::audioEncoder(rm_MP4)},
+          std::tuple{&SettingCodecPage::rdgCodecType3, rm_MKV, QStringLiteral("opusenc")}}) {
+        auto d = make();
+        d->editEncoderProperties = [&](QWidget*, const QString& factory,
+                                       const QMap<QString, QString>&) {
+            edited << factory;
+            return std::optional<QMap<QString, QString>>();
+        };
+        SettingCodecPage* page = d->tabCodec;
+        (page->*radio)->click();
+        EXPECT_FALSE(page->btnASFSetting->isEnabled());
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 page->cmbVideoCodec, page->cmbAudioCodec, page->chkEnaleVideoCompression,
+                 page->chkEnableAudioCompression, page->rdgCompressionMode0})
+            EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 page->btnVideoCodecSetting, page->btnAudioCodecSetting, page->rdgCompressionMode,
+                 page->rdgCompressionMode1, page->rdgCompressionMode2})
+            EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+        page->rdgCompressionMode2->click();
+        edited.clear();
+        page->btnVideoCodecSetting->click();
+        page->btnAudioCodecSetting->click();
+        EXPECT_EQ(edited, QStringList({QStringLiteral("x264enc"), audio}));
+        d->btnApply->click();
+        EXPECT_EQ(engine.settings().RecordingMethod, method);
+        EXPECT_EQ(engine.settings().CompressionMode, cm_CompressAfterRecording);
+        d.reset();
+        d = make();
+        EXPECT_TRUE((d->tabCodec->*radio)->isChecked());
+        EXPECT_FALSE(d->tabCodec->rdgCodecType0->isChecked());
+        EXPECT_FALSE(d->tabCodec->cmbVideoCodec->isEnabled());
+    }
+    // Back to AVI: its controls come back.
+    auto d = make();
+    d->tabCodec->rdgCodecType0->click();
+    EXPECT_TRUE(d->tabCodec->cmbVideoCodec->isEnabled());
+    EXPECT_TRUE(d->tabCodec->rdgCompressionMode0->isEnabled());
+    d->btnApply->click();
+    EXPECT_EQ(engine.settings().RecordingMethod, rm_AVI);
 }
 
 TEST_F(SettingTest, ShotFramePage) {

@@ -129,7 +129,7 @@ TEST_F(FilesTest, RenameKeepsTheKindOfTheFile) {
         {"pic.jpg", "sunset", "sunset.jpg"},
         {"shot.bmp", "shot.2026", "shot.2026.bmp"},
         {"old.avi", "new.wmv", "new.wmv"},
-        {"cam.wmv", "cam.mp4", "cam.mp4.wmv"},
+        {"cam.wmv", "cam.mov", "cam.mov.wmv"},
         {"a.jpg", "b.JPG", "b.JPG"},
         {"hide.avi", ".avi", nullptr},
         {"hide.avi", ".trip", nullptr},
@@ -137,7 +137,8 @@ TEST_F(FilesTest, RenameKeepsTheKindOfTheFile) {
         {"still.jpg", ".still", nullptr},
         {"still.jpg", "movie.avi", nullptr},
         {"movie.mpg", "movie.bmp", nullptr},
-        {"trip.avi", "TRIP", nullptr}, // its own name: nothing happens, nothing is said
+        {"movie.mpg", "film.mkv", "film.mkv"}, // MP4 and Matroska are videos too
+        {"trip.avi", "TRIP", nullptr},         // its own name: nothing happens, nothing is said
     };
     for (const char* video : {"holiday.avi", "old.avi", "cam.wmv", "hide.avi", "movie.mpg"}) {
         writeFile(folder + video, "video");

@@ -42,6 +42,10 @@ TEST(FolderScan, ListsPicturesAndVideosWithTheirPosters) {
          3,
          {"a.jpg|a.avi", "b.jpg|b.jpg"}},
         {"mpg with its poster, no picture", {"a.jpg", "a.mpg"}, 3, {"a.jpg|a.mpg"}},
+        {"mp4 and mkv with their posters, a lone mkv hidden",
+         {"a.jpg", "a.mp4", "b.JPG", "b.MKV", "c.mkv"},
+         3,
+         {"a.jpg|a.mp4", "b.JPG|b.JPG"}},
         {"long extensions are other files", {"x.jpeg", "x.mpeg", "y.png", "z.txt"}, 3, {}},
         // A name on disk is case-sensitive: B.AVI has no B.avi for its poster to stand for,
         // so B.jpg is a picture of its own too.

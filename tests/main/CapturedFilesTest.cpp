@@ -23,6 +23,7 @@ TEST(CapturedFiles, KindByLastFourCharacters) {
         {"a.avi", FileKind::Video}, {"a.WMV", FileKind::Video},  {"a.mpg", FileKind::Video},
         {"a.asf", FileKind::Video}, {"x.jpeg", FileKind::Other}, {"x.mpeg", FileKind::Other},
         {"x.png", FileKind::Other}, {"jpg", FileKind::Other},    {"", FileKind::Other},
+        {"a.mp4", FileKind::Video}, {"a.MKV", FileKind::Video},  {"x.mov", FileKind::Other},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FileKindOf(QString::fromLatin1(c.name)), c.kind) << c.name;
@@ -37,7 +38,8 @@ TEST(CapturedFiles, PosterNameReplacesTheLastFourCharacters) {
 TEST(CapturedFiles, PosterOrSnapshot) {
     QTemporaryDir dir;
     const QString f = dir.path() + u'/';
-    for (const char* name : {"a.avi", "b.wmv", "c.asf", "d.mpg", "e.AVI", "n.jpg"})
+    for (const char* name :
+         {"a.avi", "b.wmv", "c.asf", "d.mpg", "e.AVI", "n.jpg", "g.mp4", "h.mkv"})
         touch(f + QLatin1String(name));
     const struct {
         const char* picture;
@@ -51,6 +53,8 @@ TEST(CapturedFiles, PosterOrSnapshot) {
         {"n.jpg", "n.avi", true},  // the poster of the recording just started
         {"N.JPG", "n.avi", true},  // letter case ignored against the last recording
         {"n.jpg", "m.avi", false}, // another recording's
+        {"g.jpg", "", true},       {"h.jpg", "", true}, // MP4 and Matroska recordings
+        {"n.jpg", "n.mp4", true},
     };
     for (const auto& c : cases) {
         const QString last = *c.lastRecording ? f + QLatin1String(c.lastRecording) : QString();

@@ -78,6 +78,7 @@ MediaInfo ffprobe(const QString& fileName) {
             info.videoCodec = codec;
             info.width = stream.value(QStringLiteral("width")).toInt();
             info.height = stream.value(QStringLiteral("height")).toInt();
+            info.colorRange = stream.value(QStringLiteral("color_range")).toString();
             info.videoFrames =
                 stream.value(QStringLiteral("nb_read_packets")).toString().toLongLong();
             // Without an index the container states no duration; the frames say it.

@@ -20,6 +20,7 @@ struct MediaInfo {
     int width = 0;
     int height = 0;
     double frameRate = 0; // ffprobe, the video stream's stated rate
+    QString colorRange;   // ffprobe, the range the video stream states: "tv", "pc" or empty
     int sampleRate = 0;   // ffprobe, the audio stream
     int channels = 0;
 };

@@ -4,6 +4,7 @@
 #include "lang/ResStr.h"
 #include "platform/capture/CaptureEngine.h"
 #include "platform/capture/output/AudioFormatNames.h"
+#include "platform/capture/output/Containers.h"
 #include "platform/capture/output/EncoderRegistry.h"
 
 #include <QCheckBox>
@@ -35,6 +36,8 @@ SettingCodecPage::SettingCodecPage(CaptureEngine& grabber, const OpenASFSetting&
     auto* typeLayout = new QHBoxLayout(rdgCodecType);
     rdgCodecType0 = AddRadio(rdgCodecType, typeLayout, QStringLiteral("rdgCodecType0"));
     rdgCodecType1 = AddRadio(rdgCodecType, typeLayout, QStringLiteral("rdgCodecType1"));
+    rdgCodecType2 = AddRadio(rdgCodecType, typeLayout, QStringLiteral("rdgCodecType2"));
+    rdgCodecType3 = AddRadio(rdgCodecType, typeLayout, QStringLiteral("rdgCodecType3"));
     btnASFSetting = Named<QPushButton>("btnASFSetting");
     typeLayout->addStretch();
     typeLayout->addWidget(btnASFSetting);
@@ -84,7 +87,7 @@ SettingCodecPage::SettingCodecPage(CaptureEngine& grabber, const OpenASFSetting&
     page->addWidget(GroupBoxAudioForma);
     page->addStretch();
 
-    for (QRadioButton* b : {rdgCodecType0, rdgCodecType1})
+    for (QRadioButton* b : {rdgCodecType0, rdgCodecType1, rdgCodecType2, rdgCodecType3})
         connect(b, &QRadioButton::clicked, this, &SettingCodecPage::rdgCodecTypeClick);
     for (QCheckBox* c : {chkEnaleVideoCompression, chkEnableAudioCompression})
         connect(c, &QCheckBox::toggled, this, &SettingPage::changed);
@@ -113,6 +116,8 @@ void SettingCodecPage::LoadCaptions() {
     rdgCodecType->setTitle(IDS_SETTING_CODEC_GROUP_CODECTYPE);
     rdgCodecType0->setText(IDS_SETTING_CODEC_GROUP_CODECTYPE_0);
     rdgCodecType1->setText(IDS_SETTING_CODEC_GROUP_CODECTYPE_1);
+    rdgCodecType2->setText(IDS_SETTING_CODEC_GROUP_CODECTYPE_2);
+    rdgCodecType3->setText(IDS_SETTING_CODEC_GROUP_CODECTYPE_3);
     btnASFSetting->setText(IDS_SETTING_CODEC_BUTTON_ASFSETTING);
     chkEnaleVideoCompression->setText(IDS_SETTING_CODEC_CHECK_ENABLEVIDEOCOMPRESSION);
     chkEnableAudioCompression->setText(IDS_SETTING_CODEC_CHECK_ENABLEAUDIOCOMPRESSION);
@@ -148,7 +153,11 @@ void SettingCodecPage::LoadSettings(const CaptureSettings& s) {
     cmbAudioFormat->addItems(formats);
     cmbAudioFormat->setCurrentIndex(int(s.AudioFormat));
 
-    (s.RecordingMethod == rm_ASF ? rdgCodecType1 : rdgCodecType0)->setChecked(true);
+    (s.RecordingMethod == rm_ASF   ? rdgCodecType1
+     : s.RecordingMethod == rm_MP4 ? rdgCodecType2
+     : s.RecordingMethod == rm_MKV ? rdgCodecType3
+                                   : rdgCodecType0)
+        ->setChecked(true);
     (s.CompressionMode == cm_NoCompression      ? rdgCompressionMode0
      : s.CompressionMode == cm_CompressOnTheFly ? rdgCompressionMode1
                                                 : rdgCompressionMode2)
@@ -161,7 +170,7 @@ void SettingCodecPage::LoadSettings(const CaptureSettings& s) {
 
 void SettingCodecPage::ApplyPage(CaptureSettings& s) {
     s.AudioFormat = TAudioFormat(qMax(0, cmbAudioFormat->currentIndex()));
-    s.RecordingMethod = rdgCodecType0->isChecked() ? rm_AVI : rm_ASF;
+    s.RecordingMethod = checkedMethod();
     s.CompressionMode = rdgCompressionMode0->isChecked()   ? cm_NoCompression
                         : rdgCompressionMode1->isChecked() ? cm_CompressOnTheFly
                                                            : cm_CompressAfterRecording;
@@ -175,13 +184,29 @@ void SettingCodecPage::ApplyPage(CaptureSettings& s) {
         s.AudioCompressor = cmbAudioCodec->currentIndex();
 }
 
+TRecordingMethod SettingCodecPage::checkedMethod() const {
+    return rdgCodecType1->isChecked()   ? rm_ASF
+           : rdgCodecType2->isChecked() ? rm_MP4
+           : rdgCodecType3->isChecked() ? rm_MKV
+                                        : rm_AVI;
+}
+
 void SettingCodecPage::EnableCodecControls() {
-    const bool avi = rdgCodecType0->isChecked();
-    btnASFSetting->setEnabled(!avi);
+    const TRecordingMethod method = checkedMethod();
+    const bool avi = method == rm_AVI;
+    // MP4 and Matroska name their codecs; the user still chooses when they compress (during
+    // or after the recording) and sets the encoders' own properties.
+    const bool h264 = Containers::holdsH264(method);
+    btnASFSetting->setEnabled(method == rm_ASF);
     for (QWidget* w : std::initializer_list<QWidget*>{
-             cmbVideoCodec, cmbAudioCodec, btnVideoCodecSetting, btnAudioCodecSetting,
-             rdgCompressionMode, chkEnaleVideoCompression, chkEnableAudioCompression})
+             cmbVideoCodec, cmbAudioCodec, chkEnaleVideoCompression, chkEnableAudioCompression})
         w->setEnabled(avi);
+    for (QWidget* w : std::initializer_list<QWidget*>{btnVideoCodecSetting, btnAudioCodecSetting,
+                                                      rdgCompressionMode})
+        w->setEnabled(avi || h264);
+    // Every MP4 or Matroska recording is compressed: not compressing reads as compressing on
+    // the fly.
+    rdgCompressionMode0->setEnabled(avi);
 }
 
 void SettingCodecPage::rdgCodecTypeClick() {
@@ -207,9 +232,12 @@ void SettingCodecPage::cmbAudioCodecChange() {
 
 void SettingCodecPage::EditEncoder(bool video) {
     const CaptureSettings& current = m_grabber.settings();
+    const TRecordingMethod method = checkedMethod();
     const QString factory =
-        video ? encoderOf(EncoderRegistry::videoEncoders(), current.VideoCompressor)
-              : encoderOf(EncoderRegistry::audioEncoders(), current.AudioCompressor);
+        Containers::holdsH264(method)
+            ? (video ? QStringLiteral("x264enc") : Containers::audioEncoder(method))
+        : video ? encoderOf(EncoderRegistry::videoEncoders(), current.VideoCompressor)
+                : encoderOf(EncoderRegistry::audioEncoders(), current.AudioCompressor);
     if (factory.isEmpty() || !m_editEncoderProperties)
         return;
     const std::optional<QMap<QString, QString>> values =

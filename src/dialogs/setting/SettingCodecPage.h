@@ -14,7 +14,8 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 
-// The Codec page of the settings dialog: the container (AVI or Windows Media), which of
+// The Codec page of the settings dialog: the container (AVI, Windows Media, or MP4 and
+// Matroska with H.264), which of
 // sound and picture are compressed and when, the encoders and the sound format. A codec
 // chosen in a list, and an encoder's properties, reach the engine at once. UI thread.
 class SettingCodecPage : public SettingPage {
@@ -34,7 +35,8 @@ public:
     void ApplyPage(CaptureSettings& s) override;
 
     QGroupBox* rdgCodecType = nullptr;
-    QRadioButton *rdgCodecType0 = nullptr, *rdgCodecType1 = nullptr;
+    QRadioButton *rdgCodecType0 = nullptr, *rdgCodecType1 = nullptr, *rdgCodecType2 = nullptr,
+                 *rdgCodecType3 = nullptr;
     QPushButton* btnASFSetting = nullptr;
     QCheckBox *chkEnaleVideoCompression = nullptr, *chkEnableAudioCompression = nullptr;
     QGroupBox* rdgCompressionMode = nullptr;
@@ -56,6 +58,7 @@ public:
 
 private:
     void EnableCodecControls();
+    TRecordingMethod checkedMethod() const;
     void EditEncoder(bool video);
 
     CaptureEngine& m_grabber;

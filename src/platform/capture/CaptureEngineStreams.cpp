@@ -1,6 +1,7 @@
 #include "platform/capture/CaptureEngine.h"
 
 #include "platform/capture/CaptureEnginePrivate.h"
+#include "platform/capture/output/Containers.h"
 #include "platform/capture/pipeline/VideoDisplay.h"
 #include "platform/gst/ErrorMessage.h"
 #include "platform/recovery/RecordingRepair.h"
@@ -177,8 +178,7 @@ bool CaptureEngine::Private::startRecording() {
         return false;
     }
     ensureDevices();
-    const QString extension =
-        settings.RecordingMethod == rm_ASF ? QStringLiteral("asf") : QStringLiteral("avi");
+    const QString extension = Containers::extension(settings.RecordingMethod);
     const QString name =
         namer.next(storagePath, settings.AutoFilePrefix, settings.AutoFileName, extension);
     // Untouched frames that are already the file's final form are not compressed again; a

@@ -1,5 +1,6 @@
 #include "platform/recovery/CrashRecovery.h"
 
+#include "platform/capture/output/Containers.h"
 #include "platform/capture/output/Reencoder.h"
 #include "platform/recovery/RecordingRepair.h"
 #include "platform/recovery/RecoveryFiles.h"
@@ -203,11 +204,8 @@ bool CrashRecovery::runSecondPass(const JournalEntry& entry, const QString& dest
     // version did not note it, and the settings of now stand in.
     CaptureSettings settings =
         entry.compression ? entry.compression->appliedTo(m_settings) : m_settings;
-    settings.RecordingMethod =
-        QFileInfo(destination.chopped(QStringLiteral(".recovering").size())).suffix().toLower() ==
-                QLatin1String("asf")
-            ? rm_ASF
-            : rm_AVI;
+    settings.RecordingMethod = Containers::fromExtension(
+        QFileInfo(destination.chopped(QStringLiteral(".recovering").size())).suffix());
     Reencoder reencoder;
     reencoder.setKeepSource(true);
     connect(&reencoder, &Reencoder::log, this, &CrashRecovery::log);

@@ -317,7 +317,8 @@ bool JournalEntry::fromJson(const QByteArray& data, JournalEntry* entry, QString
         return fail(QStringLiteral("the files are not in one folder"));
     if (!root.isUndefined() && (!isPlainAbsolute(read.root) || !isBelow(folder, read.root)))
         return fail(QStringLiteral("the files are not below the root \"%1\"").arg(read.root));
-    if (!hasSuffix(read.file, {"avi", "asf"}) || !hasSuffix(read.finalName, {"avi", "asf"}) ||
+    if (!hasSuffix(read.file, {"avi", "asf", "mp4", "mkv"}) ||
+        !hasSuffix(read.finalName, {"avi", "asf", "mp4", "mkv"}) ||
         !hasSuffix(read.poster, {"jpg"}))
         return fail(QStringLiteral("names of an unknown kind"));
     if (read.stage == Stage::SecondPass && !read.needsSecondPass())

@@ -17,7 +17,7 @@ namespace {
 
 using RecoveryFiles::isRegularFile;
 
-enum class Container { Unknown, Avi, Asf };
+enum class Container { Unknown, Avi, Asf, PlaysAsWritten };
 
 Container containerOf(const QString& file) {
     QFile in(file);
@@ -31,6 +31,10 @@ Container containerOf(const QString& file) {
         "\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C";
     if (head.size() == 16 && head == QByteArray(asfHeader, 16))
         return Container::Asf;
+    // MP4 written in fragments (its "ftyp" box first) and Matroska (the EBML header's ID) play
+    // up to their last fragment or cluster as they are: a repair would add nothing.
+    if ((head.size() >= 8 && head.mid(4, 4) == "ftyp") || head.startsWith("\x1A\x45\xDF\xA3"))
+        return Container::PlaysAsWritten;
     return Container::Unknown;
 }
 
@@ -225,6 +229,8 @@ bool RecordingRepair::isFinished(const QString& file) {
         QFile in(file);
         return in.open(QIODevice::ReadOnly) && AsfRepair::isFinished(in);
     }
+    case Container::PlaysAsWritten:
+        return true;
     default:
         return false;
     }
@@ -244,6 +250,8 @@ RecordingRepair::Outcome RecordingRepair::repair(const QString& file, QString* e
         return fail(QStringLiteral("no recording of this program"));
     if (container == Container::Asf)
         return AsfRepair::repair(file, error, cancelled);
+    if (container == Container::PlaysAsWritten)
+        return Outcome::Complete;
     if (isFinishedAvi(file))
         return Outcome::Complete;
 

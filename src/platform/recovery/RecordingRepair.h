@@ -18,6 +18,7 @@ public:
     };
 
     // AVI and ASF files (told by their content, not their name); file must be a regular file.
+    // MP4 and Matroska files are Complete as they are: they play up to where they were cut off.
     // cancelled is asked now and then; when it holds, the repair stops and the file stays as it
     // was.
     static Outcome repair(const QString& file, QString* error,

@@ -34,6 +34,10 @@ const LevelsCase levelsCases[] = {
     {"AviUncompressed", rm_AVI, cm_NoCompression, ""},
     {"AsfOnTheFly", rm_ASF, cm_CompressOnTheFly, ""},
     {"AsfAfterRecording", rm_ASF, cm_CompressAfterRecording, ""},
+    {"Mp4OnTheFly", rm_MP4, cm_CompressOnTheFly, ""},
+    {"Mp4AfterRecording", rm_MP4, cm_CompressAfterRecording, ""},
+    {"MatroskaOnTheFly", rm_MKV, cm_CompressOnTheFly, ""},
+    {"MatroskaAfterRecording", rm_MKV, cm_CompressAfterRecording, ""},
 };
 
 [[maybe_unused]] void PrintTo(const LevelsCase& c, std::ostream* os) {

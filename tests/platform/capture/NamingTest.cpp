@@ -153,6 +153,13 @@ TEST(NamingRun, APosterNeverReplacesAPicture) {
         {{fn_DateTime, "jpg", {}, "File061226_140509_042.jpg"},
          {fn_DateTime, "avi", {"jpg"}, "File061226_140509_043.avi"},
          {fn_DateTime, "bmp", {}, "File061226_140509_044.bmp"}},
+        // MP4 and Matroska recordings whose posters are not written yet hold their names too.
+        {{fn_DateTime, "mp4", {}, "File061226_140509_042.mp4"},
+         {fn_DateTime, "jpg", {}, "File061226_140509_043.jpg"},
+         {fn_DateTime, "mkv", {}, "File061226_140509_044.mkv"}},
+        {{fn_DateTime, "mkv", {}, "File061226_140509_042.mkv"},
+         {fn_DateTime, "bmp", {}, "File061226_140509_043.bmp"},
+         {fn_DateTime, "jpg", {}, "File061226_140509_044.jpg"}},
     };
     for (const auto& run : steps) {
         QTemporaryDir dir;

@@ -17,6 +17,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <gst/gst.h>
@@ -113,6 +114,11 @@ const KillCase killCases[] = {
     {"AsfFirstPassOfCompressAfterRecording", "asf-after", true, true, false, 2.0, "wmv2", "wmav2",
      3.1},
     {"AsfSecondPass", "asf-after-killed", false, true, false, 2.0, "wmv2", "wmav2", 3.1},
+    // The first pass is an AVI as for every second pass; H.264 has a key frame every 2 s.
+    {"Mp4FirstPassOfCompressAfterRecording", "mp4-after", true, true, false, 2.0, "h264", "aac",
+     2.1},
+    {"MatroskaFirstPassOfCompressAfterRecording", "mkv-after", true, true, false, 2.0, "h264",
+     "opus", 2.1},
 };
 
 void PrintTo(const KillCase& c, std::ostream* os) {
@@ -242,6 +248,137 @@ TEST_P(RecoveryAfterKill, FilesGetTheirIndexWithEveryFrameAndNothingIsDeleted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Capture, RecoveryAfterKill, ::testing::ValuesIn(killCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Recordings that play as they were written ----
+
+namespace {
+
+struct PlaysAsWrittenCase {
+    const char* name;
+    const char* mode; // capture_child's
+    const char* audioCodec;
+};
+
+const PlaysAsWrittenCase playsAsWrittenCases[] = {
+    {"Mp4OnTheFly", "mp4", "aac"},
+    {"MatroskaOnTheFly", "mkv", "opus"},
+};
+
+void PrintTo(const PlaysAsWrittenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The video frames GStreamer decodes from a file, and the end (seconds) of the last one; -1
+// frames when it cannot play the file.
+struct Decoded {
+    int frames = -1;
+    double end = 0;
+};
+
+Decoded decodeWithGStreamer(const QString& file) {
+    Decoded result;
+    GstElement* pipeline = gst_parse_launch(
+        "filesrc name=src ! decodebin ! video/x-raw ! fakesink name=sink sync=false", nullptr);
+    if (!pipeline)
+        return result;
+    GstElement* src = gst_bin_get_by_name(GST_BIN(pipeline), "src");
+    g_object_set(src, "location", file.toLocal8Bit().constData(), nullptr);
+    gst_object_unref(src);
+    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+    GstPad* pad = gst_element_get_static_pad(sink, "sink");
+    struct Count {
+        std::atomic<int> frames{0};
+        std::atomic<qint64> end{0};
+    } count;
+    gst_pad_add_probe(
+        pad, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+            // Streaming thread of the sink.
+            auto* c = static_cast<Count*>(data);
+            GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+            ++c->frames;
+            if (GST_BUFFER_PTS_IS_VALID(buffer))
+                c->end = qint64(GST_BUFFER_PTS(buffer) + (GST_BUFFER_DURATION_IS_VALID(buffer)
+                                                              ? GST_BUFFER_DURATION(buffer)
+                                                              : 0));
+            return GST_PAD_PROBE_OK;
+        },
+        &count, nullptr);
+    gst_object_unref(pad);
+    gst_object_unref(sink);
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* message = gst_bus_timed_pop_filtered(
+        bus, 60 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool ended = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+    if (message)
+        gst_message_unref(message);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    if (ended) {
+        result.frames = count.frames;
+        result.end = double(count.end) / GST_SECOND;
+    }
+    return result;
+}
+
+class PlaysAsWrittenAfterKill : public CaptureTest,
+                                public ::testing::WithParamInterface<PlaysAsWrittenCase> {};
+
+} // namespace
+
+// MP4 written in fragments and Matroska play up to the kill, less at most the last second,
+// in ffmpeg and GStreamer alike, without a repair: the next start leaves them as they are
+// and has nothing to tell.
+TEST_P(PlaysAsWrittenAfterKill, PlaysUpToTheKillAndTheNextStartChangesNothing) {
+    const PlaysAsWrittenCase& c = GetParam();
+    QTemporaryDir state;
+    ASSERT_TRUE(state.isValid());
+    const QString journal = state.path() + QStringLiteral("/kavori");
+    KilledChild child(folder(), state.path(), QString::fromLatin1(c.mode));
+    ASSERT_TRUE(child.process.waitForStarted());
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+            child.read();
+            return child.lastTime >= 3.0;
+        },
+        std::chrono::seconds(60)));
+    ::kill(pid_t(child.process.processId()), SIGKILL);
+    ASSERT_TRUE(child.process.waitForFinished(60000));
+    child.read();
+    ASSERT_EQ(child.process.exitStatus(), QProcess::CrashExit);
+    const double recorded = child.lastTime;
+    const QString file = child.fileName;
+    ASSERT_TRUE(QFileInfo(file).isFile());
+    EXPECT_TRUE(file.endsWith(QLatin1Char('.') + QLatin1String(c.mode)));
+    writeFile(file.chopped(4) + QStringLiteral(".jpg"), QByteArray("a poster"));
+    const auto before = snapshot(folder());
+    ASSERT_EQ(QDir(journal).entryList(QDir::Files).size(), 1);
+
+    // A second is lost at most: the fragment or cluster under way, and the frames on their way
+    // to the file.
+    const MediaInfo ff = ffprobe(file);
+    if (ff.available) {
+        ASSERT_TRUE(ff.ok) << ff.error.toStdString();
+        EXPECT_EQ(ff.videoCodec.toStdString(), "h264");
+        EXPECT_EQ(ff.audioCodec.toStdString(), c.audioCodec);
+        EXPECT_GE(videoSpan(file), recorded - 1.2);
+        EXPECT_GE(double(ff.videoFrames), (recorded - 1.2) * 30);
+    }
+    const Decoded gst = decodeWithGStreamer(file);
+    EXPECT_GE(gst.end, recorded - 1.2);
+    EXPECT_GE(double(gst.frames), (recorded - 1.2) * 30);
+
+    CrashRecovery recovery(journal, engine->settings(), folder());
+    const QList<RecoveredRecording> results = recovery.run();
+    EXPECT_TRUE(results.isEmpty()) << "nothing to tell: " << results[0].detail.toStdString();
+    EXPECT_EQ(snapshot(folder()), before) << "nothing is rewritten";
+    EXPECT_TRUE(QDir(journal).entryList(QDir::Files).isEmpty()) << "the entry is done with";
+}
+
+INSTANTIATE_TEST_SUITE_P(Capture, PlaysAsWrittenAfterKill, ::testing::ValuesIn(playsAsWrittenCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Journals that name no recording to repair ----

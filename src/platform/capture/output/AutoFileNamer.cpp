@@ -22,7 +22,8 @@ bool AutoFileNamer::isAbsoluteFolder(const QString& folder) {
 
 bool AutoFileNamer::taken(const QString& fileName) const {
     // The kinds of file a capture writes, and that the thumbnail view pairs by base name.
-    static const char* const captureExtensions[] = {"avi", "asf", "wmv", "mpg", "jpg", "bmp"};
+    static const char* const captureExtensions[] = {"avi", "asf", "wmv", "mpg",
+                                                    "mp4", "mkv", "jpg", "bmp"};
     if (m_reserved.contains(fileName) || QFileInfo::exists(fileName))
         return true;
     const int slash = fileName.lastIndexOf(QLatin1Char('/'));

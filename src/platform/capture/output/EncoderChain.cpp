@@ -1,6 +1,7 @@
 #include "platform/capture/output/EncoderChain.h"
 
 #include "platform/capture/output/AsfProfiles.h"
+#include "platform/capture/output/Containers.h"
 #include "platform/capture/output/EncoderProperties.h"
 #include "platform/gst/ElementChain.h"
 #include "platform/gst/GstPtr.h"
@@ -83,6 +84,13 @@ void tuneVideoEncoder(GstElement* encoder, const QString& factory,
         gst_util_set_object_arg(G_OBJECT(encoder), "speed-preset", "superfast");
         gst_util_set_object_arg(G_OBJECT(encoder), "tune", "zerolatency");
         g_object_set(encoder, "key-int-max", guint(2 * fps), nullptr);
+        if (Containers::holdsH264(settings.RecordingMethod)) {
+            // Constant quality: the rate factor decides and the size follows the picture, so
+            // a still scene costs next to nothing. "quantizer" is the rate factor in this
+            // mode; the user's own settings below may change both.
+            gst_util_set_object_arg(G_OBJECT(encoder), "pass", "qual");
+            g_object_set(encoder, "quantizer", guint(DefaultRateFactor), nullptr);
+        }
     } else if (factory.startsWith(QLatin1String("avenc_"))) {
         // Windows Media video takes the ASF settings, with the chosen profile behind them.
         const bool wmv = factory.startsWith(QLatin1String("avenc_wmv"));

@@ -13,6 +13,10 @@
 // into the file as its duration and index.
 namespace EncoderChain {
 
+// x264's rate factor for an MP4 or Matroska recording unless the user set another: x264's own
+// default, a size a user keeps without seeing what it costs the picture.
+constexpr int DefaultRateFactor = 23;
+
 // Converts and encodes video with the encoder factory; asfSize > 0 scales first. The samples
 // reach the encoder in the range its readers expect (full for JPEG, video range for the
 // rest), so a recording looks as the preview did whatever range the source delivers.

@@ -1,5 +1,6 @@
 #include "platform/capture/output/RecordingBranch.h"
 
+#include "platform/capture/output/Containers.h"
 #include "platform/capture/output/EncoderChain.h"
 #include "platform/capture/output/EncoderRegistry.h"
 #include "platform/capture/output/SoundMeter.h"
@@ -36,6 +37,15 @@ RecordingFormat compressed(const CaptureSettings& settings) {
         format.compressVideo = format.compressAudio = true;
         format.videoEncoder = QStringLiteral("avenc_wmv2");
         format.audioEncoder = QStringLiteral("avenc_wmav2");
+        return format;
+    }
+    if (Containers::holdsH264(settings.RecordingMethod)) {
+        // The file type names its codecs; a machine without the sound encoder records the
+        // picture alone rather than nothing.
+        format.compressVideo = true;
+        format.videoEncoder = QStringLiteral("x264enc");
+        format.audioEncoder = Containers::audioEncoder(settings.RecordingMethod);
+        format.compressAudio = !format.audioEncoder.isEmpty();
         return format;
     }
     format.compressVideo = settings.CompressionType != ct_Audio;
@@ -301,7 +311,7 @@ bool RecordingBranch::buildSplitter(GstBin* pipeline, ElementChain& videoQueue, 
 
 RecordingFormat RecordingFormat::firstPass(const CaptureSettings& settings) {
     if (settings.CompressionMode == cm_CompressOnTheFly ||
-        (settings.RecordingMethod == rm_ASF && settings.CompressionMode == cm_NoCompression))
+        (settings.RecordingMethod != rm_AVI && settings.CompressionMode == cm_NoCompression))
         return compressed(settings);
     RecordingFormat raw;
     raw.audioFormat = settings.AudioFormat;
@@ -344,10 +354,12 @@ bool RecordingBranch::build(GstBin* pipeline, GstElement* videoFrom, const char*
     const bool split = splitsScenes();
     const ElementChain file =
         split ? ElementChain()
-              : ElementChain::make(
-                    {format.container == rm_ASF ? "avmux_asf" : "avimux", "filesink"}, error);
+              : ElementChain::make({Containers::muxerFactory(format.container), "filesink"},
+                                   error);
     if (!split && file.isEmpty())
         return false;
+    if (!split)
+        Containers::setUpMuxer(file.at(0), format.container);
     ElementChain videoQueue = ElementChain::make({"queue"}, error);
     if (videoQueue.isEmpty())
         return false;

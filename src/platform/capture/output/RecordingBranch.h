@@ -29,7 +29,8 @@ struct RecordingFormat {
     // The first pass of a recording: raw video and PCM in AVI for cm_NoCompression and
     // cm_CompressAfterRecording; the chosen encoders (CompressionType deciding which
     // streams) for cm_CompressOnTheFly. ASF holds Windows Media streams only, so an ASF
-    // recording is always compressed with avenc_wmv2 and avenc_wmav2.
+    // recording is always compressed with avenc_wmv2 and avenc_wmav2; MP4 and Matroska
+    // likewise with x264enc and AAC resp. Opus.
     static RecordingFormat firstPass(const CaptureSettings& settings);
     // The second pass of cm_CompressAfterRecording: as on the fly, into the chosen container.
     static RecordingFormat secondPass(const CaptureSettings& settings);

@@ -1,5 +1,6 @@
 #include "platform/capture/output/Reencoder.h"
 
+#include "platform/capture/output/Containers.h"
 #include "platform/capture/output/EncoderChain.h"
 #include "platform/gst/ElementChain.h"
 #include "platform/gst/ErrorMessage.h"
@@ -79,10 +80,12 @@ bool Reencoder::start(const QString& source, const QString& destination,
     }
 
     const ElementChain input = ElementChain::make({"filesrc", "decodebin"}, error);
-    const ElementChain output = ElementChain::make(
-        {format.container == rm_ASF ? "avmux_asf" : "avimux", "filesink"}, error);
+    const ElementChain output =
+        ElementChain::make({Containers::muxerFactory(format.container), "filesink"}, error);
     if (input.isEmpty() || output.isEmpty())
         return false;
+    // Not in fragments: a second pass that is cut off runs again from its intact first pass,
+    // so its file may as well be an ordinary MP4 with one index, which every player seeks in.
     GstElement* src = input.at(0);
     GstElement* decode = input.at(1);
     m_mux = output.at(0);

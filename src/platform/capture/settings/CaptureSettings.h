@@ -9,7 +9,9 @@
 // and that the settings dialogs edit. Plain values; CaptureEngine::setSettings applies a
 // changed record to whatever runs (live where the pipeline allows it).
 
-enum TRecordingMethod { rm_AVI = 0, rm_ASF = 1 };
+// Stored as [Codec] CodecType; a reader that knows only AVI and ASF takes any value but
+// rm_ASF as AVI. MP4 and Matroska hold H.264 video, with AAC resp. Opus sound.
+enum TRecordingMethod { rm_AVI = 0, rm_ASF = 1, rm_MP4 = 2, rm_MKV = 3 };
 
 enum TCompressionMode {
     cm_NoCompression = 0,
@@ -94,7 +96,7 @@ constexpr SettingRange BlankTapeSecondsRange{1, 600};         // seconds of blan
 constexpr SettingRange TVFrequencyRange{0, 1'100'000'000};
 
 // Codec
-constexpr SettingRange RecordingMethodRange{rm_AVI, rm_ASF};
+constexpr SettingRange RecordingMethodRange{rm_AVI, rm_MKV};
 constexpr SettingRange CompressionModeRange{cm_NoCompression, cm_CompressAfterRecording};
 constexpr SettingRange CompressionTypeRange{ct_Video, ct_AudioVideo};
 constexpr SettingRange AudioFormatRange{af_default, af_48000_16b_2ch};

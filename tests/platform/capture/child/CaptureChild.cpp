@@ -1,7 +1,8 @@
 // capture_child devices [--test-devices]
 // Prints the video devices, then the audio devices, one name a line.
 // capture_child record <folder>
-//               <avi-raw|avi-mjpeg|avi-after|avi-after-killed|asf|asf-after|asf-after-killed>
+//               <avi-raw|avi-mjpeg|avi-after|avi-after-killed|asf|asf-after|asf-after-killed|
+//                mp4|mp4-after|mkv|mkv-after>
 //               [file-size-limit-bytes] [--no-sound] [--stop-after=<ms>]
 // Records the simulated camera into <folder> and reports on stdout, one line each:
 //   started <file>        the recording runs
@@ -11,13 +12,14 @@
 // pass, then the second pass, after which the process exits); avi-after-killed stops its recording
 // after 2 s and kills itself (SIGKILL) as soon as the second pass has started, printing
 // "second-pass <file>" first. The asf modes record Windows Media into ASF, on the fly or
-// through the same second pass. Recordings note their files in the recovery journal under
-// $XDG_STATE_HOME. With a file-size limit, writes beyond it fail (SIGXFSZ is ignored) like a full
-// disk. --no-sound records the picture alone. --stop-after stops the recording once it has run
-// for that long by the wall clock (a user pressing Stop), printing "stopping" before the stop
-// and "stop-took <ms>" when the stop call returned. A fault the engine reports prints
-// "fault <number>" (a start that failed: "start-failed <number>"), and the frames the source
-// lost print as "dropped <frames>" before "completed".
+// through the same second pass; the mp4 and mkv modes record H.264 into MP4 resp. Matroska.
+// Recordings note their files in the recovery journal under $XDG_STATE_HOME. With a file-size
+// limit, writes beyond it fail (SIGXFSZ is ignored) like a full disk. --no-sound records the
+// picture alone. --stop-after stops the recording once it has run for that long by the wall clock
+// (a user pressing Stop), printing "stopping" before the stop and "stop-took <ms>" when the stop
+// call returned. A fault the engine reports prints "fault <number>" (a start that failed:
+// "start-failed <number>"), and the frames the source lost print as "dropped <frames>" before
+// "completed".
 #include "platform/capture/CaptureEngine.h"
 #include "platform/capture/output/EncoderRegistry.h"
 #include "platform/recovery/RecoveryJournal.h"
@@ -69,8 +71,12 @@ int main(int argc, char** argv) {
     CaptureSettings settings = engine.settings();
     settings.FrameRate = 30;
     settings.AudioRecording = sound;
-    settings.RecordingMethod = mode.startsWith(QLatin1String("asf")) ? rm_ASF : rm_AVI;
-    if (mode == QLatin1String("avi-mjpeg") || mode == QLatin1String("asf")) {
+    settings.RecordingMethod = mode.startsWith(QLatin1String("asf"))   ? rm_ASF
+                               : mode.startsWith(QLatin1String("mp4")) ? rm_MP4
+                               : mode.startsWith(QLatin1String("mkv")) ? rm_MKV
+                                                                       : rm_AVI;
+    if (mode == QLatin1String("avi-mjpeg") || mode == QLatin1String("asf") ||
+        mode == QLatin1String("mp4") || mode == QLatin1String("mkv")) {
         settings.CompressionMode = cm_CompressOnTheFly;
         settings.CompressionType = ct_Video;
         settings.VideoCompressor = EncoderRegistry::indexOfVideo(QStringLiteral("jpegenc"));
