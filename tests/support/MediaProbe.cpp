@@ -272,6 +272,9 @@ double seekedVideoTime(const QString& fileName, double seconds) {
     const QByteArray uri = QUrl::fromLocalFile(fileName).toEncoded();
     g_object_set(playbin, "uri", uri.constData(), "video-sink", video, "audio-sink", audio,
                  nullptr);
+    // Without playbin's own volume element, which GStreamer 1.22 never frees with the playbin
+    // (the leak check would blame the test).
+    gst_util_set_object_arg(G_OBJECT(playbin), "flags", "video+audio");
     GstBus* bus = gst_element_get_bus(playbin);
     // Paused with a frame shown; then the seek, which is done once the frame it lands on is.
     const auto settled = [&] {

@@ -354,8 +354,7 @@ bool RecordingBranch::build(GstBin* pipeline, GstElement* videoFrom, const char*
     const bool split = splitsScenes();
     const ElementChain file =
         split ? ElementChain()
-              : ElementChain::make({Containers::muxerFactory(format.container), "filesink"},
-                                   error);
+              : ElementChain::make({Containers::muxerFactory(format.container), "filesink"}, error);
     if (!split && file.isEmpty())
         return false;
     if (!split)
