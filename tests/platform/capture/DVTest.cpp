@@ -196,7 +196,13 @@ TEST_F(DVTest, TimeCodeRunsWithPlayAndHoldsOnStop) {
         [&] { return engine->DVTimeCode() >= QStringLiteral("00:00:41:00"); }));
     ASSERT_TRUE(engine->SendDVCommand(1));
     ASSERT_TRUE(stateBecomes(QStringLiteral("stop")));
-    const QString stopped = engine->DVTimeCode();
+    // The frames already on their way when the tape stopped still come in (more of them on
+    // a busy machine): the time code settles on the stopped tape's frame, and stays there.
+    const qint64 at = tape->headAt(SimulatedTape::Clock::now()).position;
+    const QString stopped = QString::asprintf("%02lld:%02lld:%02lld:%02lld", at / 90000,
+                                              at / 1500 % 60, at / 25 % 60, at % 25);
+    ASSERT_TRUE(testsupport::waitFor([&] { return engine->DVTimeCode() == stopped; }))
+        << engine->DVTimeCode().toStdString() << " against " << stopped.toStdString();
     QSignalSpy changed(engine.get(), &CaptureEngine::OnDVTransportChanged);
     ASSERT_FALSE(
         testsupport::waitFor([&] { return changed.count() > 0; }, std::chrono::milliseconds(1500)));
