@@ -35,6 +35,10 @@ void SimulatedTape::load(const QList<Stretch>& stretches, qint64 position) {
     qint64 length = 0;
     for (const Stretch& s : stretches)
         length += s.frames;
+    insert(stretches, position, length);
+}
+
+void SimulatedTape::insert(const QList<Stretch>& stretches, qint64 position, qint64 length) {
     std::lock_guard lock(m_lock);
     m_stretches = stretches;
     m_mode = {Avc::Wind, Avc::WindStop};
@@ -185,15 +189,7 @@ SimulatedTape::Head SimulatedTape::headAt(Clock::time_point now) {
 }
 
 void SimulatedTape::reset(qint64 position, qint64 length) {
-    std::lock_guard lock(m_lock);
-    m_stretches.clear();
-    m_mode = {Avc::Wind, Avc::WindStop};
-    m_length = length;
-    m_position = double(qBound<qint64>(0, position, length));
-    m_atEnd = false;
-    m_since = Clock::now();
-    m_received.clear();
-    m_statusReadings = 0;
+    insert({}, position, length);
 }
 
 QList<AvcVcrCommand> SimulatedTape::received() const {

@@ -79,6 +79,9 @@ public:
     static double speedOf(const AvcVcrCommand& mode);
 
 private:
+    // A tape of stretches (none: one take) and length frames, stopped at position, with no
+    // command received yet.
+    void insert(const QList<Stretch>& stretches, qint64 position, qint64 length);
     void advance(Clock::time_point now); // under m_lock
 
     mutable std::mutex m_lock;
