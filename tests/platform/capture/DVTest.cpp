@@ -198,7 +198,7 @@ TEST_F(DVTest, TimeCodeRunsWithPlayAndHoldsOnStop) {
     ASSERT_TRUE(stateBecomes(QStringLiteral("stop")));
     // The frames already on their way when the tape stopped still come in (more of them on
     // a busy machine): the time code settles on the stopped tape's frame, and stays there.
-    const qint64 at = tape->headAt(SimulatedTape::Clock::now()).position;
+    const qint64 at = tape->head().position;
     const QString stopped = QString::asprintf("%02lld:%02lld:%02lld:%02lld", at / 90000,
                                               at / 1500 % 60, at / 25 % 60, at % 25);
     ASSERT_TRUE(testsupport::waitFor([&] { return engine->DVTimeCode() == stopped; }))

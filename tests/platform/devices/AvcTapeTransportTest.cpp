@@ -9,6 +9,7 @@
 #include <QList>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -255,5 +256,40 @@ TEST(TapeStatusPoller, ReadsOffTheOwnersThread) {
     EXPECT_TRUE(status.known);
     EXPECT_EQ(status.position, 1000);
 
+    tape->reset();
+}
+
+// The simulated tape's head moves by the camcorder's frame times, never by the wall clock:
+// frames taken at once (a source catching up) or late (a busy machine) show one tape frame
+// each, in order, none repeated or skipped; frame times the source counted but never sent
+// (a stall) pass on the tape too; a new stream starts where the tape stands.
+TEST(SimulatedTapeHead, MovesByFrameTimesNotTheClock) {
+    using namespace Avc;
+    const auto tape = SimulatedTape::instance();
+    tape->reset(1000);
+    EXPECT_EQ(tape->frameSent(1).position, 1000);
+    EXPECT_EQ(tape->frameSent(2).position, 1000); // stopped
+    ASSERT_TRUE(tape->send({Play, PlayForward}));
+    QList<qint64> positions;
+    for (qint64 tick = 3; tick < 53; ++tick)
+        positions << tape->frameSent(tick).position;
+    for (int i = 0; i < positions.size(); ++i)
+        ASSERT_EQ(positions[i], 1000 + i) << "frame " << i;
+    // Taken late, each still one frame on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(tape->frameSent(53).position, 1050);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(tape->frameSent(54).position, 1051);
+    // Three frame times without frames: the tape ran on under them.
+    EXPECT_EQ(tape->frameSent(58).position, 1055);
+    EXPECT_EQ(tape->head().position, 1056);
+    // Wound at twenty frames a frame; a new stream's count starts again where the tape is.
+    ASSERT_TRUE(tape->send({Wind, WindFastForward}));
+    EXPECT_EQ(tape->frameSent(1).position, 1056);
+    EXPECT_EQ(tape->frameSent(2).position, 1076);
+    ASSERT_TRUE(tape->send({Wind, WindStop}));
+    EXPECT_EQ(tape->frameSent(3).position, 1096);
+    EXPECT_EQ(tape->frameSent(4).position, 1096);
+    EXPECT_EQ(tape->status().position, 1096);
     tape->reset();
 }

@@ -88,7 +88,7 @@ QList<qint64> positions;
 // Streaming thread: the frame under the tape head now.
 GstBuffer* nextFrame(qint64 number) {
     const auto tape = SimulatedTape::instance();
-    const SimulatedTape::Head head = tape->headAt(SimulatedTape::Clock::now());
+    const SimulatedTape::Head head = tape->frameSent(number);
     const SimulatedTape::TapeFrame onTape = tape->frameAt(head.position);
     // Blank tape plays as the camcorder's blue screen.
     const Look look = onTape.blank && SimulatedTape::speedOf(head.mode) != 0

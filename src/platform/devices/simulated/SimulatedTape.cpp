@@ -45,7 +45,6 @@ void SimulatedTape::insert(const QList<Stretch>& stretches, qint64 position, qin
     m_length = length;
     m_position = double(qBound<qint64>(0, position, length));
     m_atEnd = false;
-    m_since = Clock::now();
     m_received.clear();
     m_statusReadings = 0;
 }
@@ -115,13 +114,11 @@ double SimulatedTape::speedOf(const AvcVcrCommand& mode) {
     }
 }
 
-void SimulatedTape::advance(Clock::time_point now) {
-    const double seconds = std::chrono::duration<double>(now - m_since).count();
-    m_since = now;
+void SimulatedTape::advance(double frameTimes) {
     const double speed = speedOf(m_mode);
-    if (speed == 0 || seconds <= 0)
+    if (speed == 0 || frameTimes <= 0)
         return;
-    m_position += speed * seconds * framesPerSecond;
+    m_position += speed * frameTimes;
     if (m_position >= double(m_length)) {
         // The tape has run out: the transport stops by itself at the end.
         m_position = double(m_length);
@@ -137,7 +134,6 @@ bool SimulatedTape::send(const AvcVcrCommand& command) {
     using namespace Avc;
     std::lock_guard lock(m_lock);
     m_received.append(command);
-    advance(Clock::now());
     const bool known =
         (command.opcode == Play || command.opcode == Wind || command.opcode == Record) &&
         (command.opcode != Wind || command.operand == WindStop || command.operand == WindRewind ||
@@ -172,7 +168,6 @@ TapeStatus SimulatedTape::status() {
     if (const qint64 delay = m_statusDelayMs.load(); delay > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     std::lock_guard lock(m_lock);
-    advance(Clock::now());
     TapeStatus status;
     status.known = true;
     status.mode = m_mode;
@@ -181,10 +176,19 @@ TapeStatus SimulatedTape::status() {
     return status;
 }
 
-SimulatedTape::Head SimulatedTape::headAt(Clock::time_point now) {
+SimulatedTape::Head SimulatedTape::frameSent(qint64 tick) {
     std::lock_guard lock(m_lock);
-    if (now > m_since)
-        advance(now);
+    // A count that starts again is a new stream: the tape stood still in between.
+    if (m_lastTick > 0 && tick > m_lastTick + 1)
+        advance(double(tick - m_lastTick - 1));
+    m_lastTick = tick;
+    const Head head{m_mode, qint64(m_position)};
+    advance(1);
+    return head;
+}
+
+SimulatedTape::Head SimulatedTape::head() const {
+    std::lock_guard lock(m_lock);
     return {m_mode, qint64(m_position)};
 }
 

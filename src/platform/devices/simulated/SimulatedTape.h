@@ -10,13 +10,14 @@
 #include <mutex>
 
 // The tape in the simulated Test Camcorder: a transport that takes the same AV/C commands as
-// a camcorder's, and a tape position that moves with the transport's speed in real time
-// (25 frames a second at normal play). Commands come from the UI thread and the status is
-// read on a worker thread; the camcorder's streaming thread asks, for every frame it sends,
-// where the tape is.
+// a camcorder's, and a tape position that moves with the transport's speed by the camcorder's
+// frame clock (one frame of tape per frame time at normal play, 25 a second). The head moves
+// by the frame times the camcorder's source counts, not by the wall clock, so a busy machine
+// that takes frames late neither repeats nor skips tape frames. Commands come from the UI
+// thread and the status is read on a worker thread; the camcorder's streaming thread asks, for
+// every frame it sends, where the tape is. With no stream running the tape stands still.
 class SimulatedTape : public TapeTransport {
 public:
-    using Clock = std::chrono::steady_clock;
     static constexpr int framesPerSecond = 25;
 
     // The Test Camcorder's tape: one for the whole process, as the camcorder is one device.
@@ -26,12 +27,17 @@ public:
     bool send(const AvcVcrCommand& command) override;
     TapeStatus status() override;
 
-    // Streaming thread: the transport mode and position for a frame sent at time now.
     struct Head {
         AvcVcrCommand mode;
         qint64 position = 0;
     };
-    Head headAt(Clock::time_point now);
+    // Streaming thread: the transport mode and position for the frame of frame time tick (the
+    // source's count of frame times, from 1 for each new stream), after which the tape moves on
+    // by one frame time. Frame times the source counted but never sent (a stalled device) move
+    // the tape as well, as a real tape runs on while its frames are lost.
+    Head frameSent(qint64 tick);
+    // Any thread: where the head is now (the next frame shows this position).
+    Head head() const;
 
     // What is recorded on the tape: stretches one after the other, each a recording (a scene)
     // or blank tape. The tape ends after the last.
@@ -82,7 +88,7 @@ private:
     // A tape of stretches (none: one take) and length frames, stopped at position, with no
     // command received yet.
     void insert(const QList<Stretch>& stretches, qint64 position, qint64 length);
-    void advance(Clock::time_point now); // under m_lock
+    void advance(double frameTimes); // under m_lock
 
     mutable std::mutex m_lock;
     AvcVcrCommand m_mode{Avc::Wind, Avc::WindStop};
@@ -90,7 +96,7 @@ private:
     qint64 m_length = 60 * 60 * framesPerSecond;
     QList<Stretch> m_stretches; // empty: one take
     bool m_atEnd = false;
-    Clock::time_point m_since = Clock::now();
+    qint64 m_lastTick = 0; // the frame time of the last frame sent
     QList<AvcVcrCommand> m_received;
     std::atomic<qint64> m_statusDelayMs{0};
     std::atomic<int> m_statusReadings{0};
