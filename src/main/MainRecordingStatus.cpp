@@ -42,7 +42,8 @@ void TfrmMain::ShowRecordingStatus() {
         tmrTapeStatus->stop();
     if (!status.recording) {
         tmrRecordingStatus->stop();
-        VideoView->setStatusText(tape);
+        // The tape's line alone: nothing records, so no recording mark beside it.
+        VideoView->setStatusText(tape, false);
         VideoView->setStatusNote(QString(), false);
         FDiskFullTold = false;
         return;

@@ -146,6 +146,10 @@ TEST_F(DVCommandTest, CaptureWholeTapeListsEveryScenesFileWithItsPoster) {
         scene.frames = 40;
     SimulatedTape::instance()->load(scenes, 60);
     const QString prefix = w.VideoGrabber->settings().AutoFilePrefix;
+    // In the preview the tape's line shows alone, without the recording mark.
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return w.VideoView->statusText().startsWith(QLatin1String("Tape ")); }));
+    EXPECT_FALSE(w.VideoView->statusShowsRecording());
 
     w.mniCaptureWholeTape->trigger();
     EXPECT_TRUE(w.mniCaptureWholeTape->isChecked());
@@ -155,6 +159,7 @@ TEST_F(DVCommandTest, CaptureWholeTapeListsEveryScenesFileWithItsPoster) {
     ASSERT_TRUE(testsupport::waitFor(
         [&] { return w.VideoView->statusText().contains(QLatin1String("Whole tape: scene")); }));
     EXPECT_TRUE(w.VideoView->statusText().contains(QLatin1String("Tape 00:00:")));
+    EXPECT_TRUE(w.VideoView->statusShowsRecording());
     ASSERT_TRUE(testsupport::waitFor([&] { return !w.mniCaptureWholeTape->isChecked(); },
                                      std::chrono::seconds(90)));
     ASSERT_TRUE(testsupport::waitFor([&] { return w.VideoGrabber->IsPreviewing(); }));

@@ -129,10 +129,11 @@ void VideoWidget::clearFrame() {
     update();
 }
 
-void VideoWidget::setStatusText(const QString& text) {
-    if (text == m_statusText)
+void VideoWidget::setStatusText(const QString& text, bool recording) {
+    if (text == m_statusText && recording == m_statusRecording)
         return;
     m_statusText = text;
+    m_statusRecording = recording;
     update();
 }
 
@@ -163,8 +164,8 @@ QRect VideoWidget::statusBox(const QRect& area, const QFont& font) const {
     const int pad = qRound(metrics.height() * statusPadding);
     const int margin = qRound(metrics.height() * statusMargin);
     // A red mark before the text, as wide as a line is high, says that recording runs.
-    const int mark = metrics.height();
-    const QSize box(text.width() + mark + 3 * pad, text.height() + 2 * pad);
+    const int mark = m_statusRecording ? metrics.height() + pad : 0;
+    const QSize box(text.width() + mark + 2 * pad, text.height() + 2 * pad);
     return QRect(QPoint(area.right() + 1 - margin - box.width(), area.top() + margin), box);
 }
 
@@ -189,15 +190,18 @@ void VideoWidget::paintStatus(QPainter& painter) const {
     QPainterPath path;
     path.addRoundedRect(QRectF(box), pad, pad);
     painter.fillPath(path, QColor(0, 0, 0, 190));
-    const int mark = metrics.height();
-    const QRectF dot(box.left() + pad + mark * 0.2, box.top() + pad + mark * 0.2, mark * 0.6,
-                     mark * 0.6);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(230, 30, 30));
-    painter.drawEllipse(dot);
+    const int line = metrics.height();
+    const int mark = m_statusRecording ? line + pad : 0;
+    if (m_statusRecording) {
+        const QRectF dot(box.left() + pad + line * 0.2, box.top() + pad + line * 0.2, line * 0.6,
+                         line * 0.6);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(230, 30, 30));
+        painter.drawEllipse(dot);
+    }
     painter.setFont(f);
     painter.setPen(Qt::white);
-    const QRect text(box.left() + 2 * pad + mark, box.top() + pad, box.width() - 3 * pad - mark,
+    const QRect text(box.left() + pad + mark, box.top() + pad, box.width() - 2 * pad - mark,
                      box.height() - 2 * pad);
     painter.drawText(text, Qt::AlignLeft | Qt::AlignTop, m_statusText);
     if (!m_statusNote.isEmpty()) {

@@ -23,10 +23,13 @@ public:
     // Where the current frame is drawn (aspect kept, centred); empty without a frame.
     QRect frameRect() const;
 
-    // Text shown over the picture in its top right corner (a recording's status), one or more
-    // lines; it is painted onto the widget only, never into the frames. Empty hides it.
-    void setStatusText(const QString& text);
+    // Text shown over the picture in its top right corner (a recording's status, the tape's
+    // position), one or more lines; it is painted onto the widget only, never into the frames.
+    // Empty hides it. A red mark before it says that recording runs: only while recording is
+    // set, so the tape's line alone in a preview carries none.
+    void setStatusText(const QString& text, bool recording = true);
     QString statusText() const;
+    bool statusShowsRecording() const { return m_statusRecording; }
     // Where the status is drawn (over the frame, or the whole widget without one); empty
     // when there is none.
     QRect statusRect() const;
@@ -87,6 +90,7 @@ private:
     QPointer<VideoDisplay> m_display;
     QImage m_frame;
     QString m_statusText;
+    bool m_statusRecording = true;
     QString m_statusNote;
     bool m_statusNoteAlarm = false;
     SoundLevels m_levels;

@@ -188,6 +188,43 @@ TEST(VideoWidget, StatusIsDrawnLegiblyOverTheFrameAndNeverIntoIt) {
     }
 }
 
+// The red recording mark beside the status: there while a recording runs, absent from a
+// status that only tells where the tape is (a preview), which is no narrower for the mark.
+TEST(VideoWidget, RecordingMarkOnlyWhileRecording) {
+    ShowingWidget showing(QSize(383, 339), QColor(Qt::black));
+    ASSERT_TRUE(showing.ready);
+    VideoWidget& widget = showing.widget;
+    const auto redPixels = [&] {
+        const QImage shown = widget.grab().toImage();
+        const QRect box = widget.statusRect();
+        int red = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                red += c.red() > 150 && c.green() < 90 && c.blue() < 90 ? 1 : 0;
+            }
+        return red;
+    };
+    const QString tape = QStringLiteral("Tape 00:00:41:07  play");
+    widget.setStatusText(tape, false);
+    EXPECT_FALSE(widget.statusShowsRecording());
+    const QRect alone = widget.statusRect();
+    ASSERT_FALSE(alone.isEmpty());
+    EXPECT_EQ(redPixels(), 0);
+    EXPECT_GT(statusPixels(widget.grab().toImage(), alone).bright, 0) << "text";
+
+    widget.setStatusText(tape, true);
+    EXPECT_TRUE(widget.statusShowsRecording());
+    const QRect recording = widget.statusRect();
+    EXPECT_GT(redPixels(), 10);
+    EXPECT_GT(recording.width(), alone.width());
+    EXPECT_EQ(recording.height(), alone.height());
+
+    widget.setStatusText(tape, false);
+    EXPECT_EQ(widget.statusRect(), alone);
+    EXPECT_EQ(redPixels(), 0);
+}
+
 } // namespace
 
 // The pipeline skips decoding what nobody can see: the widget tells the display whether its
