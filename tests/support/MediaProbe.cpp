@@ -79,6 +79,7 @@ MediaInfo ffprobe(const QString& fileName) {
             info.width = stream.value(QStringLiteral("width")).toInt();
             info.height = stream.value(QStringLiteral("height")).toInt();
             info.colorRange = stream.value(QStringLiteral("color_range")).toString();
+            info.displayAspect = stream.value(QStringLiteral("display_aspect_ratio")).toString();
             info.videoFrames =
                 stream.value(QStringLiteral("nb_read_packets")).toString().toLongLong();
             // Without an index the container states no duration; the frames say it.

@@ -19,9 +19,10 @@ struct MediaInfo {
     qint64 videoFrames = -1; // ffprobe, counted packets
     int width = 0;
     int height = 0;
-    double frameRate = 0; // ffprobe, the video stream's stated rate
-    QString colorRange;   // ffprobe, the range the video stream states: "tv", "pc" or empty
-    int sampleRate = 0;   // ffprobe, the audio stream
+    double frameRate = 0;  // ffprobe, the video stream's stated rate
+    QString colorRange;    // ffprobe, the range the video stream states: "tv", "pc" or empty
+    QString displayAspect; // ffprobe, the video stream's display aspect ratio ("4:3")
+    int sampleRate = 0;    // ffprobe, the audio stream
     int channels = 0;
 };
 

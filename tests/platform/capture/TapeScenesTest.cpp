@@ -215,6 +215,13 @@ TEST_P(TapeScenesTest, FilePerScene) {
         EXPECT_GE(positions[index], c.cuts[k - 1]) << "file " << k;
         EXPECT_LT(positions[index - 1], c.cuts[k - 1]) << "file " << k;
     }
+    // Each file states the picture shape of its own frames.
+    for (int k = 0; k < files.size(); ++k) {
+        const bool wide = tape->frameAt(positions[first + firstOf[k]]).wide;
+        EXPECT_EQ(ffprobe(files[k]).displayAspect,
+                  wide ? QStringLiteral("16:9") : QStringLiteral("4:3"))
+            << "file " << k;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tapes, TapeScenesTest, ::testing::ValuesIn(tapes),

@@ -248,6 +248,29 @@ GstPadProbeReturn RecordingBranch::onSceneFrame(GstPad* pad, GstPadProbeInfo* in
     return GST_PAD_PROBE_OK;
 }
 
+namespace {
+
+// Streaming thread of a stream into the scene splitter's muxer. A format change (4:3 to 16:9,
+// the sound's rate) reaches the muxer just before the frame it comes with, which opens the
+// next file; the muxer would take it into the file it is finishing and state the new format
+// in that file's header. The file keeps the format of its frames: a muxer pad that has its
+// format already takes no other. The next file's muxer, started afresh, is given the new
+// format before its first frame.
+GstPadProbeReturn keepFileFormat(GstPad* pad, GstPadProbeInfo* info, gpointer) {
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS)
+        return GST_PAD_PROBE_OK;
+    const GstCapsPtr current(gst_pad_get_current_caps(pad));
+    GstCaps* caps = nullptr;
+    gst_event_parse_caps(event, &caps);
+    if (!current || gst_caps_is_equal(current.get(), caps))
+        return GST_PAD_PROBE_OK;
+    GST_INFO_OBJECT(pad, "format changes to %" GST_PTR_FORMAT " for the next file", caps);
+    return GST_PAD_PROBE_DROP;
+}
+
+} // namespace
+
 void RecordingBranch::closeSceneFiles() {
     if (!m_sceneFiles)
         return;
@@ -297,6 +320,17 @@ bool RecordingBranch::buildSplitter(GstBin* pipeline, ElementChain& videoQueue, 
         const GstPadPtr sound(gst_element_request_pad_simple(splitter, "audio_%u"));
         gst_element_add_pad(files, gst_ghost_pad_new("audio", sound.get()));
     }
+    // The splitter asked the muxer for its pads as its own were asked for.
+    GstIterator* pads = gst_element_iterate_sink_pads(scenes->muxer);
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(pads, &item) == GST_ITERATOR_OK) {
+        auto* pad = GST_PAD(g_value_get_object(&item));
+        m_formatProbes.emplace_back(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, keepFileFormat,
+                                    nullptr);
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(pads);
     gst_bin_add(pipeline, files);
     m_elements << files;
     m_sceneFiles = files;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // What goes into a recording file, decided from the settings by the engine.
 struct RecordingFormat {
@@ -122,6 +123,7 @@ private:
     GstElement* m_sceneFiles = nullptr; // the splitter's bin, owned by the pipeline
     std::shared_ptr<Scenes> m_scenes;
     PadProbe m_sceneProbe;
+    std::vector<PadProbe> m_formatProbes; // on the scene muxer's pads
     PadProbe m_videoProbe;
     PadProbe m_audioProbe;
     FrameGapFiller m_filler;
