@@ -280,6 +280,13 @@ public:
     // The files the running recording has begun so far: more than one when it cuts a file at
     // each new scene of the tape (DV_SplitScenes); after it ended, those of the last one.
     int DVScenesRecorded() const;
+    // For the recordings started from now on: a native DV recording takes only the frames of
+    // the tape's recorded part as it plays forward (a whole tape digitised unattended); blank
+    // tape and the frames of a stopped or paused tape stay out of its files. Off by default.
+    void setDVTapeFramesOnly(bool on);
+    // The running recording's source delivers its frames: the moment a tape may start to
+    // play into it (a recording by scenes is announced only with its first file).
+    bool IsRecordingStreaming() const;
     // Damaged DIF blocks the DV source sent in the running stream, or in the last recording
     // after it ended; they are recorded as they came.
     qint64 DVBrokenBlocks() const;

@@ -156,9 +156,10 @@ public:
     std::shared_ptr<SceneLog> sceneLog = std::make_shared<SceneLog>();
     QString recordingName; // the name the program knows the recording by
     bool splitsScenes = false;
-    int sceneFiles = 0;      // files the running (or last) recording has begun
-    QString sceneFileClosed; // the current file, when its close came before the next opened
-    QString recordingFile;   // the file being written (a raw first pass has its own name)
+    bool tapeFramesOnly = false; // for the recordings to come
+    int sceneFiles = 0;          // files the running (or last) recording has begun
+    QString sceneFileClosed;     // the current file, when its close came before the next opened
+    QString recordingFile;       // the file being written (a raw first pass has its own name)
     bool recordingAnnounced = false;
     // The running or last recording's lost frames, and the length the last one reached.
     std::shared_ptr<FrameDropCounts> drops = std::make_shared<FrameDropCounts>();

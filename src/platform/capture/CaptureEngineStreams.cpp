@@ -263,6 +263,7 @@ bool CaptureEngine::Private::startRecording() {
             return name;
         };
     }
+    plan.tapeFramesOnly = untouched && tapeFramesOnly && !secondPass;
     if (settings.AudioRecording && audioDevice() && !plan.audioFromSource)
         plan.audio = *audioDevice();
     // Every recording counts its own lost frames. Losses are seen on streaming threads; their

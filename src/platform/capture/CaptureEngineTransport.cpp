@@ -137,6 +137,18 @@ int CaptureEngine::DVScenesRecorded() const {
     return d->sceneFiles;
 }
 
+void CaptureEngine::setDVTapeFramesOnly(bool on) {
+    d->tapeFramesOnly = on;
+}
+
+bool CaptureEngine::IsRecordingStreaming() const {
+    if (!d->recording)
+        return false;
+    if (const CodedSourceStage* stage = d->recording->codedStage())
+        return stage->counters().frames.load() > 0;
+    return d->recordingAnnounced;
+}
+
 qint64 CaptureEngine::DVBrokenBlocks() const {
     for (const CapturePipeline* p : {d->recording.get(), d->preview.get()})
         if (p && p->codedStage())

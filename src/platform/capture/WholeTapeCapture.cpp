@@ -31,15 +31,18 @@ WholeTapeCapture::WholeTapeCapture(CaptureEngine* engine, QObject* parent)
                                               : End::EndOfTape);
     });
     connect(engine, &CaptureEngine::OnRecordingStarted, this, [this] {
-        if (m_step != Step::Starting)
-            return;
-        if (!m_engine->SendDVCommand(playCommand)) {
-            finish(End::NotStarted);
-            return;
-        }
-        m_step = Step::Recording;
-        m_inStep.start();
+        if (m_step == Step::Starting)
+            play();
     });
+}
+
+void WholeTapeCapture::play() {
+    if (!m_engine->SendDVCommand(playCommand)) {
+        finish(End::NotStarted);
+        return;
+    }
+    m_step = Step::Recording;
+    m_inStep.start();
 }
 
 void WholeTapeCapture::setRecordingCalls(std::function<bool()> start, std::function<void()> stop) {
@@ -89,8 +92,12 @@ void WholeTapeCapture::tick() {
         const bool atStart = state == stoppedState && (m_sawRewind || m_inStep.elapsed() > 2000);
         if (!atStart)
             return;
-        // The recording runs before the tape moves, so that it has the tape's first frame.
-        if (!m_startRecording()) {
+        // The recording runs before the tape moves, so that it has the tape's first frame; the
+        // stopped tape's frames before it and the blank tape after the last scene stay out.
+        m_engine->setDVTapeFramesOnly(true);
+        const bool recording = m_startRecording();
+        m_engine->setDVTapeFramesOnly(false);
+        if (!recording) {
             finish(End::NotStarted);
             return;
         }
@@ -103,6 +110,10 @@ void WholeTapeCapture::tick() {
             finish(End::NotStarted);
             return;
         }
+        // The recording takes only the tape's recorded frames, so its first file opens with
+        // the first frame played: the tape starts once the recording's stream runs.
+        if (m_engine->IsRecordingStreaming())
+            play();
         return;
     case Step::Recording: {
         const qint64 blankMs = qint64(m_engine->settings().DV_BlankTapeSeconds) * 1000;

@@ -41,6 +41,7 @@ signals:
 private:
     enum class Step { Idle, Rewinding, Starting, Recording };
     void tick();
+    void play();
     void finish(End end);
 
     CaptureEngine* m_engine;

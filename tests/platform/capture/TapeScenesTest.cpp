@@ -224,6 +224,82 @@ TEST_P(TapeScenesTest, FilePerScene) {
     }
 }
 
+// The same tapes recorded as a whole tape is digitised unattended (only the tape's recorded
+// frames, played forward): the stopped tape before the first scene, blank tape between scenes
+// and the stopped tape at the end stay out. Each file holds exactly its scene: as many frames,
+// as long (picture and sound) and in its picture shape; all the files together are the
+// recorded frames the camcorder played, in order, byte for byte.
+TEST_P(TapeScenesTest, FilePerSceneOfTheRecordedTapeOnly) {
+    if (testsupport::findTool(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const TapeCase& c = GetParam();
+    tape->load(c.tape);
+    CaptureSettings settings = engine->settings();
+    settings.RecordingInNativeFormat = true;
+    settings.AudioRecording = true;
+    settings.DV_SplitScenes = true;
+    settings.DV_NameByRecordingDate = c.byDate;
+    settings.AutoFilePrefix = QStringLiteral("Tape_");
+    engine->setSettings(settings);
+
+    QSignalSpy started(engine.get(), &CaptureEngine::OnRecordingStarted);
+    QSignalSpy sceneStarted(engine.get(), &CaptureEngine::OnSceneFileStarted);
+    QSignalSpy completed(engine.get(), &CaptureEngine::OnRecordingCompleted);
+    SimulatedCamcorder::keepChecksums(true);
+    engine->setDVTapeFramesOnly(true);
+    ASSERT_TRUE(engine->StartRecording());
+    engine->setDVTapeFramesOnly(false);
+    // The stopped tape's frames come first, as they do when a whole tape is captured; the
+    // recording is told begun with its first file, which the first frame played opens.
+    ASSERT_TRUE(testsupport::waitFor([&] { return engine->IsRecordingStreaming(); }));
+    const auto sentSoFar = [] { return SimulatedCamcorder::sentChecksums().size(); };
+    ASSERT_TRUE(testsupport::waitFor([&] { return sentSoFar() >= 10; }));
+    EXPECT_EQ(started.count(), 0);
+    tape->send({Avc::Play, Avc::PlayForward});
+    ASSERT_TRUE(
+        testsupport::waitFor([&] { return completed.count() == 1; }, std::chrono::seconds(90)));
+    EXPECT_TRUE(completed.at(0).at(1).toBool());
+    ASSERT_EQ(started.count(), 1);
+
+    QStringList files{started.at(0).at(0).toString()};
+    for (const QList<QVariant>& args : sceneStarted)
+        files << args.at(0).toString();
+    QList<Stretch> scenes;
+    for (const Stretch& s : c.tape)
+        if (!s.blank)
+            scenes << s;
+    ASSERT_EQ(files.size(), scenes.size()) << files.join(u' ').toStdString();
+    for (int i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(QFileInfo(files[i]).fileName().toStdString());
+        if (!c.names[i].isEmpty()) {
+            EXPECT_EQ(QFileInfo(files[i]).fileName(), c.names[i]);
+        }
+        const MediaInfo ff = ffprobe(files[i]);
+        ASSERT_TRUE(ff.ok) << ff.error.toStdString();
+        const double seconds = double(scenes[i].frames) / SimulatedTape::framesPerSecond;
+        EXPECT_EQ(ff.videoFrames, scenes[i].frames);
+        EXPECT_NEAR(ff.duration, seconds, 0.081);
+        EXPECT_NEAR(videoSpan(files[i]), seconds, 0.081);
+        EXPECT_NEAR(audioSpan(files[i]), seconds, 0.081);
+        EXPECT_EQ(ff.displayAspect,
+                  scenes[i].wide ? QStringLiteral("16:9") : QStringLiteral("4:3"));
+    }
+
+    const QList<QByteArray> sent = SimulatedCamcorder::sentChecksums();
+    const QList<bool> played = SimulatedCamcorder::sentPlayed();
+    ASSERT_EQ(sent.size(), played.size());
+    QList<QByteArray> tapeFrames;
+    for (qsizetype i = 0; i < sent.size(); ++i)
+        if (played[i])
+            tapeFrames << sent[i];
+    QList<QByteArray> recorded;
+    for (const QString& file : files)
+        recorded += videoPacketChecksums(file);
+    ASSERT_EQ(recorded.size(), tapeFrames.size());
+    for (qsizetype i = 0; i < recorded.size(); ++i)
+        ASSERT_EQ(recorded[i], tapeFrames[i]) << "recorded frame " << i;
+}
+
 INSTANTIATE_TEST_SUITE_P(Tapes, TapeScenesTest, ::testing::ValuesIn(tapes),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -423,6 +499,21 @@ TEST_F(WholeTapeTest, RewindsRecordsEachSceneAndStopsByItself) {
         const QList<QByteArray> first = videoPacketChecksums(started.at(0).at(0).toString());
         if (!first.isEmpty()) {
             EXPECT_GE(first.size(), 40);
+        }
+        // Each file holds its scene and nothing else: neither the stopped tape before it nor
+        // the blank or stopped tape after the last, in picture or sound.
+        QStringList files{started.at(0).at(0).toString()};
+        for (const QList<QVariant>& args : sceneStarted)
+            files << args.at(0).toString();
+        for (const QString& file : files) {
+            SCOPED_TRACE(QFileInfo(file).fileName().toStdString());
+            const MediaInfo ff = ffprobe(file);
+            if (!ff.available)
+                break;
+            ASSERT_TRUE(ff.ok) << ff.error.toStdString();
+            EXPECT_EQ(ff.videoFrames, 40);
+            EXPECT_NEAR(ff.duration, 1.6, 0.081);
+            EXPECT_NEAR(audioSpan(file), 1.6, 0.081);
         }
         engine->StopPreview();
     }

@@ -313,6 +313,10 @@ bool RecordingBranch::buildSplitter(GstBin* pipeline, ElementChain& videoQueue, 
     // The splitter sits in a bin of its own, which the stop takes down before the rest (see
     // closeSceneFiles).
     GstElement* files = gst_bin_new("scenefiles");
+    // A recording of the tape's recorded part may wait long for its first frame (the tape is
+    // still stopped, or blank): the stream runs meanwhile, without the files' first data.
+    if (m_tapeFramesOnly)
+        g_object_set(files, "async-handling", TRUE, nullptr);
     gst_bin_add(GST_BIN(files), splitter);
     const GstPadPtr video(gst_element_request_pad_simple(splitter, "video"));
     gst_element_add_pad(files, gst_ghost_pad_new("video", video.get()));
@@ -449,6 +453,9 @@ bool RecordingBranch::build(GstBin* pipeline, GstElement* videoFrom, const char*
         return false;
     {
         const GstPadPtr pad(gst_element_get_static_pad(queue, "sink"));
+        // Before all: what the tape's gate leaves out is never seen by the file branch.
+        if (m_tapeFramesOnly && format.untouchedVideo)
+            m_tapeGate.attachVideo(pad.get());
         // First, so that the times below see the repeats before the frame after them.
         m_filler.attach(pad.get(), audioSource ? &m_alignment->audioEnd : nullptr);
         m_videoProbe = PadProbe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, &RecordingBranch::onVideo,
@@ -488,6 +495,10 @@ bool RecordingBranch::build(GstBin* pipeline, GstElement* videoFrom, const char*
     m_panorama = panorama;
     {
         const GstPadPtr pad(gst_element_get_static_pad(convert, "sink"));
+        // The sound of a frame the gate leaves out stays out with it; the gate's probes run on
+        // the demuxer's thread, which hands out the frames and their sound.
+        if (m_tapeGate.isAttached() && format.soundInVideoStream)
+            m_tapeGate.attachSound(pad.get());
         m_audioProbe = PadProbe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, &RecordingBranch::onAudio,
                                 m_alignment.get());
     }

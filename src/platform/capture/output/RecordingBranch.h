@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/capture/output/FrameGapFiller.h"
+#include "platform/capture/output/TapeFrameGate.h"
 #include "platform/capture/settings/CaptureSettings.h"
 #include "platform/gst/ElementChain.h"
 #include "platform/gst/GstPtr.h"
@@ -55,6 +56,13 @@ public:
     bool splitsScenes() const { return bool(m_sceneNamer); }
     // Scenes cut so far (the files begun after the first).
     int scenesCut() const;
+    // Before build, for untouched DV: only the frames of the tape's recorded part, played
+    // forward, go into the file, with their sound (see TapeFrameGate); blank tape and a stopped
+    // or paused tape's frames stay out. The file then ends with the tape's last recorded frame
+    // that came, not at the moment of the stop.
+    void setTapeFramesOnly(bool on) { m_tapeFramesOnly = on; }
+    // Frames left out so far.
+    qint64 tapeFramesLeftOut() const { return m_tapeGate.framesLeftOut(); }
     // UI thread, as the pipeline is taken down (after the end of the stream, or at a fault):
     // the scene files are closed for good. Taken down with the rest, the splitter would be
     // brought up again on the way and open its last file anew, empty.
@@ -87,7 +95,10 @@ public:
 
     // Any thread, before the end of the stream: the running time (ns) the recording stops at;
     // the picture is carried on to it.
-    void setEnd(qint64 runningTime) { m_filler.setEnd(runningTime); }
+    void setEnd(qint64 runningTime) {
+        if (!m_tapeGate.isAttached())
+            m_filler.setEnd(runningTime);
+    }
     // Frames repeated where the source's frames did not come.
     qint64 framesRepeated() const { return m_filler.framesAdded(); }
     // Of them, those repeated up to the stop (a stall still under way then).
@@ -127,6 +138,8 @@ private:
     PadProbe m_videoProbe;
     PadProbe m_audioProbe;
     FrameGapFiller m_filler;
+    bool m_tapeFramesOnly = false;
+    TapeFrameGate m_tapeGate;
     QList<GstElement*> m_elements;    // owned by the pipeline
     GstElement* m_volume = nullptr;   // owned by the pipeline
     GstElement* m_panorama = nullptr; // owned by the pipeline

@@ -141,6 +141,8 @@ std::unique_ptr<CapturePipeline> CapturePipeline::build(const PipelinePlan& plan
         p->m_recorder.setSoundMeter(plan.soundMeter);
         if (format.untouchedVideo && plan.sceneFileName)
             p->m_recorder.setSceneSplitting(plan.sceneFileName);
+        p->m_recorder.setTapeFramesOnly(format.untouchedVideo && plan.tapeFramesOnly &&
+                                        coding == SourceCoding::DV);
         if (!p->m_recorder.build(bin, videoFrom, videoPad, audioFrom, audioPad, format,
                                  plan.settings, plan.fileName, error))
             return nullptr;

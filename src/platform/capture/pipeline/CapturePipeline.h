@@ -41,6 +41,9 @@ struct PipelinePlan {
     // Set for an untouched DV recording that cuts a file at each new scene: names each
     // scene's file (streaming thread); the first scene may keep fileName.
     RecordingBranch::SceneFileNamer sceneFileName;
+    // An untouched DV recording of the tape's recorded part only (a whole tape digitised
+    // unattended): blank tape and a stopped tape's frames stay out of the file.
+    bool tapeFramesOnly = false;
     FrameOverlayHandler overlayHandler; // drawn into every frame
     QRect overlayArea;                  // where it draws; null: anywhere
     // Where the frames the pipeline loses are counted, and their log; none when null.

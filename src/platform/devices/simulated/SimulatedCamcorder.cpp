@@ -84,6 +84,7 @@ std::atomic<bool> keeping{false};
 std::mutex checksumLock;
 QList<QByteArray> checksums;
 QList<qint64> positions;
+QList<bool> played;
 
 // Streaming thread: the frame under the tape head now.
 GstBuffer* nextFrame(qint64 number) {
@@ -133,6 +134,8 @@ GstBuffer* nextFrame(qint64 number) {
         std::lock_guard guard(checksumLock);
         checksums.append(sum);
         positions.append(head.position);
+        played.append(!onTape.blank && SimulatedTape::speedOf(head.mode) == 1 &&
+                      head.mode.opcode == Avc::Play);
     }
     gst_buffer_unmap(buffer, &map);
     return buffer;
@@ -173,6 +176,7 @@ void keepChecksums(bool on) {
     std::lock_guard guard(checksumLock);
     checksums.clear();
     positions.clear();
+    played.clear();
     keeping = on;
 }
 
@@ -184,6 +188,11 @@ QList<QByteArray> sentChecksums() {
 QList<qint64> sentPositions() {
     std::lock_guard guard(checksumLock);
     return positions;
+}
+
+QList<bool> sentPlayed() {
+    std::lock_guard guard(checksumLock);
+    return played;
 }
 
 } // namespace SimulatedCamcorder

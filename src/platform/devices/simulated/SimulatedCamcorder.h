@@ -38,5 +38,8 @@ void keepChecksums(bool on);
 QList<QByteArray> sentChecksums();
 // The tape position of each of those frames.
 QList<qint64> sentPositions();
+// For each of those frames, whether it was a recorded frame of the tape played forward at
+// normal speed (not blank tape, not a stopped, paused or winding tape's picture).
+QList<bool> sentPlayed();
 
 } // namespace SimulatedCamcorder
