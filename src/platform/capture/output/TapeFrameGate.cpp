@@ -17,9 +17,9 @@ struct TapeFrameGate::State {
     bool seen = false;
     bool lastPassed = false;
     bool lastHadTimeCode = false;
-    qint64 lastTimeCode = 0;   // of the newest frame that carried one
-    qint64 sinceTimeCode = 0;  // frames since it
-    GstBufferPtr kept;         // the frame before, left out for now: it may be a scene's first
+    qint64 lastTimeCode = 0;  // of the newest frame that carried one
+    qint64 sinceTimeCode = 0; // frames since it
+    GstBufferPtr kept;        // the frame before, left out for now: it may be a scene's first
     GstClockTime keptDuration = 0;
     qint64 keptTimeCode = 0;
     bool anyPassed = false;
@@ -62,9 +62,11 @@ GstBuffer* restamped(GstBuffer* buffer, GstClockTime offset) {
         return buffer;
     buffer = gst_buffer_make_writable(buffer);
     if (GST_BUFFER_PTS_IS_VALID(buffer))
-        GST_BUFFER_PTS(buffer) = GST_BUFFER_PTS(buffer) > offset ? GST_BUFFER_PTS(buffer) - offset : 0;
+        GST_BUFFER_PTS(buffer) =
+            GST_BUFFER_PTS(buffer) > offset ? GST_BUFFER_PTS(buffer) - offset : 0;
     if (GST_BUFFER_DTS_IS_VALID(buffer))
-        GST_BUFFER_DTS(buffer) = GST_BUFFER_DTS(buffer) > offset ? GST_BUFFER_DTS(buffer) - offset : 0;
+        GST_BUFFER_DTS(buffer) =
+            GST_BUFFER_DTS(buffer) > offset ? GST_BUFFER_DTS(buffer) - offset : 0;
     return buffer;
 }
 
@@ -143,8 +145,8 @@ GstPadProbeReturn onVideo(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
         // Runs on from the frame that last carried a time code: one frame per frame between,
         // a few more for frames lost on the way or a drop-frame count's skip.
         const qint64 step = number - s->lastTimeCode;
-        const bool runsOn = s->seen && s->lastHadTimeCode && step >= 1 &&
-                            step <= s->sinceTimeCode + 3;
+        const bool runsOn =
+            s->seen && s->lastHadTimeCode && step >= 1 && step <= s->sinceTimeCode + 3;
         pass = runsOn;
         // The frame before carried the time code this one runs on from: it was the first
         // frame of a played stretch, not a still one (unless it repeats the frame that passed
