@@ -16,6 +16,7 @@
 #include "platform/recovery/RecoveryJournal.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QPointer>
 #include <QSize>
 #include <QThread>
@@ -159,7 +160,10 @@ public:
     bool tapeFramesOnly = false; // for the recordings to come
     int sceneFiles = 0;          // files the running (or last) recording has begun
     QString sceneFileClosed;     // the current file, when its close came before the next opened
-    QString recordingFile;       // the file being written (a raw first pass has its own name)
+    // The journal entries of scene files cut off but not yet told finished by the splitter,
+    // by file: a crash while one is being finished leaves it noted for repair.
+    QHash<QString, QString> closingEntries;
+    QString recordingFile; // the file being written (a raw first pass has its own name)
     bool recordingAnnounced = false;
     // The running or last recording's lost frames, and the length the last one reached.
     std::shared_ptr<FrameDropCounts> drops = std::make_shared<FrameDropCounts>();

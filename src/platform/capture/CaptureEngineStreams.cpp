@@ -294,6 +294,7 @@ bool CaptureEngine::Private::startRecording() {
     splitsScenes = splits;
     sceneFiles = splits ? 0 : 1;
     sceneFileClosed.clear();
+    closingEntries.clear();
     updateTransportPolling();
     diskRoom.start(file);
     diskRoomClock.start();
@@ -382,6 +383,15 @@ bool CaptureEngine::Private::stopRecording(RecordingFault fault, const QString& 
         else
             log(QStringLiteral("%1 was left unfinished; the next start repairs it").arg(file));
         recordingEntry.clear();
+        // Scene files whose close was not told: finished now, unless the stream broke off.
+        for (auto it = closingEntries.cbegin(); it != closingEntries.cend(); ++it) {
+            if (clean || RecordingRepair::isFinished(it.key()))
+                journal.remove(it.value());
+            else
+                log(QStringLiteral("%1 was left unfinished; the next start repairs it")
+                        .arg(it.key()));
+        }
+        closingEntries.clear();
     }
     return true;
 }
@@ -564,10 +574,16 @@ void CaptureEngine::Private::onSceneFile(const GstStructure* message) {
     if (!opened) {
         // The splitter finishes a file before it opens the next, but its messages may come
         // either way round.
-        if (file == recordingFile)
+        if (file == recordingFile) {
             sceneFileClosed = file;
-        else
-            emit q->OnSceneFileCompleted(file);
+            return;
+        }
+        // Finished: its journal entry, kept while it was being finished, goes.
+        if (const auto it = closingEntries.constFind(file); it != closingEntries.cend()) {
+            journal.remove(*it);
+            closingEntries.erase(it);
+        }
+        emit q->OnSceneFileCompleted(file);
         return;
     }
     ++sceneFiles;
@@ -588,7 +604,15 @@ void CaptureEngine::Private::onSceneFile(const GstStructure* message) {
     }
     log(QStringLiteral("new scene on the tape: %1 follows %2").arg(file, previous));
     namer.release(previous);
-    recordingEntry = journalWrite(JournalEntry::Stage::Recording, file, file, recordingEntry);
+    if (sceneFileClosed == previous) {
+        // The file before is finished: its entry passes to the new one.
+        recordingEntry = journalWrite(JournalEntry::Stage::Recording, file, file, recordingEntry);
+    } else {
+        // Still being finished: it stays noted until the splitter says it is closed.
+        if (!recordingEntry.isEmpty())
+            closingEntries.insert(previous, recordingEntry);
+        recordingEntry = journalWrite(JournalEntry::Stage::Recording, file, file);
+    }
     diskRoom.start(file);
     if (sceneFileClosed == previous) {
         sceneFileClosed.clear();

@@ -9,9 +9,11 @@
 #include "platform/devices/simulated/SimulatedCamcorder.h"
 #include "platform/devices/simulated/SimulatedTape.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -517,4 +519,68 @@ TEST_F(WholeTapeTest, RewindsRecordsEachSceneAndStopsByItself) {
         }
         engine->StopPreview();
     }
+}
+
+namespace {
+
+class SceneJournalTest : public TapeScenesTest {};
+
+// Whether an entry of the recovery journal in folder names file.
+bool journalNotes(const QString& folder, const QString& file) {
+    const QByteArray name = QFileInfo(file).fileName().toUtf8();
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files)) {
+        QFile f(entry.filePath());
+        if (f.open(QIODevice::ReadOnly) && f.readAll().contains(name))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The recovery journal at each cut: the new scene's file is noted as it opens, and the file
+// before stays noted until the splitter has finished it, so a crash at any moment leaves no
+// file being written unnoted; once the recording ends cleanly no entry is left.
+TEST_F(SceneJournalTest, EveryFileStaysNotedUntilItIsFinished) {
+    QTemporaryDir journal;
+    ASSERT_TRUE(journal.isValid());
+    engine->setJournalFolder(journal.path());
+    tape->load({scene(50, D1, 0), scene(50, D2), scene(50, D3)});
+    CaptureSettings settings = engine->settings();
+    settings.RecordingInNativeFormat = true;
+    settings.AudioRecording = true;
+    settings.DV_SplitScenes = true;
+    settings.DV_NameByRecordingDate = true;
+    settings.AutoFilePrefix = QStringLiteral("Journal_");
+    engine->setSettings(settings);
+
+    QString current;
+    QStringList finished, unnoted;
+    QObject context;
+    QObject::connect(engine.get(), &CaptureEngine::OnRecordingStarted, &context,
+                     [&](const QString& file) {
+                         current = file;
+                         if (!journalNotes(journal.path(), file))
+                             unnoted << file;
+                     });
+    QObject::connect(engine.get(), &CaptureEngine::OnSceneFileCompleted, &context,
+                     [&](const QString& file) { finished << file; });
+    QObject::connect(engine.get(), &CaptureEngine::OnSceneFileStarted, &context,
+                     [&](const QString& file) {
+                         if (!journalNotes(journal.path(), file))
+                             unnoted << file;
+                         if (!finished.contains(current) && !journalNotes(journal.path(), current))
+                             unnoted << current + QStringLiteral(" (being finished)");
+                         current = file;
+                     });
+    QSignalSpy completed(engine.get(), &CaptureEngine::OnRecordingCompleted);
+    ASSERT_TRUE(engine->StartRecording());
+    tape->send({Avc::Play, Avc::PlayForward});
+    ASSERT_TRUE(
+        testsupport::waitFor([&] { return completed.count() == 1; }, std::chrono::seconds(90)));
+    EXPECT_TRUE(completed.at(0).at(1).toBool());
+    EXPECT_EQ(finished.size(), 2);
+    EXPECT_TRUE(unnoted.isEmpty()) << unnoted.join(u' ').toStdString();
+    EXPECT_TRUE(QDir(journal.path()).entryList(QDir::Files).isEmpty())
+        << QDir(journal.path()).entryList(QDir::Files).join(u' ').toStdString();
 }
