@@ -5,7 +5,10 @@
 #      elements; target at most 1.05;
 #   2. the capture engine with the picture out of sight (the window minimized) against the
 #      ffmpeg command line recording the same picture at the same size, rate and JPEG quality
-#      to an MJPEG AVI in real time (-re), with no preview; target at most 1.0.
+#      to an MJPEG AVI in real time (-re), with no preview; target at most 1.0. As the engine
+#      keeps the camera's JPEG pictures where this ffmpeg encodes, the like-for-like figure
+#      is printed beside it: ffmpeg storing the camera's own pictures (-c:v copy, -re) as
+#      the engine does.
 # Also frames written against frames expected.
 #   bench/capture_cpu.sh [build-folder] [seconds] [rounds]
 # The simulated camera at 1280 x 720 sends Motion-JPEG at 30 fps (as a USB 2 webcam does: its
@@ -116,11 +119,24 @@ ffmpeg_run() {
   rm -f "$work/ffmpeg.avi"
 }
 
+# ffmpeg storing the camera's own JPEG pictures as they come, at the frame rate, as the
+# engine does with the picture hidden.
+ffmpeg_copy_run() {
+  /usr/bin/time -f "%U %S" -o "$work/ffmpeg.time" ffmpeg -nostdin -v error -y -re \
+    -i "$work/${1:-camera}.avi" -an -c:v copy "$work/ffmpeg-copy.avi"
+  local frames
+  frames=$(frames_in "$work/ffmpeg-copy.avi")
+  echo "$(cpu_of "$work/ffmpeg.time" "${copy_base:-0}") $frames $frames_expected" \
+    "$(bytes_per_frame "$work/ffmpeg-copy.avi" "$frames")"
+  rm -f "$work/ffmpeg-copy.avi"
+}
+
 engine_base=$(engine_run base "" 0.2 | awk '{ print $1 }')
 launch_base=$(launch_run camera1 | awk '{ print $1 }')
 ffmpeg_base=$(ffmpeg_run 1 | awk '{ print $1 }')
+copy_base=$(ffmpeg_copy_run camera1 | awk '{ print $1 }')
 echo "a run of a few frames, left out (start and end): engine $engine_base, gst-launch-1.0 $launch_base," \
-  "ffmpeg $ffmpeg_base CPU s"
+  "ffmpeg $ffmpeg_base, ffmpeg copying $copy_base CPU s"
 
 # "<cpu> <frames> <expected> <bytes>" -> milliseconds of CPU per frame written.
 per_frame() { awk '{ printf "%.3f", $1 / $2 * 1000 }' <<< "$1"; }
@@ -130,19 +146,24 @@ line() {
 
 shown_ratios=()
 hidden_ratios=()
+copy_ratios=()
 for round in $(seq 1 "$rounds"); do
   echo "round $round of $rounds, $seconds s each:"
   engine=$(engine_run shown)
   launch=$(launch_run)
   hidden=$(engine_run hidden hidden)
   ff=$(ffmpeg_run)
+  copy=$(ffmpeg_copy_run)
   line "capture engine, picture shown" "$engine"
   line "gst-launch-1.0, same elements" "$launch"
   line "capture engine, picture hidden" "$hidden"
   line "ffmpeg -re, no preview" "$ff"
+  line "ffmpeg -re -c:v copy, no preview" "$copy"
   shown_ratios+=("$(awk -v a="$(per_frame "$engine")" -v b="$(per_frame "$launch")" 'BEGIN { printf "%.3f", a / b }')")
   hidden_ratios+=("$(awk -v a="$(per_frame "$hidden")" -v b="$(per_frame "$ff")" 'BEGIN { printf "%.3f", a / b }')")
-  echo "  ratios: engine / gst-launch ${shown_ratios[-1]}, engine hidden / ffmpeg ${hidden_ratios[-1]}"
+  copy_ratios+=("$(awk -v a="$(per_frame "$hidden")" -v b="$(per_frame "$copy")" 'BEGIN { printf "%.3f", a / b }')")
+  echo "  ratios: engine / gst-launch ${shown_ratios[-1]}, engine hidden / ffmpeg ${hidden_ratios[-1]}," \
+    "engine hidden / ffmpeg copying ${copy_ratios[-1]}"
 done
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -155,3 +176,5 @@ verdict "capture engine / gst-launch-1.0, CPU per frame" "$(median "${shown_rati
   "${shown_ratios[*]}"
 verdict "engine, picture hidden / ffmpeg, CPU per frame" "$(median "${hidden_ratios[@]}")" 1.0 \
   "${hidden_ratios[*]}"
+verdict "engine, picture hidden / ffmpeg copying the camera's JPEGs" \
+  "$(median "${copy_ratios[@]}")" 1.0 "${copy_ratios[*]}"

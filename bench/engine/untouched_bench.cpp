@@ -16,8 +16,9 @@
 //     after recording to MJPEG: the bytes per second the first pass writes against raw
 //     frames, and its CPU against a decoded first pass of the same camera.
 // CPU is the process's own (user + system, getrusage) from the recording's start to its
-// stop; the preview runs first so that the simulated devices' stored pictures are made
-// before anything is measured.
+// stop, and for the preview alone from its start to its stop, so that the pipeline's own
+// start and stop are on both sides of the subtraction; a settling preview runs first each
+// time so that the simulated devices' stored pictures are made before anything is measured.
 #include "platform/capture/CaptureEngine.h"
 #include "platform/capture/output/EncoderRegistry.h"
 #include "platform/capture/pipeline/VideoDisplay.h"
@@ -114,8 +115,10 @@ Run recordFor(CaptureEngine& engine, double seconds, bool shown = true) {
     return run;
 }
 
-// The preview alone for seconds, after the same settling as recordFor: the baseline that a
-// recording's own cost is measured above. Frames are the source's nominal rate.
+// The preview alone for seconds, measured as recordFor measures a recording: after the same
+// settling preview, from the start of a new preview to its stop, so that what the pipeline's
+// own start and stop cost is in both and a recording's own cost is what remains above this.
+// Frames are the source's nominal rate over the time from the preview's start to its stop.
 Run previewFor(CaptureEngine& engine, double seconds, bool shown = true) {
     Run run;
     engine.display()->setShown(true);
@@ -126,14 +129,19 @@ Run previewFor(CaptureEngine& engine, double seconds, bool shown = true) {
         QElapsedTimer clock;
         clock.start();
         spin([&] { return clock.elapsed() > 1500; }, 3000);
-        engine.display()->setShown(shown);
-        const double before = cpuSeconds();
-        clock.restart();
-        spin([&] { return clock.elapsed() >= qint64(seconds * 1000); }, int(seconds * 1000) + 5000);
-        run.cpu = cpuSeconds() - before;
-        run.seconds = clock.elapsed() / 1000.0;
-        run.ok = true;
         engine.StopPreview();
+        engine.display()->setShown(shown);
+        previewing = false;
+        const double before = cpuSeconds();
+        if (engine.StartPreview() && spin([&] { return previewing; }, 60000)) {
+            clock.restart();
+            spin([&] { return clock.elapsed() >= qint64(seconds * 1000); },
+                 int(seconds * 1000) + 5000);
+            run.seconds = clock.elapsed() / 1000.0;
+            engine.StopPreview();
+            run.cpu = cpuSeconds() - before;
+            run.ok = true;
+        }
     }
     engine.display()->setShown(true);
     QObject::disconnect(c1);

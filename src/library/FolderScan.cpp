@@ -104,25 +104,54 @@ quint8 endingOf(const QByteArray& name) {
     }
 }
 
+// The name as the view shows it. Qt takes every file name on Unix as UTF-8
+// (QFile::decodeName); saying so directly spares the locale's converter on each name.
+QString captionOf(const QByteArray& name) {
+    return QString::fromUtf8(name);
+}
+
 QByteArrayView baseOf(const QByteArray& name) {
     return QByteArrayView(name.constData(), qMax(0, int(name.size()) - 4));
 }
 
 // The folder's names by their name less the ending: which of the endings above each has in
-// the folder. One question answers whether a picture has a video beside it, or a video its
-// poster, without building a string for it.
+// the folder. Each entry learns its group of names once, while the table is made, so that
+// whether a picture has a video beside it, or a video its poster, is then one look into an
+// array, without building a string or hashing the name again.
 class EndingsByBase {
 public:
-    explicit EndingsByBase(const std::vector<Entry>& entries) {
-        m_endings.reserve(entries.size());
-        for (const Entry& entry : entries)
-            if (const quint8 bit = endingOf(entry.name))
-                m_endings[baseOf(entry.name)] |= bit;
+    explicit EndingsByBase(const std::vector<Entry>& entries) : m_groupOf(entries.size(), -1) {
+        QHash<QByteArrayView, int> groups;
+        groups.reserve(qsizetype(entries.size()));
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const quint8 bit = endingOf(entries[i].name);
+            if (!bit)
+                continue;
+            // A group's number plus one; 0 is a base met for the first time.
+            int& group = groups[baseOf(entries[i].name)];
+            if (!group) {
+                m_endings.push_back(0);
+                group = int(m_endings.size());
+            }
+            m_groupOf[i] = group - 1;
+            m_endings[size_t(group - 1)] |= bit;
+        }
+        // A picture or video whose ending is written otherwise ("B.AVI") has none of the
+        // endings above, yet its companions are looked up all the same.
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (m_groupOf[i] >= 0 || kindOf(entries[i].name) == FileKind::Other)
+                continue;
+            const auto found = groups.constFind(baseOf(entries[i].name));
+            if (found != groups.constEnd())
+                m_groupOf[i] = *found - 1;
+        }
     }
-    quint8 of(const QByteArray& name) const { return m_endings.value(baseOf(name), 0); }
+    // The endings beside entry i, its own included; 0 for a name without one of them.
+    quint8 of(size_t i) const { return m_groupOf[i] < 0 ? 0 : m_endings[size_t(m_groupOf[i])]; }
 
 private:
-    QHash<QByteArrayView, quint8> m_endings;
+    std::vector<int> m_groupOf;
+    std::vector<quint8> m_endings;
 };
 
 } // namespace
@@ -138,7 +167,8 @@ void AddFolderFiles(quint8 filter, const QByteArray& folderIn, bool recursive,
     const EndingsByBase endings(entries);
     items.reserve(items.size() + qsizetype(entries.size()));
 
-    for (const Entry& entry : entries) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry& entry = entries[i];
         if (entry.folder) {
             if (recursive)
                 AddFolderFiles(filter, folder + entry.name, true, items);
@@ -146,15 +176,15 @@ void AddFolderFiles(quint8 filter, const QByteArray& folderIn, bool recursive,
         }
         const FileKind kind = kindOf(entry.name);
         if (kind == FileKind::Image && (filter & FilterPictures)) {
-            if (endings.of(entry.name) & VideoEndings)
+            if (endings.of(i) & VideoEndings)
                 continue;
             ThumbnailItem item;
             item.nativePicture = folder + entry.name;
             item.nativeCaption = entry.name;
-            item.caption = QFile::decodeName(entry.name);
+            item.caption = captionOf(entry.name);
             items.append(std::move(item));
         } else if (kind == FileKind::Video && (filter & FilterVideos)) {
-            if (!(endings.of(entry.name) & Jpg))
+            if (!(endings.of(i) & Jpg))
                 continue;
             const QByteArrayView base = baseOf(entry.name);
             ThumbnailItem item;
@@ -162,7 +192,7 @@ void AddFolderFiles(quint8 filter, const QByteArray& folderIn, bool recursive,
             item.nativePicture.append(folder).append(base);
             item.nativePicture.append(".jpg");
             item.nativeCaption = entry.name;
-            item.caption = QFile::decodeName(entry.name);
+            item.caption = captionOf(entry.name);
             items.append(std::move(item));
         }
     }

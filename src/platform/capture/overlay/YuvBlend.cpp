@@ -64,6 +64,13 @@ inline guint8 fromUnits(qint64 units, qint64 per) {
     return guint8(std::clamp<qint64>((std::max<qint64>(units, 0) + per / 2) / per, 0, 255));
 }
 
+// The same for a divisor known when compiling (a luma sample; a chroma sample of 4:2:0 or
+// 4:2:2 that serves four or two pixels): the division becomes a multiplication, which on
+// every inked pixel of a 1080p logo is most of the blend's time.
+template <int Per> inline guint8 fromUnitsBy(int units) {
+    return guint8(qMin(unsigned(qMax(units, 0) + Per / 2) / unsigned(Per), 255u));
+}
+
 } // namespace
 
 // One band's colours, kept with the canvas pixels they were converted from.
@@ -176,10 +183,6 @@ bool YuvBlender::blend(const QImage& canvas, const QRect& area, GstVideoFrame* f
     if (!band)
         return false;
     const int ayuvStride = band->size.width() * 4;
-    // The converted sample of component c (1 Y, 2 U, 3 V) of canvas pixel (x, line).
-    const auto drawn = [&](int line, int x, int c) {
-        return int(band->ayuv[size_t(line - r.top()) * ayuvStride + size_t(x - r.left()) * 4 + c]);
-    };
 
     // Chroma first, from the canvas alone; each sample is the mean over the pixels it serves,
     // the uninked ones keeping its own value.
@@ -203,32 +206,50 @@ bool YuvBlender::blend(const QImage& canvas, const QRect& area, GstVideoFrame* f
         }
         if (!inked)
             continue;
+        const quint32* inkOf[4];
+        const guint8* drawnOf[4];
+        for (int i = 0; i < inked; ++i) {
+            inkOf[i] = reinterpret_cast<const quint32*>(canvas.constScanLine(inkedLines[i]));
+            // The converted colours (AYUV) of the line's pixels, from the band's left edge.
+            drawnOf[i] = band->ayuv.data() + size_t(inkedLines[i] - r.top()) * ayuvStride;
+        }
         for (int column = r.left() >> ws; column <= r.right() >> ws; ++column) {
             const int x0 = column << ws, x1 = qMin(width, (column + 1) << ws);
             const int from = qMax(x0, r.left()), to = qMin(x1, r.right() + 1);
             guint8* pu = u.sample(row, column);
             guint8* pv = v.sample(row, column);
-            qint64 sumU = 0, sumV = 0;
+            const int sampleU = *pu - m_black[1], sampleV = *pv - m_black[2];
+            int sumU = 0, sumV = 0;
             int inkedPixels = 0;
             for (int i = 0; i < inked; ++i) {
-                const auto* ink =
-                    reinterpret_cast<const quint32*>(canvas.constScanLine(inkedLines[i]));
+                const quint32* ink = inkOf[i];
+                const guint8* colour = drawnOf[i];
                 for (int x = from; x < to; ++x) {
                     const quint32 pixel = ink[x];
                     if (!pixel)
                         continue;
                     ++inkedPixels;
-                    const int alpha = int(pixel >> 24);
-                    sumU += over(drawn(inkedLines[i], x, 2), alpha, *pu, m_black[1]);
-                    sumV += over(drawn(inkedLines[i], x, 3), alpha, *pv, m_black[2]);
+                    const int left = 255 - int(pixel >> 24);
+                    const guint8* yuv = colour + size_t(x - r.left()) * 4;
+                    sumU += 255 * yuv[2] + left * sampleU;
+                    sumV += 255 * yuv[3] + left * sampleV;
                 }
             }
             if (!inkedPixels)
                 continue;
             const int pixels = served * (x1 - x0);
-            const qint64 kept = qint64(pixels - inkedPixels) * 255;
-            *pu = fromUnits(sumU + kept * *pu, qint64(pixels) * 255);
-            *pv = fromUnits(sumV + kept * *pv, qint64(pixels) * 255);
+            const int kept = (pixels - inkedPixels) * 255;
+            const int unitsU = sumU + kept * *pu, unitsV = sumV + kept * *pv;
+            if (pixels == 4) {
+                *pu = fromUnitsBy<4 * 255>(unitsU);
+                *pv = fromUnitsBy<4 * 255>(unitsV);
+            } else if (pixels == 2) {
+                *pu = fromUnitsBy<2 * 255>(unitsU);
+                *pv = fromUnitsBy<2 * 255>(unitsV);
+            } else {
+                *pu = fromUnits(unitsU, qint64(pixels) * 255);
+                *pv = fromUnits(unitsV, qint64(pixels) * 255);
+            }
         }
     }
 
@@ -237,13 +258,17 @@ bool YuvBlender::blend(const QImage& canvas, const QRect& area, GstVideoFrame* f
         const auto* ink = reinterpret_cast<const quint32*>(canvas.constScanLine(line));
         guint8* luma = y.sample(line, 0);
         const guint8* converted = band->ayuv.data() + size_t(line - r.top()) * ayuvStride + 1;
+        const int pstride = y.pstride, black = m_black[0];
         for (int x = r.left(); x <= r.right(); ++x) {
             const quint32 pixel = ink[x];
             if (!pixel)
                 continue;
-            guint8* p = luma + qsizetype(x) * y.pstride;
-            *p = fromUnits(over(converted[(x - r.left()) * 4], int(pixel >> 24), *p, m_black[0]),
-                           255);
+            guint8* p = luma + qsizetype(x) * pstride;
+            const int alpha = int(pixel >> 24);
+            // An opaque pixel (most of a logo) is its drawn colour's sample, as the sum says.
+            *p = alpha == 255
+                     ? converted[(x - r.left()) * 4]
+                     : fromUnitsBy<255>(over(converted[(x - r.left()) * 4], alpha, *p, black));
         }
     }
     return true;
