@@ -102,13 +102,13 @@ qint64 indexReserveFor(qint64 freeBytes, double bytesPerSecond, int tracks) {
 void setUpMuxer(GstElement* muxer, TRecordingMethod method, qint64 indexReserveSeconds) {
     if (method != rm_MP4)
         return;
-    // The index is written into the room at the front every second, alternately into its two
+    // The index is written into the room at the front every half second, alternately into its two
     // halves, and the media data box runs to the end of the file until the stop: a file cut
-    // off at any moment holds a whole index of everything but its last second, which GStreamer
-    // and ffmpeg play as they do a finished file. The stop writes the final index there and the
-    // media data's length. (Fragments would do for the kill too, but a normal stop left them as
-    // fragments; the muxer's mode that turns them into one index at the stop leaves a cut-off
-    // file that GStreamer plays only to its first fragment.)
+    // off at any moment holds a whole index of everything but its last half second and the frames
+    // still on their way to it, which GStreamer and ffmpeg play as they do a finished file. The
+    // stop writes the final index there and the media data's length. (Fragments would do for the
+    // kill too, but a normal stop left them as fragments; the muxer's mode that turns them into one
+    // index at the stop leaves a cut-off file that GStreamer plays only to its first fragment.)
     g_object_set(muxer, "reserved-bytes-per-sec", guint(indexBytesPerSecond),
                  "reserved-max-duration",
                  guint64(qMax<qint64>(1, indexReserveSeconds)) * GST_SECOND,

@@ -38,8 +38,8 @@ qint64 indexReserveBytes(qint64 seconds, int tracks);
 
 // Sets up a muxer made from muxerFactory(method) for a live recording, which may be cut off.
 // MP4 keeps room for its index (moov) for indexReserveSeconds at the front of the file and
-// writes the index there every second: a file whose process was killed holds an index of all
-// but its last second, and a normal stop leaves an ordinary file with its index first.
+// writes the index there every half second: a file whose process was killed holds an index of
+// all but its last half second, and a normal stop leaves an ordinary file with its index first.
 // Matroska plays as it is written anyway.
 void setUpMuxer(GstElement* muxer, TRecordingMethod method, qint64 indexReserveSeconds);
 
@@ -48,8 +48,10 @@ void setUpMuxer(GstElement* muxer, TRecordingMethod method, qint64 indexReserveS
 // is begun. Any thread.
 qint64 indexRoomLeft(GstElement* muxer);
 
-// How often a live MP4 recording's index is written.
-constexpr qint64 IndexUpdateMs = 1000;
+// How often a live MP4 recording's index is written: with the frames on their way to the file,
+// a kill loses well under a second. (The index of four hours is a few megabytes, rewritten in
+// the same place of the file, which the kernel writes out once every few seconds.)
+constexpr qint64 IndexUpdateMs = 500;
 // The index room a live recording stops at, cleanly, before it runs out (in seconds of
 // recording; checked every few seconds).
 constexpr qint64 IndexRoomMargin = 30;
