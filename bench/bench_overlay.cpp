@@ -18,7 +18,9 @@
 // The argument is the frame format: 0 BGRx, 1 I420.
 //
 // At the end the verdict per format: the median of the frames' ratios ours / theirs, with the
-// targets (BGRx at most 0.35, I420 at most 0.5) and their quartiles. Run: bin/bench_overlay
+// targets (BGRx at most 0.35, I420 at most 0.5) and their quartiles; beside it the ratio of
+// the two sides' low deciles (the frames the machine's other work did not slow down), which
+// moves less from run to run on a shared machine. Run: bin/bench_overlay
 
 #include "main/OverlayPicture.h"
 #include "platform/capture/overlay/OverlayStage.h"
@@ -313,6 +315,11 @@ int main(int argc, char** argv) {
                     "%.3f\n",
                     kFormats[format], median(g_ours[format]) / 1e3, median(g_theirs[format]) / 1e3,
                     ratios.size(), quantile(ratios, 0.25), quantile(ratios, 0.75));
+        std::printf("overlay stage %s: low deciles of the frames' times, ours %.0f us, theirs %.0f "
+                    "us: ratio %.3f\n",
+                    kFormats[format], quantile(g_ours[format], 0.1) / 1e3,
+                    quantile(g_theirs[format], 0.1) / 1e3,
+                    quantile(g_ours[format], 0.1) / quantile(g_theirs[format], 0.1));
         const QByteArray what =
             QByteArray("overlay stage / GStreamer's overlays, ") + kFormats[format];
         const QByteArray target = "<= " + QByteArray::number(kTargets[format]);

@@ -1,11 +1,12 @@
-// untouched_bench [dv-seconds] [mjpeg-seconds] [default-settings-seconds]
+// untouched_bench [dv-seconds] [mjpeg-seconds] [default-settings-seconds] [dv-rounds]
 //   CPU per recorded frame of the untouched paths against the decode + re-encode paths,
 //   side by side in one process, on the simulated devices:
 // Each is measured with the picture shown, and again with it out of sight (the window
 // minimized), when the pictures are decoded only for what the file needs.
 //   - DV: the Test Camcorder (PAL DV, 25 fps, sound) playing its tape, recorded with native
 //     format on, then off (decoded and encoded to MJPEG on the fly, as before), and the
-//     preview alone: what each recording costs above the preview is compared; then a short
+//     preview alone: what each recording costs above the preview is compared, in rounds of
+//     the three (the verdict is the median of the rounds' ratios); then a short
 //     native recording whose frames are compared with the frames the camcorder sent (MD5 of
 //     each DIF frame).
 //   - MJPEG: the Test Camera at 1920 x 1080, 30 fps in its Motion-JPEG mode, recorded as
@@ -33,11 +34,13 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <gst/gst.h>
 #include <linux/videodev2.h>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -216,7 +219,60 @@ void verdict(const char* what, double ratio, double target) {
                 ratio <= target ? "met" : "MISSED");
 }
 
-int benchDV(double seconds, const QString& folder) {
+// One round of the DV comparison: the preview alone, the native recording and the decoded
+// one, each with the picture shown and hidden, one after the other so that the machine's
+// other load falls on all of them alike.
+struct DVRound {
+    Run preview, previewHidden, native, nativeHidden, decoded, decodedHidden;
+    qint64 nativeFrames = 0, decodedFrames = 0, nativeHiddenFrames = 0, decodedHiddenFrames = 0;
+    bool ok() const {
+        return preview.ok && previewHidden.ok && native.ok && decoded.ok && nativeHidden.ok &&
+               decodedHidden.ok && native.untouched && nativeHidden.untouched &&
+               !decoded.untouched && !decodedHidden.untouched;
+    }
+    qint64 previewFrames() const { return qint64(preview.seconds * 25 + 0.5); }
+    qint64 previewHiddenFrames() const { return qint64(previewHidden.seconds * 25 + 0.5); }
+    double shownRatio() const {
+        return ownCostRatio(native, nativeFrames, decoded, decodedFrames, preview, previewFrames());
+    }
+    double hiddenRatio() const {
+        return ownCostRatio(nativeHidden, nativeHiddenFrames, decodedHidden, decodedHiddenFrames,
+                            previewHidden, previewHiddenFrames());
+    }
+};
+
+DVRound dvRound(CaptureEngine& engine, CaptureSettings s, double seconds) {
+    DVRound r;
+    s.RecordingInNativeFormat = true;
+    engine.setSettings(s);
+    r.preview = previewFor(engine, seconds);
+    r.previewHidden = previewFor(engine, seconds, false);
+    r.native = recordFor(engine, seconds);
+    r.nativeHidden = recordFor(engine, seconds, false);
+    s.RecordingInNativeFormat = false;
+    engine.setSettings(s);
+    r.decoded = recordFor(engine, seconds);
+    r.decodedHidden = recordFor(engine, seconds, false);
+    r.nativeFrames = framesIn(r.native.file);
+    r.decodedFrames = framesIn(r.decoded.file);
+    r.nativeHiddenFrames = framesIn(r.nativeHidden.file);
+    r.decodedHiddenFrames = framesIn(r.decodedHidden.file);
+    return r;
+}
+
+double medianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+QByteArray listed(const std::vector<double>& values) {
+    QByteArray text;
+    for (double v : values)
+        text += (text.isEmpty() ? "" : " ") + QByteArray::number(v, 'f', 3);
+    return text;
+}
+
+int benchDV(double seconds, int rounds, const QString& folder) {
     CaptureEngine engine;
     setCommon(engine, folder, QStringLiteral("Kavori Test Camcorder"));
     CaptureSettings s = mjpegOnTheFly(engine.settings());
@@ -224,16 +280,31 @@ int benchDV(double seconds, const QString& folder) {
     SimulatedTape::instance()->reset(0);
     SimulatedTape::instance()->send({Avc::Play, Avc::PlayForward});
 
-    s.RecordingInNativeFormat = true;
-    engine.setSettings(s);
-    const Run preview = previewFor(engine, seconds);
-    const Run previewHidden = previewFor(engine, seconds, false);
-    const Run native = recordFor(engine, seconds);
-    const Run nativeHidden = recordFor(engine, seconds, false);
-    s.RecordingInNativeFormat = false;
-    engine.setSettings(s);
-    const Run decoded = recordFor(engine, seconds);
-    const Run decodedHidden = recordFor(engine, seconds, false);
+    std::printf("DV, Test Camcorder PAL 720x576 25 fps with sound, %.0f s each, %d rounds:\n",
+                seconds, rounds);
+    std::vector<double> shown, hidden;
+    for (int round = 1; round <= rounds; ++round) {
+        const DVRound r = dvRound(engine, s, seconds);
+        if (!r.ok()) {
+            std::printf("DV: a recording failed\n");
+            return 1;
+        }
+        std::printf(" round %d:\n", round);
+        report("preview alone", r.preview, r.previewFrames(), 25);
+        report("native format on", r.native, r.nativeFrames, 25);
+        report("native format off (MJPEG on the fly)", r.decoded, r.decodedFrames, 25);
+        report("preview alone, window minimized", r.previewHidden, r.previewHiddenFrames(), 25);
+        report("native, window minimized", r.nativeHidden, r.nativeHiddenFrames, 25);
+        report("native off, window minimized", r.decodedHidden, r.decodedHiddenFrames, 25);
+        std::printf("  whole process, native / decoded: %.3f shown, %.3f minimized\n",
+                    perFrameRatio(r.native, r.nativeFrames, r.decoded, r.decodedFrames),
+                    perFrameRatio(r.nativeHidden, r.nativeHiddenFrames, r.decodedHidden,
+                                  r.decodedHiddenFrames));
+        std::printf("  recording's own cost, native / decoded: %.3f shown, %.3f minimized\n",
+                    r.shownRatio(), r.hiddenRatio());
+        shown.push_back(r.shownRatio());
+        hidden.push_back(r.hiddenRatio());
+    }
     // The byte comparison has a recording of its own: keeping the sums costs the source an
     // MD5 per frame, which the measured runs should not carry.
     s.RecordingInNativeFormat = true;
@@ -242,41 +313,21 @@ int benchDV(double seconds, const QString& folder) {
     const Run compared = recordFor(engine, 3);
     const QList<QByteArray> sent = SimulatedCamcorder::sentChecksums();
     SimulatedCamcorder::keepChecksums(false);
-    if (!preview.ok || !previewHidden.ok || !native.ok || !decoded.ok || !compared.ok ||
-        !nativeHidden.ok || !decodedHidden.ok || !native.untouched || decoded.untouched) {
-        std::printf("DV: a recording failed\n");
+    if (!compared.ok)
         return 1;
-    }
-    const qint64 nativeFrames = framesIn(native.file);
-    const qint64 decodedFrames = framesIn(decoded.file);
-    const qint64 nativeHiddenFrames = framesIn(nativeHidden.file);
-    const qint64 decodedHiddenFrames = framesIn(decodedHidden.file);
     const QList<QByteArray> recorded = packetSums(compared.file);
     const qsizetype first = recorded.isEmpty() ? -1 : sent.indexOf(recorded.first());
     bool identical = first >= 0 && first + recorded.size() <= sent.size();
     for (qsizetype i = 0; identical && i < recorded.size(); ++i)
         identical = recorded[i] == sent[first + i];
-    const qint64 previewFrames = qint64(preview.seconds * 25 + 0.5);
-    const qint64 previewHiddenFrames = qint64(previewHidden.seconds * 25 + 0.5);
-    std::printf("DV, Test Camcorder PAL 720x576 25 fps with sound, %.0f s each:\n", seconds);
-    report("preview alone", preview, previewFrames, 25);
-    report("native format on", native, nativeFrames, 25);
-    report("native format off (MJPEG on the fly)", decoded, decodedFrames, 25);
-    std::printf("  whole process, native / decoded: %.3f\n",
-                perFrameRatio(native, nativeFrames, decoded, decodedFrames));
-    verdict("recording's own cost (above the preview alone), native / decoded",
-            ownCostRatio(native, nativeFrames, decoded, decodedFrames, preview, previewFrames),
+    const QByteArray shownRounds = "(rounds: " + listed(shown) + ")";
+    const QByteArray hiddenRounds = "(rounds: " + listed(hidden) + ")";
+    verdict("recording's own cost (above the preview alone), native / decoded, median",
+            medianOf(shown), 0.2);
+    std::printf("    %s\n", shownRounds.constData());
+    verdict("recording's own cost, native / decoded, window minimized, median", medianOf(hidden),
             0.2);
-    report("preview alone, window minimized", previewHidden, previewHiddenFrames, 25);
-    report("native, window minimized", nativeHidden, nativeHiddenFrames, 25);
-    report("native off, window minimized", decodedHidden, decodedHiddenFrames, 25);
-    std::printf(
-        "  whole process, native / decoded, window minimized: %.3f\n",
-        perFrameRatio(nativeHidden, nativeHiddenFrames, decodedHidden, decodedHiddenFrames));
-    verdict("recording's own cost, native / decoded, window minimized",
-            ownCostRatio(nativeHidden, nativeHiddenFrames, decodedHidden, decodedHiddenFrames,
-                         previewHidden, previewHiddenFrames),
-            0.2);
+    std::printf("    %s\n", hiddenRounds.constData());
     std::printf("  native frames byte-identical to the camcorder's: %s (%lld frames compared)\n",
                 identical ? "yes" : "NO", (long long)recorded.size());
     return identical ? 0 : 1;
@@ -423,13 +474,14 @@ int main(int argc, char** argv) {
     qputenv("KAVORI_TEST_DEVICES", "1");
     QCoreApplication app(argc, argv);
     const double dvSeconds = argc > 1 ? std::atof(argv[1]) : 20;
+    const int dvRounds = argc > 4 ? std::atoi(argv[4]) : 3;
     const double mjpegSeconds = argc > 2 ? std::atof(argv[2]) : 20;
     const double defaultSeconds = argc > 3 ? std::atof(argv[3]) : 20;
     QTemporaryDir dir;
     const QString folder = dir.path() + QLatin1Char('/');
     int rc = 0;
     if (dvSeconds > 0)
-        rc |= benchDV(dvSeconds, folder);
+        rc |= benchDV(dvSeconds, qMax(1, dvRounds), folder);
     if (mjpegSeconds > 0)
         rc |= benchMjpeg(mjpegSeconds, folder);
     if (defaultSeconds > 0)

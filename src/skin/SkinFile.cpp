@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPixmapCache>
 #include <limits>
 
 namespace {
@@ -53,18 +54,29 @@ QString SkinFile::picturePath(const QString& value) const {
 
 std::optional<QPixmap> SkinFile::picture(const QString& value, bool bmpOnly) const {
     const QString path = picturePath(value);
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile())
         return QPixmap();
-    const QByteArray format =
-        bmpOnly ? QByteArray("bmp") : formatForSuffix(QFileInfo(path).suffix());
+    const QByteArray format = bmpOnly ? QByteArray("bmp") : formatForSuffix(info.suffix());
     if (format.isEmpty())
         return std::nullopt;
+    // The background is read by the skin and again at every change of mode: a picture
+    // whose file is unchanged (same size, same modification time) is not decoded again.
+    const QString key = QStringLiteral("kavori-skin:") + QString::fromLatin1(format) +
+                        QLatin1Char(':') + QString::number(info.size()) + QLatin1Char(':') +
+                        QString::number(info.lastModified().toMSecsSinceEpoch()) +
+                        QLatin1Char(':') + path;
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
     QImageReader reader(path, format);
     reader.setAutoDetectImageFormat(false);
     const QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
-    return QPixmap::fromImage(image);
+    const QPixmap pixmap = QPixmap::fromImage(image);
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
 }
 
 std::optional<QPixmap> SkinFile::readPicture(const QString& key, const QString& def,

@@ -1,5 +1,8 @@
 #include "SkinFixture.h"
 
+#include <QDateTime>
+#include <QFile>
+
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -81,6 +84,27 @@ INSTANTIATE_TEST_SUITE_P(
         ReloadCase{
             "PngKeeps", {QStringLiteral("Background_Image=pic.png")}, Mode::Home, QColor(), true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A picture read before is not decoded again while its file stays as it was; a file
+// replaced since (another picture of the same size, written later) is read anew.
+TEST(SkinReload, ReadsAPictureReplacedOnDiskAgain) {
+    SkinFolder folder;
+    folder.writePicture(QStringLiteral("imgMain.bmp"), Home);
+    folder.writeIni({});
+    SkinWindow w;
+    ASSERT_TRUE(ApplySkin(w.t, folder.path()));
+    ReloadBackground(w.t, folder.path(), Mode::Home);
+    ASSERT_EQ(colorOf(w.t.imgMain->picture()), Home);
+
+    folder.writePicture(QStringLiteral("imgMain.bmp"), Other);
+    QFile file(folder.path() + QStringLiteral("imgMain.bmp"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                                 QFileDevice::FileModificationTime));
+    file.close();
+    ReloadBackground(w.t, folder.path(), Mode::Home);
+    EXPECT_EQ(colorOf(w.t.imgMain->picture()), Other);
+}
 
 TEST(SkinReload, RememberedValueIsTheOneReadAtStartUp) {
     SkinFolder folder;
