@@ -12,6 +12,7 @@
 #include "platform/capture/output/EncoderChain.h"
 #include "platform/capture/output/EncoderRegistry.h"
 #include "platform/capture/pipeline/VideoDisplay.h"
+#include "platform/recovery/Mp4FastStart.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -89,7 +90,8 @@ int encode(int frames, QSize size, bool mp4, const QString& file) {
     }
     const TRecordingMethod method = mp4 ? rm_MP4 : rm_AVI;
     GstElement* mux = gst_element_factory_make(Containers::muxerFactory(method), nullptr);
-    Containers::setUpMuxer(mux, method);
+    // As a recording is written, with its index's room at the front taken out again after.
+    Containers::setUpMuxer(mux, method, Containers::indexReserveFor(-1, 0, 1));
     GstElement* sink = gst_element_factory_make("filesink", nullptr);
     g_object_set(sink, "location", file.toLocal8Bit().constData(), nullptr);
     gst_bin_add_many(GST_BIN(pipeline), chain.get(), mux, sink, nullptr);
@@ -110,6 +112,9 @@ int encode(int frames, QSize size, bool mp4, const QString& file) {
     }
     gst_object_unref(pipeline);
     if (!ok)
+        return 1;
+    if (mp4 &&
+        Mp4FastStart::rewrite(file, std::chrono::seconds(60)) == Mp4FastStart::Outcome::Failed)
         return 1;
     std::printf("bytes %lld\nframes %d\n", static_cast<long long>(QFileInfo(file).size()), frames);
     return 0;

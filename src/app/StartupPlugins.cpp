@@ -35,9 +35,10 @@ MainPlugins DefaultMainPlugins() {
             grabber, GlobalVars, [&window] { window.UpdateOverlayPicture(); }, &window);
         dialog->openASFSetting = [&grabber](QWidget* owner) { OpenASFSetting(grabber, owner); };
         dialog->editEncoderProperties =
-            [](QWidget* owner, const QString& factory,
+            [](QWidget* owner, const QString& factory, const QMap<QString, QString>& engineValues,
                const QMap<QString, QString>& values) -> std::optional<QMap<QString, QString>> {
-            EncoderPropertyEditor editor(factory, encoderTitle(factory), values, owner);
+            EncoderPropertyEditor editor(factory, encoderTitle(factory), values, owner,
+                                         engineValues);
             if (editor.exec() != QDialog::Accepted)
                 return std::nullopt;
             return editor.values();

@@ -415,6 +415,8 @@ const std::vector<Setting>& Settings() {
          CompressionModeRange},
         {Codec, "CompressionType", field<&C::CompressionType>(), int(ct_AudioVideo),
          CompressionTypeRange},
+        {Codec, "H264RateFactor", field<&C::H264RateFactor>(), DefaultH264RateFactor,
+         H264RateFactorRange},
         {Codec, "EncoderSettings", encoderSettings(), QString()},
         // Shot. A count below 1 stays (the engine takes one frame for it).
         {Shot, "ShotFrame", field<&C::AutoFilePrefix>(), QStringLiteral("File")},

@@ -34,8 +34,10 @@ QString refusalReason(const EncoderProperty& p, const QString& text) {
 } // namespace
 
 EncoderPropertyEditor::EncoderPropertyEditor(const QString& factory, const QString& title,
-                                             const QMap<QString, QString>& stored, QWidget* parent)
-    : QDialog(parent), m_factory(factory), m_properties(EncoderProperties::list(factory, stored)) {
+                                             const QMap<QString, QString>& stored, QWidget* parent,
+                                             const QMap<QString, QString>& engineValues)
+    : QDialog(parent), m_factory(factory),
+      m_properties(EncoderProperties::list(factory, stored, engineValues)) {
     setObjectName(QStringLiteral("frmEncoderProperties"));
     setWindowTitle(title);
     setModal(true);

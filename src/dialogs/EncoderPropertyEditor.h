@@ -15,10 +15,15 @@ class QPushButton;
 class EncoderPropertyEditor : public QDialog {
     Q_OBJECT
 public:
+    // engineValues are the values the engine gives the encoder before the stored ones
+    // (EncoderChain::engineValues): shown as the defaults, so that what the editor shows is
+    // what records.
     EncoderPropertyEditor(const QString& factory, const QString& title,
-                          const QMap<QString, QString>& stored, QWidget* parent = nullptr);
+                          const QMap<QString, QString>& stored, QWidget* parent = nullptr,
+                          const QMap<QString, QString>& engineValues = {});
 
-    // The values that differ from the encoder's defaults, to keep for the next recording.
+    // The values that differ from the defaults shown (the engine's values, else the encoder's
+    // own), to keep for the next recording.
     QMap<QString, QString> values() const;
     // Sets a value as the user typed it; false (reported, old value back) when refused.
     bool setValue(const QString& name, const QString& text);

@@ -85,7 +85,7 @@ const QList<QPair<QString, QStringList>> AllKeys = {
       "TVCountryCode", "TVChannel", "TVFrequency", "IsFrequencyOverride"}},
     {"Codec",
      {"CodecType", "VideoCodec", "AudioCodec", "CompressionMode", "CompressionType",
-      "EncoderSettings"}},
+      "H264RateFactor", "EncoderSettings"}},
     {"Shot",
      {"ShotFrame", "BurstCount", "BurstInterval", "AutoShotFrameInterval", "ShotImageType",
       "BitmapFormat", "PictrueSize"}},
@@ -220,7 +220,7 @@ TEST_F(ConfigTest, FileHoldsEveryKeyOnceInTableOrder) {
         keys += int(names.size());
     }
     EXPECT_EQ(headers, expectedHeaders);
-    EXPECT_EQ(keys, 82);
+    EXPECT_EQ(keys, 83);
     EXPECT_EQ(configBytes().count("AutoShotFrameInterval="), 1);
 }
 
@@ -297,6 +297,10 @@ TEST_F(ConfigTest, ClampsAndDefaultsOfSingleKeys) {
         {"Codec", "VideoCodec", "-1", capture(&CaptureSettings::VideoCompressor), 0},
         {"Codec", "AudioCodec", "2", capture(&CaptureSettings::AudioCompressor), 2},
         {"Codec", "AudioCodec", "3", capture(&CaptureSettings::AudioCompressor), 0},
+        {"Codec", "H264RateFactor", "30", capture(&CaptureSettings::H264RateFactor), 30},
+        {"Codec", "H264RateFactor", "10", capture(&CaptureSettings::H264RateFactor), 10},
+        {"Codec", "H264RateFactor", "9", capture(&CaptureSettings::H264RateFactor), 23},
+        {"Codec", "H264RateFactor", "41", capture(&CaptureSettings::H264RateFactor), 23},
         {"Device", "TVInputType", "1", capture(&CaptureSettings::TVInputType), 1},
         {"Device", "TVInputType", "2", capture(&CaptureSettings::TVInputType), 0},
         {"Device", "TVCountryCode", "-5", capture(&CaptureSettings::TVCountryCode), 0},
@@ -764,6 +768,7 @@ TEST_F(ConfigTest, SaveThenLoadKeepsEveryKey) {
     c.AudioCompressor = 2;
     c.CompressionMode = cm_CompressOnTheFly;
     c.CompressionType = ct_Audio;
+    c.H264RateFactor = 31;
     // Values with the separators of the line, blanks and non-Latin letters keep every
     // character.
     c.EncoderProperties = {
@@ -988,6 +993,7 @@ TEST_F(ConfigTest, FileOfDistinctValuesIsWrittenBackByteForByte) {
                             "AudioCodec=2\r\n"
                             "CompressionMode=1\r\n"
                             "CompressionType=0\r\n"
+                            "H264RateFactor=31\r\n"
                             "EncoderSettings=x264enc:tune=zerolatency\r\n"
                             "[Shot]\r\n"
                             "ShotFrame=Clip\r\n"

@@ -1,5 +1,6 @@
 #include "dialogs/EncoderPropertyEditor.h"
 #include "lang/ResStr.h"
+#include "platform/capture/output/EncoderChain.h"
 #include "platform/capture/output/EncoderProperties.h"
 #include "support/TestSupport.h"
 
@@ -228,4 +229,43 @@ TEST(EncoderPropertyEditorTest, OffersNoFileNamesAndNoPasses) {
     EXPECT_TRUE(editor.values().isEmpty());
     EXPECT_FALSE(editor.setValue(QStringLiteral("pass"), QStringLiteral("pass1")));
     EXPECT_EQ(errors.size(), 1);
+}
+
+// The editor shows what a recording uses: for x264enc in MP4 the engine's speed preset, key
+// frame distance and rate factor, not x264's own defaults. What the user keeps is what differs
+// from them, and Defaults goes back to them.
+TEST(EncoderPropertyEditorTest, ShowsAndEditsTheValuesTheEngineRecordsWith) {
+    CaptureSettings settings;
+    settings.RecordingMethod = rm_MP4;
+    settings.FrameRate = 25;
+    settings.H264RateFactor = 28;
+    const QMap<QString, QString> engine =
+        EncoderChain::engineValues(QStringLiteral("x264enc"), settings);
+    if (engine.isEmpty())
+        GTEST_SKIP() << "x264enc is not installed";
+    EncoderPropertyEditor editor(QStringLiteral("x264enc"), QStringLiteral("H.264"),
+                                 {{"key-int-max", "100"}}, nullptr, engine);
+    editor.show();
+    auto* preset = qobject_cast<QComboBox*>(editor.editorFor(QStringLiteral("speed-preset")));
+    auto* pass = qobject_cast<QComboBox*>(editor.editorFor(QStringLiteral("pass")));
+    auto* quantizer = qobject_cast<QLineEdit*>(editor.editorFor(QStringLiteral("quantizer")));
+    auto* keys = qobject_cast<QLineEdit*>(editor.editorFor(QStringLiteral("key-int-max")));
+    ASSERT_TRUE(preset && pass && quantizer && keys);
+    EXPECT_EQ(preset->currentText(), QStringLiteral("superfast"));
+    EXPECT_EQ(pass->currentText(), QStringLiteral("qual"));
+    EXPECT_EQ(quantizer->text(), QStringLiteral("28"));
+    // The user's own value over the engine's.
+    EXPECT_EQ(keys->text(), QStringLiteral("100"));
+    EXPECT_EQ(editor.values(), (QMap<QString, QString>{{"key-int-max", "100"}}));
+
+    EXPECT_TRUE(editor.setValue(QStringLiteral("speed-preset"), QStringLiteral("veryfast")));
+    EXPECT_EQ(editor.values(),
+              (QMap<QString, QString>{{"key-int-max", "100"}, {"speed-preset", "veryfast"}}));
+    // Back to the engine's value: nothing of the user's is kept for it.
+    EXPECT_TRUE(editor.setValue(QStringLiteral("speed-preset"), QStringLiteral("superfast")));
+    EXPECT_EQ(editor.values(), (QMap<QString, QString>{{"key-int-max", "100"}}));
+    editor.btnDefaults->click();
+    EXPECT_TRUE(editor.values().isEmpty());
+    EXPECT_EQ(keys->text(), QStringLiteral("50"));
+    EXPECT_EQ(preset->currentText(), QStringLiteral("superfast"));
 }

@@ -1,5 +1,6 @@
 #include "core/Globals.h"
 #include "dialogs/FormSetting.h"
+#include "dialogs/setting/SettingCodecPage.h"
 #include "lang/ResStr.h"
 #include "platform/capture/CaptureEngine.h"
 #include "platform/capture/output/Containers.h"
@@ -283,6 +284,7 @@ TEST_F(SettingTest, CodecPageH264Types) {
           std::tuple{&SettingCodecPage::rdgCodecType3, rm_MKV, QStringLiteral("opusenc")}}) {
         auto d = make();
         d->editEncoderProperties = [&](QWidget*, const QString& factory,
+                                       const QMap<QString, QString>&,
                                        const QMap<QString, QString>&) {
             edited << factory;
             return std::optional<QMap<QString, QString>>();
@@ -319,6 +321,70 @@ TEST_F(SettingTest, CodecPageH264Types) {
     EXPECT_TRUE(d->tabCodec->rdgCompressionMode0->isEnabled());
     d->btnApply->click();
     EXPECT_EQ(engine.settings().RecordingMethod, rm_AVI);
+}
+
+// The quality slider of MP4 and Matroska holds x264's rate factor: the better picture (the
+// lower factor) to the right. It reaches the engine with Apply, shows what the engine has at
+// the next opening, and is the one place the rate factor is set: the encoder's editor is shown
+// the slider's factor, and a factor set there moves the slider.
+TEST_F(SettingTest, H264QualitySlider) {
+    {
+        CaptureSettings s = engine.settings();
+        s.RecordingMethod = rm_AVI;
+        engine.setSettings(s);
+    }
+    auto d = make();
+    SettingCodecPage* page = d->tabCodec;
+    QSlider* slider = page->trkH264Quality;
+    EXPECT_EQ(slider->value(), DefaultH264RateFactor);
+    EXPECT_EQ(slider->minimum(), H264RateFactorRange.minimum);
+    EXPECT_EQ(slider->maximum(), H264RateFactorRange.maximum);
+    EXPECT_FALSE(page->grpH264Quality->isEnabled()) << "AVI has no H.264 quality";
+    page->rdgCodecType2->click();
+    EXPECT_TRUE(page->grpH264Quality->isEnabled());
+    EXPECT_FALSE(page->lblH264Smaller->text().isEmpty());
+    EXPECT_FALSE(page->lblH264Better->text().isEmpty());
+    EXPECT_TRUE(page->trkH264Quality->toolTip().contains(QStringLiteral("23")));
+
+    // A step to the right, toward the better picture, lowers the rate factor.
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_EQ(slider->value(), DefaultH264RateFactor - 1);
+    QTest::keyClick(slider, Qt::Key_Left);
+    QTest::keyClick(slider, Qt::Key_Left);
+    EXPECT_EQ(slider->value(), DefaultH264RateFactor + 1);
+    QTest::keyClick(slider, Qt::Key_Up);
+    EXPECT_EQ(slider->value(), DefaultH264RateFactor) << "up is toward the better picture too";
+    slider->setValue(18);
+    EXPECT_TRUE(d->btnApply->isEnabled());
+    d->btnApply->click();
+    EXPECT_EQ(engine.settings().H264RateFactor, 18);
+
+    QMap<QString, QString> shown;
+    std::optional<QMap<QString, QString>> answer =
+        QMap<QString, QString>{{"quantizer", "31"}, {"speed-preset", "veryfast"}};
+    d->editEncoderProperties = [&](QWidget*, const QString& factory,
+                                   const QMap<QString, QString>& engineValues,
+                                   const QMap<QString, QString>&) {
+        if (factory == QLatin1String("x264enc"))
+            shown = engineValues;
+        return answer;
+    };
+    page->btnVideoCodecSetting->click();
+    if (shown.isEmpty())
+        GTEST_SKIP() << "x264enc is not installed";
+    EXPECT_EQ(shown.value(QStringLiteral("quantizer")), QStringLiteral("18"));
+    EXPECT_EQ(shown.value(QStringLiteral("speed-preset")), QStringLiteral("superfast"));
+    EXPECT_EQ(slider->value(), 31);
+    EXPECT_EQ(engine.settings().EncoderProperties.value(QStringLiteral("x264enc")),
+              (QMap<QString, QString>{{"speed-preset", "veryfast"}}));
+    d->btnApply->click();
+    EXPECT_EQ(engine.settings().H264RateFactor, 31);
+
+    d.reset();
+    d = make();
+    EXPECT_EQ(d->tabCodec->trkH264Quality->value(), 31);
+    EXPECT_TRUE(d->tabCodec->grpH264Quality->isEnabled());
 }
 
 TEST_F(SettingTest, ShotFramePage) {

@@ -2,12 +2,14 @@
 
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QtEndian>
 #include <algorithm>
 #include <gst/pbutils/pbutils.h>
 
@@ -311,4 +313,31 @@ double seekedVideoTime(const QString& fileName, double seconds) {
     gst_object_unref(bus);
     gst_object_unref(playbin);
     return landed;
+}
+
+QStringList mp4TopLevelBoxes(const QString& fileName) {
+    QFile in(fileName);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QStringList boxes;
+    const qint64 end = in.size();
+    for (qint64 at = 0; at < end;) {
+        in.seek(at);
+        const QByteArray head = in.read(16);
+        if (head.size() < 8)
+            return {};
+        quint64 size = qFromBigEndian<quint32>(head.constData());
+        QString type = QString::fromLatin1(head.mid(4, 4));
+        if (size == 1 && head.size() == 16)
+            size = qFromBigEndian<quint64>(head.constData() + 8);
+        else if (size == 0) {
+            size = quint64(end - at);
+            type += u'+';
+        }
+        if (size < 8 || size > quint64(end - at))
+            return {};
+        boxes << type;
+        at += qint64(size);
+    }
+    return boxes;
 }

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 // What an independent reader makes of a media file.
 struct MediaInfo {
@@ -58,3 +59,8 @@ QList<QByteArray> videoPacketChecksums(const QString& fileName);
 // stored frames as they are, read by ffmpeg's DV reader). Empty when ffmpeg is missing or
 // fails.
 QByteArray pcmSamples(const QString& fileName, bool fromDVFrames = false);
+
+// The top-level boxes of an MP4 file, in order, each as its type and, for a box whose size
+// says "to the end of the file", a "+" behind it ("ftyp", "moov", "mdat"); read from the box
+// headers alone. Empty when the file cannot be read or is no sequence of boxes.
+QStringList mp4TopLevelBoxes(const QString& fileName);

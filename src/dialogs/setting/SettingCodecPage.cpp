@@ -2,9 +2,11 @@
 
 #include "dialogs/DialogParts.h"
 #include "lang/ResStr.h"
+#include "lang/SafeFormat.h"
 #include "platform/capture/CaptureEngine.h"
 #include "platform/capture/output/AudioFormatNames.h"
 #include "platform/capture/output/Containers.h"
+#include "platform/capture/output/EncoderChain.h"
 #include "platform/capture/output/EncoderRegistry.h"
 
 #include <QCheckBox>
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
+#include <QSlider>
 #include <QVBoxLayout>
 
 namespace {
@@ -69,6 +72,24 @@ SettingCodecPage::SettingCodecPage(CaptureEngine& grabber, const OpenASFSetting&
     codecs->addWidget(btnAudioCodecSetting, 3, 1);
     codecs->setColumnStretch(0, 1);
 
+    grpH264Quality = Named<QGroupBox>("grpH264Quality");
+    trkH264Quality = new QSlider(Qt::Horizontal);
+    trkH264Quality->setObjectName(QStringLiteral("trkH264Quality"));
+    trkH264Quality->setRange(H264RateFactorRange.minimum, H264RateFactorRange.maximum);
+    // The arrow keys and the wheel follow what the eye sees: right and up for the better
+    // picture.
+    trkH264Quality->setInvertedAppearance(true);
+    trkH264Quality->setInvertedControls(true);
+    trkH264Quality->setPageStep(3);
+    trkH264Quality->setTickPosition(QSlider::TicksBelow);
+    trkH264Quality->setTickInterval(5);
+    lblH264Smaller = Named<QLabel>("lblH264Smaller");
+    lblH264Better = Named<QLabel>("lblH264Better");
+    auto* quality = new QHBoxLayout(grpH264Quality);
+    quality->addWidget(lblH264Smaller);
+    quality->addWidget(trkH264Quality, 1);
+    quality->addWidget(lblH264Better);
+
     GroupBoxAudioForma = Named<QGroupBox>("GroupBoxAudioForma");
     lblAudioformat = Named<QLabel>("lblAudioformat");
     cmbAudioFormat = Named<QComboBox>("cmbAudioFormat");
@@ -84,6 +105,7 @@ SettingCodecPage::SettingCodecPage(CaptureEngine& grabber, const OpenASFSetting&
     page->addLayout(checks);
     page->addWidget(rdgCompressionMode);
     page->addWidget(grpAVICodec);
+    page->addWidget(grpH264Quality);
     page->addWidget(GroupBoxAudioForma);
     page->addStretch();
 
@@ -94,6 +116,7 @@ SettingCodecPage::SettingCodecPage(CaptureEngine& grabber, const OpenASFSetting&
     for (QRadioButton* b : {rdgCompressionMode0, rdgCompressionMode1, rdgCompressionMode2})
         connect(b, &QRadioButton::toggled, this, &SettingPage::changed);
     connect(cmbAudioFormat, &QComboBox::currentIndexChanged, this, &SettingPage::changed);
+    connect(trkH264Quality, &QSlider::valueChanged, this, &SettingCodecPage::trkH264QualityChange);
     connect(cmbVideoCodec, &QComboBox::currentIndexChanged, this,
             &SettingCodecPage::cmbVideoCodecChange);
     connect(cmbAudioCodec, &QComboBox::currentIndexChanged, this,
@@ -130,6 +153,11 @@ void SettingCodecPage::LoadCaptions() {
     lblAudioCodec->setText(IDS_SETTING_CODEC_LABEL_AUDIOCODEC);
     btnVideoCodecSetting->setText(IDS_SETTING_CODEC_BUTTON_VIDEOCODECSETTING);
     btnAudioCodecSetting->setText(IDS_SETTING_CODEC_BUTTON_AUDIOCODECSETTING);
+    grpH264Quality->setTitle(IDS_SETTING_CODEC_GROUP_H264QUALITY);
+    lblH264Smaller->setText(IDS_SETTING_CODEC_LABEL_H264SMALLER);
+    lblH264Better->setText(IDS_SETTING_CODEC_LABEL_H264BETTER);
+    trkH264Quality->setToolTip(
+        FormatText(IDS_SETTING_CODEC_HINT_H264QUALITY, {QString::number(trkH264Quality->value())}));
     GroupBoxAudioForma->setTitle(IDS_SETTING_CODEC_LABEL_AUDIOFORMAT);
     lblAudioformat->setText(IDS_SETTING_CODEC_LABEL_AUDIOFORMAT);
 }
@@ -162,6 +190,7 @@ void SettingCodecPage::LoadSettings(const CaptureSettings& s) {
      : s.CompressionMode == cm_CompressOnTheFly ? rdgCompressionMode1
                                                 : rdgCompressionMode2)
         ->setChecked(true);
+    trkH264Quality->setValue(s.H264RateFactor);
     chkEnaleVideoCompression->setChecked(s.CompressionType != ct_Audio);
     chkEnableAudioCompression->setChecked(s.CompressionType == ct_Audio ||
                                           s.CompressionType == ct_AudioVideo);
@@ -178,6 +207,7 @@ void SettingCodecPage::ApplyPage(CaptureSettings& s) {
     const bool audio = chkEnableAudioCompression->isChecked();
     if (video || audio)
         s.CompressionType = video && audio ? ct_AudioVideo : video ? ct_Video : ct_Audio;
+    s.H264RateFactor = trkH264Quality->value();
     if (cmbVideoCodec->currentIndex() >= 0)
         s.VideoCompressor = cmbVideoCodec->currentIndex();
     if (cmbAudioCodec->currentIndex() >= 0)
@@ -204,6 +234,7 @@ void SettingCodecPage::EnableCodecControls() {
     for (QWidget* w : std::initializer_list<QWidget*>{btnVideoCodecSetting, btnAudioCodecSetting,
                                                       rdgCompressionMode})
         w->setEnabled(avi || h264);
+    grpH264Quality->setEnabled(h264);
     // Every MP4 or Matroska recording is compressed: not compressing reads as compressing on
     // the fly.
     rdgCompressionMode0->setEnabled(avi);
@@ -212,6 +243,13 @@ void SettingCodecPage::EnableCodecControls() {
 void SettingCodecPage::rdgCodecTypeClick() {
     EnableCodecControls();
     emit changed();
+}
+
+void SettingCodecPage::trkH264QualityChange() {
+    trkH264Quality->setToolTip(
+        FormatText(IDS_SETTING_CODEC_HINT_H264QUALITY, {QString::number(trkH264Quality->value())}));
+    if (!m_loading)
+        emit changed();
 }
 
 void SettingCodecPage::cmbVideoCodecChange() {
@@ -240,9 +278,21 @@ void SettingCodecPage::EditEncoder(bool video) {
                 : encoderOf(EncoderRegistry::audioEncoders(), current.AudioCompressor);
     if (factory.isEmpty() || !m_editEncoderProperties)
         return;
-    const std::optional<QMap<QString, QString>> values =
-        m_editEncoderProperties(window(), factory, current.EncoderProperties.value(factory));
+    // The encoder as a recording with the page's choices would set it up.
+    CaptureSettings planned = current;
+    planned.RecordingMethod = method;
+    planned.H264RateFactor = trkH264Quality->value();
+    const bool h264 = Containers::holdsH264(method) && video;
+    std::optional<QMap<QString, QString>> values =
+        m_editEncoderProperties(window(), factory, EncoderChain::engineValues(factory, planned),
+                                current.EncoderProperties.value(factory));
     if (values) {
+        // The rate factor of MP4 and Matroska is the quality slider's: one place holds it.
+        const auto rateFactor = values->constFind(QStringLiteral("quantizer"));
+        if (h264 && rateFactor != values->cend()) {
+            trkH264Quality->setValue(rateFactor->toInt());
+            values->remove(QStringLiteral("quantizer"));
+        }
         CaptureSettings s = m_grabber.settings();
         if (values->isEmpty())
             s.EncoderProperties.remove(factory);

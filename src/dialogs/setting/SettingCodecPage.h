@@ -13,6 +13,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QSlider;
 
 // The Codec page of the settings dialog: the container (AVI, Windows Media, or MP4 and
 // Matroska with H.264), which of
@@ -22,8 +23,12 @@ class SettingCodecPage : public SettingPage {
     Q_OBJECT
 public:
     using OpenASFSetting = std::function<void(QWidget* owner)>;
+    // Shows an encoder's properties at the values a recording gives them: engineValues, the
+    // engine's own, with the user's values over them; the user's values as they are then, or
+    // nothing when the user cancelled.
     using EditEncoderProperties = std::function<std::optional<QMap<QString, QString>>(
-        QWidget* owner, const QString& factory, const QMap<QString, QString>& values)>;
+        QWidget* owner, const QString& factory, const QMap<QString, QString>& engineValues,
+        const QMap<QString, QString>& values)>;
 
     // The two functions are the dialog's, read when their buttons are clicked.
     SettingCodecPage(CaptureEngine& grabber, const OpenASFSetting& openASFSetting,
@@ -46,11 +51,17 @@ public:
     QLabel *lblVideoCodec = nullptr, *lblAudioCodec = nullptr;
     QComboBox *cmbVideoCodec = nullptr, *cmbAudioCodec = nullptr;
     QPushButton *btnVideoCodecSetting = nullptr, *btnAudioCodecSetting = nullptr;
+    // The constant quality of MP4 and Matroska: x264's rate factor, the better picture (the
+    // lower factor) to the right.
+    QGroupBox* grpH264Quality = nullptr;
+    QSlider* trkH264Quality = nullptr;
+    QLabel *lblH264Smaller = nullptr, *lblH264Better = nullptr;
     QGroupBox* GroupBoxAudioForma = nullptr;
     QLabel* lblAudioformat = nullptr;
     QComboBox* cmbAudioFormat = nullptr;
 
     void rdgCodecTypeClick();
+    void trkH264QualityChange();
     void cmbVideoCodecChange();
     void cmbAudioCodecChange();
     void btnVideoCodecSettingClick();

@@ -1,11 +1,13 @@
 #include "platform/capture/CaptureEngine.h"
 
 #include "platform/capture/CaptureEnginePrivate.h"
+#include "platform/capture/output/Containers.h"
 #include "platform/capture/output/EncoderRegistry.h"
 #include "platform/capture/pipeline/VideoDisplay.h"
 #include "platform/devices/simulated/SimulatedDevices.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 CaptureEngine::Private::Private(CaptureEngine* owner) : q(owner) {
     display = new VideoDisplay(q);
@@ -94,6 +96,9 @@ CaptureEngine::CaptureEngine(QObject* parent, StartUp startUp)
     connect(d->reencoder, &Reencoder::failed, this, &CaptureEngine::OnReencodingFailed);
     connect(d->reencoder, &Reencoder::completed, this,
             [this](const QString& source, const QString& destination, bool success) {
+                // The second pass writes its index at the end; players like it first.
+                if (success && Containers::fromExtension(QFileInfo(destination).suffix()) == rm_MP4)
+                    d->tightenMp4(destination);
                 d->namer.release(destination);
                 emit OnReencodingCompleted(source, destination, success);
                 // After the program has put the files in their final place.

@@ -201,6 +201,11 @@ public:
     // Bytes a second a recording started now with the chosen device and settings would
     // write: exact for raw pictures and PCM sound, an estimate where a codec decides.
     double ExpectedRecordingRate() const;
+    // The longest an MP4 recording's index is kept room for (seconds of index at the muxer's
+    // reckoning; it is otherwise chosen from the disk's room, an hour to four): a recording that
+    // would outlast the room stops by itself, whole, with RecordingFault::WriteFailed. For tests of
+    // that limit.
+    void setLongestIndexReserve(qint64 seconds);
 
     // ---- Frames to files ----
     TFrameGrabber FrameGrabber() const;

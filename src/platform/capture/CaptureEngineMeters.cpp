@@ -1,6 +1,7 @@
 #include "platform/capture/CaptureEngine.h"
 
 #include "platform/capture/CaptureEnginePrivate.h"
+#include "platform/capture/output/Containers.h"
 
 // The sound level meter and the room left on the disk: what the window shows over the picture
 // about the sound and the file while the stream runs. UI thread.
@@ -42,8 +43,20 @@ void CaptureEngine::Private::soundEnded() {
 }
 
 void CaptureEngine::Private::sampleDiskRoom() {
-    if (recording)
-        diskRoom.sample(diskRoomClock.elapsed());
+    if (!recording)
+        return;
+    diskRoom.sample(diskRoomClock.elapsed());
+    // An MP4 file whose room for the index runs out would end in an error at the next index
+    // written and keep only the index before it: it is ended while the index still fits.
+    const qint64 indexRoom = recording->indexRoomLeft();
+    if (indexRoom >= 0 && indexRoom < Containers::IndexRoomMargin)
+        stopRecording(
+            RecordingFault::WriteFailed,
+            QStringLiteral("the room kept for the index of %1 is used up").arg(recordingFile));
+}
+
+void CaptureEngine::setLongestIndexReserve(qint64 seconds) {
+    d->longestIndexReserve = seconds;
 }
 
 bool CaptureEngine::SoundLevelMeter() const {

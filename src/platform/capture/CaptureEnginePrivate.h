@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -90,6 +91,9 @@ public:
     void soundEnded();
     // UI thread, every few seconds while recording: the room left on the recording's disk.
     void sampleDiskRoom();
+    // UI thread, after an MP4 recording stopped cleanly: its index goes right behind the file
+    // type when the copy that takes costs no more than a second of the stop.
+    void tightenMp4(const QString& file);
     // Whether a recording of the selected device with the current settings stores the
     // source's frames untouched.
     bool recordsUntouchedNow() const;
@@ -168,6 +172,7 @@ public:
     // The running or last recording's lost frames, and the length the last one reached.
     std::shared_ptr<FrameDropCounts> drops = std::make_shared<FrameDropCounts>();
     qint64 lastRecordedTime = 0;
+    qint64 longestIndexReserve = std::numeric_limits<qint64>::max();
     RecoveryJournal journal; // off until the program names its folder
     QString recordingEntry;  // the journal entries of the recording and of the second pass
     QString secondPassEntry; // in progress

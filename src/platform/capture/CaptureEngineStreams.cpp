@@ -4,9 +4,11 @@
 #include "platform/capture/output/Containers.h"
 #include "platform/capture/pipeline/VideoDisplay.h"
 #include "platform/gst/ErrorMessage.h"
+#include "platform/recovery/Mp4FastStart.h"
 #include "platform/recovery/RecordingRepair.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -221,6 +223,8 @@ bool CaptureEngine::Private::startRecording() {
         return failStart(RecordingFault::DiskFull, name, file,
                          QStringLiteral("%1 bytes free in %2").arg(room).arg(storagePath));
     }
+    // Measured while the preview still runs at the stream's size.
+    const double expectedRate = q->ExpectedRecordingRate();
     // Noted before anything is written into it.
     recordingEntry = journalWrite(JournalEntry::Stage::Recording, file, name);
     if (preview)
@@ -266,6 +270,11 @@ bool CaptureEngine::Private::startRecording() {
     plan.tapeFramesOnly = untouched && tapeFramesOnly && !secondPass;
     if (settings.AudioRecording && audioDevice() && !plan.audioFromSource)
         plan.audio = *audioDevice();
+    if (plan.recording->container == rm_MP4)
+        plan.recording->indexReserveSeconds =
+            qMin(longestIndexReserve,
+                 Containers::indexReserveFor(room, expectedRate,
+                                             plan.audio || plan.audioFromSource ? 2 : 1));
     // Every recording counts its own lost frames. Losses are seen on streaming threads; their
     // log lines reach the program from the event loop.
     drops = std::make_shared<FrameDropCounts>();
@@ -319,10 +328,9 @@ bool CaptureEngine::Private::stopRecording(RecordingFault fault, const QString& 
     // device or file that failed has ended the file where it failed.
     if (fault == RecordingFault::None)
         recording->carryPictureToNow();
-    const bool clean =
-        recording->finish(fileFault || failedStart ? brokenFileEndBound : recordingEndBound,
-                          &error) &&
-        fault == RecordingFault::None;
+    const bool finished = recording->finish(
+        fileFault || failedStart ? brokenFileEndBound : recordingEndBound, &error);
+    const bool clean = finished && fault == RecordingFault::None;
     if (splitsScenes)
         catchUpSceneFiles();
     // A stall under way at the stop is seen by no later frame: its frames count as lost too.
@@ -376,6 +384,8 @@ bool CaptureEngine::Private::stopRecording(RecordingFault fault, const QString& 
         startSecondPass(file, name);
     } else {
         namer.release(name);
+        if (finished && Containers::fromExtension(QFileInfo(file).suffix()) == rm_MP4)
+            tightenMp4(file);
         // A file its muxer could not finish (no room left for its index, a stream that did not
         // end within the bound) keeps its journal entry, so the next start repairs it.
         if (clean || RecordingRepair::isFinished(file))
@@ -394,6 +404,18 @@ bool CaptureEngine::Private::stopRecording(RecordingFault fault, const QString& 
         closingEntries.clear();
     }
     return true;
+}
+
+void CaptureEngine::Private::tightenMp4(const QString& file) {
+    QElapsedTimer took;
+    took.start();
+    QString reason;
+    const Mp4FastStart::Outcome outcome =
+        Mp4FastStart::rewrite(file, std::chrono::seconds(1), &reason);
+    if (outcome == Mp4FastStart::Outcome::Rewritten)
+        log(QStringLiteral("%1: index moved to the front in %2 ms").arg(file).arg(took.elapsed()));
+    else if (outcome != Mp4FastStart::Outcome::AlreadyTight)
+        log(QStringLiteral("%1 keeps the room for its index: %2").arg(file, reason));
 }
 
 void CaptureEngine::KeepUnfinished(const QString& file) {

@@ -197,6 +197,31 @@ CompressionValue encoderProperties(const char* key) {
             }};
 }
 
+// The rate factor of an H.264 second pass, within its range; entries of versions before it had
+// none and compressed at the default.
+CompressionValue h264RateFactor(const char* key) {
+    return {key,
+            [](const CaptureSettings& from, Compression& into) {
+                into.values.H264RateFactor = from.H264RateFactor;
+            },
+            [](const Compression& from) -> QJsonValue { return from.values.H264RateFactor; },
+            [](const QJsonValue& value, Compression& into, QString*) {
+                if (value.isUndefined()) {
+                    into.values.H264RateFactor = DefaultH264RateFactor;
+                    return true;
+                }
+                const double number = value.toDouble(NAN);
+                if (!value.isDouble() || number != std::floor(number) ||
+                    number < H264RateFactorRange.minimum || number > H264RateFactorRange.maximum)
+                    return false;
+                into.values.H264RateFactor = int(number);
+                return true;
+            },
+            [](const Compression& from, CaptureSettings& into) {
+                into.H264RateFactor = from.values.H264RateFactor;
+            }};
+}
+
 // Every value of a second pass, in the order they are read. An entry of this version writes
 // them all, so an entry without one, or with one out of its bounds, was not written by it.
 const std::vector<CompressionValue>& CompressionValues() {
@@ -219,6 +244,7 @@ const std::vector<CompressionValue>& CompressionValues() {
         setting<&S::FrameRate>("frameRate"),
         setting<&S::ASFFixedFrameRate>("asfFixedFrameRate"),
         encoderProperties("encoderProperties"),
+        h264RateFactor("h264RateFactor"),
     };
     return table;
 }

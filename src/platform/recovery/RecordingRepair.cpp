@@ -31,8 +31,10 @@ Container containerOf(const QString& file) {
         "\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C";
     if (head.size() == 16 && head == QByteArray(asfHeader, 16))
         return Container::Asf;
-    // MP4 written in fragments (its "ftyp" box first) and Matroska (the EBML header's ID) play
-    // up to their last fragment or cluster as they are: a repair would add nothing.
+    // MP4 (its "ftyp" box first) and Matroska (the EBML header's ID) play up to where they were
+    // cut off as they are: MP4 with the index written every half second into the room at its front,
+    // or in the fragments of earlier versions; Matroska up to its last cluster. A repair would
+    // add nothing.
     if ((head.size() >= 8 && head.mid(4, 4) == "ftyp") || head.startsWith("\x1A\x45\xDF\xA3"))
         return Container::PlaysAsWritten;
     return Container::Unknown;

@@ -91,6 +91,15 @@ TEST_P(H264Recording, TwoSecondsReadBackAndPlayed) {
     // The container states the length (the moov of MP4, the segment of Matroska); the sound,
     // where there is some, may start and end a packet apart from the picture.
     EXPECT_NEAR(ff.statedDuration, span, c.sound ? 0.1 : oneFrame);
+    if (c.method == rm_MP4) {
+        // An ordinary MP4 file, as players like it best: the index with every sample first,
+        // then the media data; no fragments, and no room left over from the recording (the
+        // second pass's muxer adds its XMP metadata box).
+        QStringList boxes = mp4TopLevelBoxes(rec.fileName);
+        boxes.removeAll(QStringLiteral("uuid"));
+        EXPECT_EQ(boxes, (QStringList{"ftyp", "moov", "mdat"}))
+            << mp4TopLevelBoxes(rec.fileName).join(u' ').toStdString();
+    }
 
     // GStreamer seeks in it (to the key frame before the place asked for: the first one).
     const double landed = seekedVideoTime(rec.fileName, 1.0);
@@ -109,14 +118,62 @@ TEST_P(H264Recording, TwoSecondsReadBackAndPlayed) {
     ASSERT_TRUE(testsupport::waitFor([&] { return ended.count() == 1 || !failed.isEmpty(); },
                                      std::chrono::seconds(60)));
     EXPECT_TRUE(failed.isEmpty());
-    // mp4mux states a fragmented file's length (mehd) a few frames long; GStreamer takes it.
+    // The length the player states is the recording's: the picture's, or the sound's, which
+    // may end a packet later.
     EXPECT_GE(engine->PlayerDuration() / 1e7, span - oneFrame);
-    EXPECT_LE(engine->PlayerDuration() / 1e7, span + 0.15);
+    EXPECT_LE(engine->PlayerDuration() / 1e7, span + (c.sound ? 0.1 : oneFrame));
     engine->StopPlayer();
 }
 
 INSTANTIATE_TEST_SUITE_P(Capture, H264Recording, ::testing::ValuesIn(h264Cases),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A recording that would outlast the room kept for its MP4 index stops by itself while the
+// index still fits: the file is whole and ordinary, and the program hears why.
+TEST_F(CaptureTest, Mp4OutlastingItsIndexRoomStopsWhole) {
+    CaptureSettings settings = engine->settings();
+    settings.RecordingMethod = rm_MP4;
+    settings.CompressionMode = cm_CompressOnTheFly;
+    settings.AudioRecording = false;
+    engine->setSettings(settings);
+    // Room for a few seconds of index: the muxer's estimate of the time it lasts, from how
+    // fast the index grows, is below the margin from the first index on.
+    engine->setLongestIndexReserve(5);
+    QSignalSpy fault(engine.get(), &CaptureEngine::OnRecordingFault);
+    QSignalSpy completed(engine.get(), &CaptureEngine::OnRecordingCompleted);
+    ASSERT_TRUE(engine->StartRecording());
+    ASSERT_TRUE(
+        testsupport::waitFor([&] { return completed.count() == 1; }, std::chrono::seconds(120)));
+    ASSERT_EQ(fault.count(), 1);
+    EXPECT_EQ(fault.at(0).at(1).value<RecordingFault>(), RecordingFault::WriteFailed);
+    const QString file = completed.at(0).at(0).toString();
+    EXPECT_EQ(mp4TopLevelBoxes(file), (QStringList{"ftyp", "moov", "mdat"}));
+    const MediaInfo ff = ffprobe(file);
+    if (!ff.available)
+        GTEST_SKIP() << "ffprobe is not installed";
+    ASSERT_TRUE(ff.ok) << ff.error.toStdString();
+    const double span = videoSpan(file);
+    EXPECT_GE(span, 2.0);
+    EXPECT_NEAR(double(ff.videoFrames) * oneFrame, span, oneFrame);
+    EXPECT_NEAR(ff.statedDuration, span, oneFrame);
+}
+
+TEST(Containers, IndexRoomLastsAsLongAsTheDiskWithinBounds) {
+    const qint64 hour = 3600;
+    // Unknown room: the longest.
+    EXPECT_EQ(Containers::indexReserveFor(-1, 0, 2), 4 * hour);
+    // As long as the disk lasts at the rate, within an hour and four.
+    EXPECT_EQ(Containers::indexReserveFor(qint64(1) << 40, 1e6, 2), 4 * hour);
+    EXPECT_EQ(Containers::indexReserveFor(qint64(2) * hour * 1000000, 1e6, 2), 2 * hour);
+    EXPECT_EQ(Containers::indexReserveFor(qint64(600) * 1000000, 1e6, 2), hour);
+    // A nearly full disk gives the index no more than an eighth of its room.
+    const qint64 free = 64 * 1024 * 1024;
+    const qint64 seconds = Containers::indexReserveFor(free, 1e3, 2);
+    EXPECT_LE(Containers::indexReserveBytes(seconds, 2), free / 8);
+    EXPECT_GE(seconds, 60);
+    // The room counts both halves of the index's place, for each track.
+    EXPECT_EQ(Containers::indexReserveBytes(hour, 1) * 2, Containers::indexReserveBytes(hour, 2));
+}
 
 TEST(Containers, ExtensionsNameTheirFileTypesBothWays) {
     for (const TRecordingMethod method : {rm_AVI, rm_ASF, rm_MP4, rm_MKV})

@@ -36,7 +36,8 @@ const char* const secondPassEntryText = R"({
         "asfProfile": 3,
         "asfFixedFrameRate": true,
         "asfDeinterlaceMode": 4,
-        "encoderProperties": {"jpegenc": {"quality": "70"}}
+        "encoderProperties": {"jpegenc": {"quality": "70"}},
+        "h264RateFactor": 30
     }
 })";
 
@@ -91,6 +92,7 @@ TEST(RecoveryJournalEntry, EntryOfThisVersionReadsEveryValueAndIsWrittenAgainAsI
     EXPECT_EQ(s.ASFProfile, 3);
     EXPECT_TRUE(s.ASFFixedFrameRate);
     EXPECT_EQ(s.ASFDeinterlaceMode, adm_DeinterlaceInverseTelecine);
+    EXPECT_EQ(s.H264RateFactor, 30);
     EXPECT_EQ(s.EncoderProperties, (QMap<QString, QMap<QString, QString>>{
                                        {QStringLiteral("jpegenc"),
                                         {{QStringLiteral("quality"), QStringLiteral("70")}}}}));
@@ -157,6 +159,23 @@ TEST(RecoveryJournalEntry, CompressionValuesAreReadOnlyWithinTheirBounds) {
          {QJsonValue(1), QJsonValue(QStringLiteral("true")), QJsonValue(QJsonValue::Undefined)})
         EXPECT_FALSE(reads(withCompressionValue(QStringLiteral("asfFixedFrameRate"), refused)));
 
+    // The H.264 rate factor as Capture.ini takes it; an entry of the version before it has none,
+    // and its second pass compressed at the default.
+    for (int rateFactor : {10, 40})
+        EXPECT_TRUE(reads(withCompressionValue(QStringLiteral("h264RateFactor"), rateFactor)));
+    for (const QJsonValue& refused :
+         {QJsonValue(9), QJsonValue(41), QJsonValue(23.5), QJsonValue(QStringLiteral("23")),
+          QJsonValue(QJsonValue::Null)})
+        EXPECT_FALSE(reads(withCompressionValue(QStringLiteral("h264RateFactor"), refused)));
+    {
+        JournalEntry earlier;
+        ASSERT_TRUE(reads(withCompressionValue(QStringLiteral("h264RateFactor"),
+                                               QJsonValue(QJsonValue::Undefined)),
+                          &earlier));
+        EXPECT_EQ(earlier.compression->appliedTo(CaptureSettings()).H264RateFactor,
+                  DefaultH264RateFactor);
+    }
+
     for (const char* key : {"videoCompressor", "audioCompressor"}) {
         SCOPED_TRACE(key);
         EXPECT_TRUE(reads(withCompressionValue(QLatin1String(key), QString())));
@@ -173,6 +192,7 @@ TEST(RecoveryJournalEntry, CompressionTakenFromTheSettingsIsAppliedBackUnchanged
     settings.AudioCompressor = -1;
     settings.CompressionType = ct_Video;
     settings.AudioFormat = af_48000_16b_2ch;
+    settings.H264RateFactor = 33;
     settings.FrameRate = 12.5;
     settings.ASFVideoWidth = 640;
     settings.ASFVideoHeight = 480;

@@ -329,8 +329,8 @@ class PlaysAsWrittenAfterKill : public CaptureTest,
 
 } // namespace
 
-// MP4 written in fragments and Matroska play up to the kill, less at most the last second,
-// in ffmpeg and GStreamer alike, without a repair: the next start leaves them as they are
+// MP4 with its index written every second and Matroska play up to the kill, less at most the last
+// second, in ffmpeg and GStreamer alike, without a repair: the next start leaves them as they are
 // and has nothing to tell.
 TEST_P(PlaysAsWrittenAfterKill, PlaysUpToTheKillAndTheNextStartChangesNothing) {
     const PlaysAsWrittenCase& c = GetParam();
@@ -359,6 +359,17 @@ TEST_P(PlaysAsWrittenAfterKill, PlaysUpToTheKillAndTheNextStartChangesNothing) {
 
     // A second is lost at most: the fragment or cluster under way, and the frames on their way
     // to the file.
+    if (file.endsWith(QLatin1String(".mp4"))) {
+        // The index written last, at the front, and the media data running to the end of the
+        // file: no fragments.
+        const QStringList boxes = mp4TopLevelBoxes(file);
+        ASSERT_FALSE(boxes.isEmpty());
+        EXPECT_EQ(boxes.first(), QStringLiteral("ftyp"));
+        EXPECT_EQ(boxes.last(), QStringLiteral("mdat+"));
+        EXPECT_EQ(boxes.count(QStringLiteral("moov")), 1);
+        EXPECT_LT(boxes.indexOf(QStringLiteral("moov")), boxes.indexOf(QStringLiteral("mdat+")));
+        EXPECT_FALSE(boxes.contains(QStringLiteral("moof")));
+    }
     const MediaInfo ff = ffprobe(file);
     if (ff.available) {
         ASSERT_TRUE(ff.ok) << ff.error.toStdString();

@@ -3,6 +3,7 @@
 #include "platform/capture/output/AsfProfiles.h"
 #include "platform/capture/output/Containers.h"
 #include "platform/capture/output/EncoderProperties.h"
+#include "platform/capture/output/EncoderRegistry.h"
 #include "platform/gst/ElementChain.h"
 #include "platform/gst/GstPtr.h"
 
@@ -89,7 +90,10 @@ void tuneVideoEncoder(GstElement* encoder, const QString& factory,
             // a still scene costs next to nothing. "quantizer" is the rate factor in this
             // mode; the user's own settings below may change both.
             gst_util_set_object_arg(G_OBJECT(encoder), "pass", "qual");
-            g_object_set(encoder, "quantizer", guint(DefaultRateFactor), nullptr);
+            g_object_set(encoder, "quantizer",
+                         guint(qBound(H264RateFactorRange.minimum, settings.H264RateFactor,
+                                      H264RateFactorRange.maximum)),
+                         nullptr);
         }
     } else if (factory.startsWith(QLatin1String("avenc_"))) {
         // Windows Media video takes the ASF settings, with the chosen profile behind them.
@@ -107,6 +111,14 @@ void tuneVideoEncoder(GstElement* encoder, const QString& factory,
         if (wmv && asf.quality >= 0 && hasProperty(encoder, "qmax"))
             g_object_set(encoder, "qmax", 31 - (asf.quality * 29 + 50) / 100, nullptr);
     }
+}
+
+void tuneAudioEncoder(GstElement* encoder, const QString& factory,
+                      const CaptureSettings& settings) {
+    const AsfRecordingValues asf = AsfProfiles::resolve(settings);
+    if (factory.startsWith(QLatin1String("avenc_wma")) && asf.audioBitRate > 0 &&
+        hasProperty(encoder, "bitrate"))
+        g_object_set(encoder, "bitrate", asf.audioBitRate, nullptr);
 }
 
 // Streaming thread, on the caps that reach the scaler of a half-size deinterlacing: the
@@ -506,6 +518,24 @@ GstElementPtr videoEncoder(const QString& factory, const CaptureSettings& settin
     return chain.intoBin(error);
 }
 
+QMap<QString, QString> engineValues(const QString& factory, const CaptureSettings& settings) {
+    if (!gst_is_initialized())
+        gst_init(nullptr, nullptr);
+    GstElement* made = gst_element_factory_make(factory.toUtf8().constData(), nullptr);
+    if (!made)
+        return {};
+    const GstElementPtr encoder(gstRef(made));
+    const QMap<QString, QString> own = EncoderProperties::current(encoder.get());
+    if (EncoderRegistry::indexOfAudio(factory) >= 0)
+        tuneAudioEncoder(encoder.get(), factory, settings);
+    else
+        tuneVideoEncoder(encoder.get(), factory, settings);
+    QMap<QString, QString> result = EncoderProperties::current(encoder.get());
+    for (auto it = result.begin(); it != result.end();)
+        it = it.value() == own.value(it.key()) ? result.erase(it) : std::next(it);
+    return result;
+}
+
 GstElementPtr rawVideo(QString* error) {
     const ElementChain chain =
         ElementChain::make({"videoconvert", "capsfilter", "identity"}, error);
@@ -533,8 +563,7 @@ GstElementPtr audioEncoder(const QString& factory, const CaptureSettings& settin
     if (channels)
         setCaps(chain.at(2), gst_caps_new_simple("audio/x-raw", "channels", G_TYPE_INT,
                                                  asf.audioChannels, nullptr));
-    if (wma && asf.audioBitRate > 0 && hasProperty(encoder, "bitrate"))
-        g_object_set(encoder, "bitrate", asf.audioBitRate, nullptr);
+    tuneAudioEncoder(encoder, factory, settings);
     EncoderProperties::apply(encoder, settings.EncoderProperties.value(factory));
     restampOutput(encoder);
     return chain.intoBin(error);

@@ -3,6 +3,7 @@
 #include "platform/capture/settings/CaptureSettings.h"
 #include "platform/gst/GstPtr.h"
 
+#include <QMap>
 #include <QString>
 
 // The stream chains in front of a muxer, each a bin with one "sink" and one "src" pad; null
@@ -12,10 +13,6 @@
 // timestamps about 1000 hours ahead with a matching segment, which avmux_asf would write
 // into the file as its duration and index.
 namespace EncoderChain {
-
-// x264's rate factor for an MP4 or Matroska recording unless the user set another: x264's own
-// default, a size a user keeps without seeing what it costs the picture.
-constexpr int DefaultRateFactor = 23;
 
 // Converts and encodes video with the encoder factory; asfSize > 0 scales first. The samples
 // reach the encoder in the range its readers expect (full for JPEG, video range for the
@@ -30,6 +27,12 @@ GstElementPtr rawAudio(TAudioFormat format, QString* error = nullptr);
 
 // The caps of an audio format: af_default is 16-bit PCM at the source's rate and channels.
 GstCaps* audioFormatCaps(TAudioFormat format);
+
+// The values the engine gives an encoder of the factory for a recording with settings, before
+// the user's own (EncoderProperties, applied over them): each property it sets, serialised as
+// EncoderProperties keeps values, where it differs from the encoder's own default. Empty for a
+// factory that does not exist.
+QMap<QString, QString> engineValues(const QString& factory, const CaptureSettings& settings);
 
 // Adds the running-time re-stamping probe to an encoder's src pad; it lives with the pad.
 void restampInRunningTime(GstPad* pad);

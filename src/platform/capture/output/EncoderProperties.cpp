@@ -181,11 +181,34 @@ QString setValue(GstElement* encoder, const QString& name, const QString& text,
 
 } // namespace
 
-QList<EncoderProperty> list(const QString& factory, const QMap<QString, QString>& stored) {
+QMap<QString, QString> current(GstElement* encoder) {
+    QMap<QString, QString> result;
+    guint count = 0;
+    const GParamSpecListPtr list(
+        g_object_class_list_properties(G_OBJECT_GET_CLASS(encoder), &count));
+    for (guint i = 0; i < count; ++i) {
+        GParamSpec* pspec = list.get()[i];
+        if (!offered(pspec))
+            continue;
+        GValue value = G_VALUE_INIT;
+        g_value_init(&value, pspec->value_type);
+        g_object_get_property(G_OBJECT(encoder), pspec->name, &value);
+        result.insert(QString::fromUtf8(pspec->name), serialise(&value));
+        g_value_unset(&value);
+    }
+    return result;
+}
+
+QList<EncoderProperty> list(const QString& factory, const QMap<QString, QString>& stored,
+                            const QMap<QString, QString>& base) {
     QList<EncoderProperty> result;
     GstElementPtr encoder = makeEncoder(factory);
     if (!encoder)
         return result;
+    // The engine's values first, as a recording sets them; those the encoder would not take
+    // stay at its own.
+    for (auto it = base.cbegin(); it != base.cend(); ++it)
+        setValue(encoder.get(), it.key(), it.value(), nullptr);
     guint count = 0;
     const GParamSpecListPtr list(
         g_object_class_list_properties(G_OBJECT_GET_CLASS(encoder.get()), &count));

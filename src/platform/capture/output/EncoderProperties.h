@@ -29,8 +29,14 @@ struct EncoderProperty {
 namespace EncoderProperties {
 
 // The properties of an encoder factory with the stored values filled in; empty when the
-// factory does not exist.
-QList<EncoderProperty> list(const QString& factory, const QMap<QString, QString>& stored = {});
+// factory does not exist. base holds the values the engine gives the encoder before the stored
+// ones (EncoderChain::engineValues): they are the defaults shown, so that the list shows what
+// a recording uses, and what the user changes is kept as it differs from them.
+QList<EncoderProperty> list(const QString& factory, const QMap<QString, QString>& stored = {},
+                            const QMap<QString, QString>& base = {});
+
+// The values of every offered property of an encoder as it stands, serialised.
+QMap<QString, QString> current(GstElement* encoder);
 
 // Checks a value for a property of the factory on a fresh encoder: empty when the property
 // and the value are offered and the encoder takes it (its own serialised form in

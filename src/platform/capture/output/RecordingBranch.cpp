@@ -376,6 +376,10 @@ bool RecordingBranch::contains(GstObject* object) const {
     return false;
 }
 
+qint64 RecordingBranch::indexRoomLeft() const {
+    return Containers::indexRoomLeft(m_muxer);
+}
+
 void RecordingBranch::setAudioLevel(int level, int balance) {
     if (m_volume)
         g_object_set(m_volume, "volume", gainOf(level), nullptr);
@@ -396,7 +400,7 @@ bool RecordingBranch::build(GstBin* pipeline, GstElement* videoFrom, const char*
     if (!split && file.isEmpty())
         return false;
     if (!split)
-        Containers::setUpMuxer(file.at(0), format.container);
+        Containers::setUpMuxer(file.at(0), format.container, format.indexReserveSeconds);
     ElementChain videoQueue = ElementChain::make({"queue"}, error);
     if (videoQueue.isEmpty())
         return false;
@@ -424,6 +428,7 @@ bool RecordingBranch::build(GstBin* pipeline, GstElement* videoFrom, const char*
     }
 
     GstElement* mux = split ? nullptr : file.at(0);
+    m_muxer = mux;
     GstElement* queue = videoQueue.first();
     setQueueTime(queue, 2 * GST_SECOND);
     // Every muxed chunk goes to the kernel at once: a killed process loses no more than what

@@ -27,6 +27,9 @@ struct RecordingFormat {
     // The sound arrives inside the video frames (a DV stream): the two are in step as they
     // come, so no sound is left out before the first frame and no silence is put before it.
     bool soundInVideoStream = false;
+    // MP4: how long the room for the index at the front of the file lasts, in seconds (see
+    // Containers::setUpMuxer); 0 for the muxer's shortest.
+    qint64 indexReserveSeconds = 0;
 
     // The first pass of a recording: raw video and PCM in AVI for cm_NoCompression and
     // cm_CompressAfterRecording; the chosen encoders (CompressionType deciding which
@@ -106,6 +109,8 @@ public:
 
     // True when object is one of the branch's elements or inside one.
     bool contains(GstObject* object) const;
+    // Seconds the room for an MP4 file's index still lasts; -1 for other files. Any thread.
+    qint64 indexRoomLeft() const;
 
     static double gainOf(int level);
     static double panoramaOf(int balance);
@@ -142,6 +147,7 @@ private:
     TapeFrameGate m_tapeGate;
     QList<GstElement*> m_elements;    // owned by the pipeline
     GstElement* m_volume = nullptr;   // owned by the pipeline
+    GstElement* m_muxer = nullptr;    // owned by the pipeline; null for scene files
     GstElement* m_panorama = nullptr; // owned by the pipeline
     bool m_soundMeter = false;
 };

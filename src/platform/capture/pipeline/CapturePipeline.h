@@ -108,6 +108,8 @@ public:
 
     // Files begun after the first at a new scene.
     int scenesCut() const { return m_recorder.scenesCut(); }
+    // Seconds the room for an MP4 recording's index still lasts; -1 for other files.
+    qint64 indexRoomLeft() const { return m_recorder.indexRoomLeft(); }
     // Frames the file got twice where the source's frames did not come.
     qint64 framesRepeated() const { return m_recorder.framesRepeated(); }
     // Of them, those repeated up to the stop, through a stall still under way then.

@@ -100,6 +100,11 @@ constexpr SettingRange RecordingMethodRange{rm_AVI, rm_MKV};
 constexpr SettingRange CompressionModeRange{cm_NoCompression, cm_CompressAfterRecording};
 constexpr SettingRange CompressionTypeRange{ct_Video, ct_AudioVideo};
 constexpr SettingRange AudioFormatRange{af_default, af_48000_16b_2ch};
+// x264's rate factor for MP4 and Matroska: lower is a better picture in a larger file. Below 10
+// the picture gains nothing anyone sees; past 40 it falls apart into blocks.
+constexpr SettingRange H264RateFactorRange{10, 40};
+// x264's own default: a size a user keeps without seeing what it costs the picture.
+constexpr int DefaultH264RateFactor = 23;
 
 // The largest burst the engine takes, and the most frames it skips between two frames of a
 // burst: a burst is a handful of pictures, not an open-ended recording to picture files.
@@ -171,6 +176,8 @@ struct CaptureSettings {
     TCompressionMode CompressionMode = cm_CompressAfterRecording;
     TCompressionType CompressionType = ct_AudioVideo;
     TAudioFormat AudioFormat = af_default;
+    // The constant quality of MP4 and Matroska recordings (H264RateFactorRange).
+    int H264RateFactor = DefaultH264RateFactor;
     // Encoder properties the user set, by encoder factory: property name -> value in
     // GStreamer's serialised form. Applied over the engine's own tuning at the next recording.
     QMap<QString, QMap<QString, QString>> EncoderProperties;
