@@ -1,7 +1,9 @@
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -27,6 +29,15 @@ bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds timeou
 
 QString findTool(const QString& name) {
     return QStandardPaths::findExecutable(name);
+}
+
+QByteArray fileChecksum(const QString& file) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&in);
+    return hash.result();
 }
 
 } // namespace testsupport

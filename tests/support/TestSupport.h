@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 #include <chrono>
@@ -18,5 +19,9 @@ bool waitFor(const std::function<bool()>& pred,
 
 // Path of an executable on PATH, or empty.
 QString findTool(const QString& name);
+
+// SHA-256 of a file's bytes; empty when it cannot be read. Tells whether a file was
+// changed or rewritten.
+QByteArray fileChecksum(const QString& file);
 
 } // namespace testsupport

@@ -64,15 +64,6 @@ bool writeMp4(const QString& file, Layout layout, bool sound) {
     return ended;
 }
 
-QByteArray checksum(const QString& file) {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&in);
-    return hash.result();
-}
-
 struct FastStartCase {
     const char* name;
     Layout layout;
@@ -110,7 +101,7 @@ TEST_P(Mp4FastStartLayouts, IndexFirstAndEveryPacketKept) {
     const QList<QByteArray> packets = videoPacketChecksums(file);
     const MediaInfo before = ffprobe(file);
     const qint64 sizeBefore = QFileInfo(file).size();
-    const QByteArray sumBefore = checksum(file);
+    const QByteArray sumBefore = testsupport::fileChecksum(file);
     const QDateTime modified = QFileInfo(file).lastModified();
 
     QString error;
@@ -119,7 +110,7 @@ TEST_P(Mp4FastStartLayouts, IndexFirstAndEveryPacketKept) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"clip.mp4"})
         << "nothing left beside it";
     if (c.outcome != Outcome::Rewritten) {
-        EXPECT_EQ(checksum(file), sumBefore) << "left as it was";
+        EXPECT_EQ(testsupport::fileChecksum(file), sumBefore) << "left as it was";
         return;
     }
     EXPECT_EQ(mp4TopLevelBoxes(file), (QStringList{"ftyp", "moov", "mdat"}));
@@ -150,9 +141,9 @@ TEST_P(Mp4FastStartLayouts, IndexFirstAndEveryPacketKept) {
     EXPECT_NEAR(gst.duration, 1.0, 0.05);
 
     // Once done, there is nothing left to do.
-    const QByteArray sumAfter = checksum(file);
+    const QByteArray sumAfter = testsupport::fileChecksum(file);
     EXPECT_EQ(Mp4FastStart::rewrite(file, std::chrono::seconds(30)), Outcome::AlreadyTight);
-    EXPECT_EQ(checksum(file), sumAfter);
+    EXPECT_EQ(testsupport::fileChecksum(file), sumAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(Recovery, Mp4FastStartLayouts, ::testing::ValuesIn(fastStartCases),
@@ -165,9 +156,9 @@ TEST(Mp4FastStart, OutOfTimeOrNoMp4LeavesTheFileAsItWas) {
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("clip.mp4"));
     ASSERT_TRUE(writeMp4(file, Layout::Reserved, false));
-    const QByteArray sum = checksum(file);
+    const QByteArray sum = testsupport::fileChecksum(file);
     EXPECT_EQ(Mp4FastStart::rewrite(file, std::chrono::milliseconds(-1)), Outcome::OutOfTime);
-    EXPECT_EQ(checksum(file), sum);
+    EXPECT_EQ(testsupport::fileChecksum(file), sum);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"clip.mp4"});
 
     // As a kill leaves it, before the stop: the media data box runs to the end of the file.
@@ -180,9 +171,9 @@ TEST(Mp4FastStart, OutOfTimeOrNoMp4LeavesTheFileAsItWas) {
         cut.write(QByteArray(4, '\0'));
     }
     EXPECT_EQ(mp4TopLevelBoxes(file).last(), QStringLiteral("mdat+"));
-    const QByteArray cutSum = checksum(file);
+    const QByteArray cutSum = testsupport::fileChecksum(file);
     EXPECT_EQ(Mp4FastStart::rewrite(file, std::chrono::seconds(30)), Outcome::NotApplicable);
-    EXPECT_EQ(checksum(file), cutSum);
+    EXPECT_EQ(testsupport::fileChecksum(file), cutSum);
 
     const QString other = dir.filePath(QStringLiteral("other.mp4"));
     {
@@ -216,12 +207,12 @@ TEST(Mp4FastStart, RecoveryTakesEveryMp4LayoutAsComplete) {
                 cut.seek(mdat - 4);
                 cut.write(QByteArray(4, '\0'));
             }
-            const QByteArray sum = checksum(file);
+            const QByteArray sum = testsupport::fileChecksum(file);
             EXPECT_TRUE(RecordingRepair::isFinished(file)) << file.toStdString();
             QString error;
             EXPECT_EQ(RecordingRepair::repair(file, &error), RecordingRepair::Outcome::Complete)
                 << file.toStdString() << ": " << error.toStdString();
-            EXPECT_EQ(checksum(file), sum) << file.toStdString();
+            EXPECT_EQ(testsupport::fileChecksum(file), sum) << file.toStdString();
         }
     }
 }

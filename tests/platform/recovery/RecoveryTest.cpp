@@ -26,21 +26,12 @@
 
 namespace {
 
-QByteArray checksum(const QString& file) {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&in);
-    return hash.result();
-}
-
 // Every file of a folder (hidden ones too) with its checksum.
 QMap<QString, QByteArray> snapshot(const QString& folder) {
     QMap<QString, QByteArray> files;
     const QDir dir(folder);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        files.insert(name, checksum(dir.filePath(name)));
+        files.insert(name, testsupport::fileChecksum(dir.filePath(name)));
     return files;
 }
 
@@ -681,13 +672,14 @@ TEST_F(CaptureTest, TwoRecoveriesAtOnceRepairEachFileOnce) {
     }
     // This process's own recording in progress.
     const QString live = folder() + QStringLiteral("Live.avi");
-    writeFile(live, checksum(child.fileName)); // any content: it must stay as it is
+    writeFile(live,
+              testsupport::fileChecksum(child.fileName)); // any content: it must stay as it is
     JournalEntry liveEntry;
     liveEntry.file = liveEntry.finalName = live;
     liveEntry.poster = JournalEntry::posterFor(live);
     const QString liveEntryFile = RecoveryJournal(journal).write(liveEntry);
     ASSERT_FALSE(liveEntryFile.isEmpty());
-    const QByteArray liveBefore = checksum(live);
+    const QByteArray liveBefore = testsupport::fileChecksum(live);
 
     // Each run, at the first time it is asked whether to stop, waits until the other has come
     // as far or has ended: two runs that took the same entry would work on it together.
@@ -752,7 +744,7 @@ TEST_F(CaptureTest, TwoRecoveriesAtOnceRepairEachFileOnce) {
         }
     }
     EXPECT_EQ(repaired.size(), files.size());
-    EXPECT_EQ(checksum(live), liveBefore);
+    EXPECT_EQ(testsupport::fileChecksum(live), liveBefore);
     EXPECT_EQ(QDir(journal).entryList(QDir::Files),
               QStringList{QFileInfo(liveEntryFile).fileName()});
     for (const QString& name : QDir(folder()).entryList(QDir::Files | QDir::Hidden))
