@@ -406,12 +406,18 @@ bool CaptureEngine::Private::stopRecording(RecordingFault fault, const QString& 
     return true;
 }
 
+// The copy that drops an MP4's index room runs on the UI thread as the recording stops, and
+// so does its way to the disk: only a recording no larger than the room itself (at most about
+// 32 MB, a second on a slow disk) loses its room. A larger one keeps it, no more than its own
+// size again and mostly far less, and is an ordinary file with its index first all the same.
+constexpr qint64 largestTightenedMp4 = 32 * 1024 * 1024;
+
 void CaptureEngine::Private::tightenMp4(const QString& file) {
     QElapsedTimer took;
     took.start();
     QString reason;
     const Mp4FastStart::Outcome outcome =
-        Mp4FastStart::rewrite(file, std::chrono::seconds(1), &reason);
+        Mp4FastStart::rewrite(file, std::chrono::seconds(1), &reason, largestTightenedMp4);
     if (outcome == Mp4FastStart::Outcome::Rewritten)
         log(QStringLiteral("%1: index moved to the front in %2 ms").arg(file).arg(took.elapsed()));
     else if (outcome != Mp4FastStart::Outcome::AlreadyTight)

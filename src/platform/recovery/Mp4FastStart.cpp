@@ -117,7 +117,8 @@ Outcome fail(QString* error, const QString& reason, Outcome outcome = Outcome::F
 
 } // namespace
 
-Outcome rewrite(const QString& file, std::chrono::milliseconds budget, QString* error) {
+Outcome rewrite(const QString& file, std::chrono::milliseconds budget, QString* error,
+                qint64 largestMediaData) {
     QElapsedTimer clock;
     clock.start();
     if (!RecoveryFiles::isRegularFile(file))
@@ -157,6 +158,13 @@ Outcome rewrite(const QString& file, std::chrono::milliseconds budget, QString* 
     if (moov->offset < mdat->offset &&
         mdat->offset - ftyp.size - moov->size - keptSize < WorthRewriting)
         return Outcome::AlreadyTight;
+
+    if (largestMediaData >= 0 && mdat->size > largestMediaData)
+        return fail(error,
+                    QStringLiteral("%1 bytes of media data are more than %2 to copy")
+                        .arg(mdat->size)
+                        .arg(largestMediaData),
+                    Outcome::OutOfTime);
 
     in.seek(moov->offset);
     QByteArray index = in.read(moov->size);

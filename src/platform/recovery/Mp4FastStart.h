@@ -23,6 +23,9 @@ enum class Outcome {
 // Bytes left unused between the index and the media data before a rewrite is worth it.
 constexpr qint64 WorthRewriting = 4096;
 
-Outcome rewrite(const QString& file, std::chrono::milliseconds budget, QString* error = nullptr);
+// With largestMediaData at 0 or more, a file with more media data than that is left as it
+// is (OutOfTime): its copy, and the copy's way to the disk, would take too long.
+Outcome rewrite(const QString& file, std::chrono::milliseconds budget, QString* error = nullptr,
+                qint64 largestMediaData = -1);
 
 } // namespace Mp4FastStart

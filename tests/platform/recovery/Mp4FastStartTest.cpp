@@ -159,6 +159,10 @@ TEST(Mp4FastStart, OutOfTimeOrNoMp4LeavesTheFileAsItWas) {
     const QByteArray sum = testsupport::fileChecksum(file);
     EXPECT_EQ(Mp4FastStart::rewrite(file, std::chrono::milliseconds(-1)), Outcome::OutOfTime);
     EXPECT_EQ(testsupport::fileChecksum(file), sum);
+    // More media data than the caller lets be copied.
+    EXPECT_EQ(Mp4FastStart::rewrite(file, std::chrono::seconds(30), nullptr, 16),
+              Outcome::OutOfTime);
+    EXPECT_EQ(testsupport::fileChecksum(file), sum);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"clip.mp4"});
 
     // As a kill leaves it, before the stop: the media data box runs to the end of the file.
