@@ -20,6 +20,7 @@
 // stop, and for the preview alone from its start to its stop, so that the pipeline's own
 // start and stop are on both sides of the subtraction; a settling preview runs first each
 // time so that the simulated devices' stored pictures are made before anything is measured.
+#include "EngineBench.h"
 #include "platform/capture/CaptureEngine.h"
 #include "platform/capture/output/EncoderRegistry.h"
 #include "platform/capture/pipeline/VideoDisplay.h"
@@ -28,10 +29,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -39,35 +37,11 @@
 #include <functional>
 #include <gst/gst.h>
 #include <linux/videodev2.h>
-#include <sys/resource.h>
 #include <vector>
 
+using namespace EngineBench;
+
 namespace {
-
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-           usage.ru_stime.tv_usec / 1e6;
-}
-
-// Runs the event loop (idle between checks, so the wait costs no CPU) until done() or the
-// bound (ms) passes.
-bool spin(const std::function<bool()>& done, int boundMs) {
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer check;
-    QElapsedTimer clock;
-    clock.start();
-    QObject::connect(&check, &QTimer::timeout, [&] {
-        if (done() || clock.elapsed() > boundMs)
-            loop.quit();
-    });
-    check.start(50);
-    loop.exec();
-    return done();
-}
 
 struct Run {
     bool ok = false;
@@ -149,32 +123,6 @@ Run previewFor(CaptureEngine& engine, double seconds, bool shown = true) {
     engine.display()->setShown(true);
     QObject::disconnect(c1);
     return run;
-}
-
-QStringList ffmpegLines(const QStringList& args, bool probe = false) {
-    QProcess process;
-    process.start(QStandardPaths::findExecutable(probe ? "ffprobe" : "ffmpeg"), args);
-    process.waitForFinished(120000);
-    return QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-}
-
-qint64 framesIn(const QString& file) {
-    const QStringList out =
-        ffmpegLines({"-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
-                     "stream=nb_read_packets", "-of", "csv=p=0", file},
-                    true);
-    return out.isEmpty() ? -1 : out.first().trimmed().toLongLong();
-}
-
-QList<QByteArray> packetSums(const QString& file) {
-    QList<QByteArray> sums;
-    for (const QString& line : ffmpegLines({"-hide_banner", "-nostats", "-i", file, "-map", "0:v:0",
-                                            "-c", "copy", "-f", "framemd5", "-"})) {
-        if (line.startsWith('#'))
-            continue;
-        sums << QByteArray::fromHex(line.section(',', -1).trimmed().toLatin1());
-    }
-    return sums;
 }
 
 void setCommon(CaptureEngine& engine, const QString& folder, const QString& device) {
