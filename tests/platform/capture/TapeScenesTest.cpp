@@ -120,6 +120,18 @@ protected:
         CaptureTest::TearDown();
         tape->reset();
     }
+    // The case's tape in the camcorder, recorded natively with sound and a file at each new
+    // scene, named as the case asks.
+    void loadWithAFilePerScene(const TapeCase& c) {
+        tape->load(c.tape);
+        CaptureSettings settings = engine->settings();
+        settings.RecordingInNativeFormat = true;
+        settings.AudioRecording = true;
+        settings.DV_SplitScenes = true;
+        settings.DV_NameByRecordingDate = c.byDate;
+        settings.AutoFilePrefix = QStringLiteral("Tape_");
+        engine->setSettings(settings);
+    }
     std::shared_ptr<SimulatedTape> tape;
 };
 
@@ -145,14 +157,7 @@ TEST_P(TapeScenesTest, FilePerScene) {
     if (testsupport::findTool(QStringLiteral("ffmpeg")).isEmpty())
         GTEST_SKIP() << "ffmpeg is not installed";
     const TapeCase& c = GetParam();
-    tape->load(c.tape);
-    CaptureSettings settings = engine->settings();
-    settings.RecordingInNativeFormat = true;
-    settings.AudioRecording = true;
-    settings.DV_SplitScenes = true;
-    settings.DV_NameByRecordingDate = c.byDate;
-    settings.AutoFilePrefix = QStringLiteral("Tape_");
-    engine->setSettings(settings);
+    loadWithAFilePerScene(c);
 
     QSignalSpy started(engine.get(), &CaptureEngine::OnRecordingStarted);
     QSignalSpy sceneStarted(engine.get(), &CaptureEngine::OnSceneFileStarted);
@@ -235,14 +240,7 @@ TEST_P(TapeScenesTest, FilePerSceneOfTheRecordedTapeOnly) {
     if (testsupport::findTool(QStringLiteral("ffmpeg")).isEmpty())
         GTEST_SKIP() << "ffmpeg is not installed";
     const TapeCase& c = GetParam();
-    tape->load(c.tape);
-    CaptureSettings settings = engine->settings();
-    settings.RecordingInNativeFormat = true;
-    settings.AudioRecording = true;
-    settings.DV_SplitScenes = true;
-    settings.DV_NameByRecordingDate = c.byDate;
-    settings.AutoFilePrefix = QStringLiteral("Tape_");
-    engine->setSettings(settings);
+    loadWithAFilePerScene(c);
 
     QSignalSpy started(engine.get(), &CaptureEngine::OnRecordingStarted);
     QSignalSpy sceneStarted(engine.get(), &CaptureEngine::OnSceneFileStarted);
