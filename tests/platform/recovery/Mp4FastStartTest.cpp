@@ -2,10 +2,11 @@
 #include "support/TestSupport.h"
 
 #include "platform/capture/output/Containers.h"
+#include "platform/gst/GstPtr.h"
+#include "platform/gst/Pipeline.h"
 #include "platform/recovery/Mp4FastStart.h"
 #include "platform/recovery/RecordingRepair.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -43,25 +44,14 @@ bool writeMp4(const QString& file, Layout layout, bool sound) {
     if (sound)
         description += QStringLiteral(" audiotestsrc num-buffers=44 ! audioconvert ! avenc_aac ! "
                                       "mux.");
-    GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
-    if (error) {
-        g_error_free(error);
-        if (pipeline)
-            gst_object_unref(pipeline);
+    GError* parsed = nullptr;
+    GstElementPtr element = gstRef(gst_parse_launch(description.toUtf8().constData(), &parsed));
+    const GErrorPtr error(parsed);
+    if (error || !element)
         return false;
-    }
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* message = gst_bus_timed_pop_filtered(
-        bus, 60 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    const bool ended = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
-    if (message)
-        gst_message_unref(message);
-    gst_object_unref(bus);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
-    return ended;
+    Pipeline pipeline;
+    pipeline.reset(std::move(element));
+    return pipeline.runToEnd({std::chrono::seconds(60)}) == Pipeline::RunEnd::Ended;
 }
 
 struct FastStartCase {

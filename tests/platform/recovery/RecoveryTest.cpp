@@ -7,7 +7,6 @@
 #include "platform/recovery/CrashRecovery.h"
 #include "platform/recovery/RecoveryJournal.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
